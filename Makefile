@@ -1,0 +1,22 @@
+# Entry points: `make test` (set-up, build, every test tier) and `make demo`.
+.PHONY: all deps build test demo clean
+
+all: build
+
+deps:
+	./scripts/setup-deps
+
+build: deps
+	cmake --preset native
+	cmake --build --preset native
+	cmake --preset native-asan
+	cmake --build --preset native-asan
+	cmake --preset windows
+	cmake --build --preset windows
+
+test: build
+	ctest --preset native-asan
+	ctest --preset native
+
+clean:
+	rm -rf build

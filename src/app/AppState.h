@@ -1,0 +1,60 @@
+// The program's shared state: one object, owned by the program entry and
+// handed to every routine. Tests build a fresh one each.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "app/Ui.h"
+#include "link/CivProtocol.h"
+#include "link/CommApi.h"
+#include "text/TextHelpers.h"
+
+namespace pcat {
+
+inline constexpr int kConfigEntryCount = 160;
+inline constexpr int kPortCount = 9;  // COM1..COM9
+
+struct AppState {
+  AppState(CommApi& commApi, Ui& userInterface, std::filesystem::path directory)
+      : comm(commApi), ui(userInterface), programDir(std::move(directory)) {}
+
+  // What the routines work through.
+  CommApi& comm;
+  Ui& ui;
+  std::filesystem::path programDir;  // directory of the program's executable
+
+  // Flags, 0 or 1.
+  int PollEnabled = 0;
+  int CatActive = 0;
+  int ReadFreqEnabled = 0;
+  int ReadModeEnabled = 0;
+
+  // Serial link. Slot n holds the handle of COMn; slot 0 is unused.
+  std::array<CommHandle, kPortCount + 1> PortHandles{};
+  int CatPortNo = 0;
+  int PttPortNo = 0;
+  Text TxFrame;
+  std::array<std::uint8_t, civ::kRxBufferSize> RxBuffer{};
+  int NoReplyCount = 0;
+
+  // Configuration table and link selection (the dialog's selectors).
+  std::array<Text, kConfigEntryCount> ConfigTable{};
+  Text CBComCAT = "No";
+  Text CBComPTT = "CAT";
+  Text CBTrans = "No";
+  std::uint8_t CivAddress = 0;
+  std::vector<Text> ListBoxCom;
+  Text ProbePortName;
+
+  // Decoded values and the export key.
+  Text FreqText;
+  std::int64_t FreqValue = 0;
+  std::uint8_t ModeChar = 0;
+  std::uint8_t FilterChar = 0;
+  Text LastExportKey;
+};
+
+}  // namespace pcat

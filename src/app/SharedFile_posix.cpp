@@ -1,0 +1,35 @@
+// POSIX side of SharedFile. Other programs' sharing is not enforced here. A
+// file without any write permission bit is treated as Windows treats a file
+// with the read-only attribute: it cannot be opened for writing, also by root.
+#include <cerrno>
+
+#include "app/SharedFile.h"
+
+namespace pcat {
+namespace {
+
+bool IsMarkedReadOnly(const std::filesystem::path& path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (error || !fs::exists(status)) return false;
+  const fs::perms writeBits = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  return (status.permissions() & writeBits) == fs::perms::none;
+}
+
+}  // namespace
+
+std::FILE* OpenSharedFileHandle(const std::filesystem::path& path, FileOpen how, FileSharing) {
+  if (IsMarkedReadOnly(path)) {
+    errno = EACCES;
+    return nullptr;
+  }
+  switch (how) {
+    case FileOpen::ExistingReadWrite: return std::fopen(path.c_str(), "r+b");
+    case FileOpen::CreateReadWrite: return std::fopen(path.c_str(), "w+b");
+    case FileOpen::CreateWriteOnly: return std::fopen(path.c_str(), "wb");
+  }
+  return nullptr;
+}
+
+}  // namespace pcat

@@ -1,0 +1,10 @@
+// The start-up sequence, run once when the main window is first shown.
+#pragma once
+
+#include "app/AppState.h"
+
+namespace pcat {
+
+void StartUp(AppState& app);
+
+}  // namespace pcat

@@ -1,0 +1,28 @@
+// The window-toolkit seam: what the core asks of the frontend. Texts are
+// Windows-1251 byte strings; the frontend decodes them for the screen.
+#pragma once
+
+#include "text/TextHelpers.h"
+
+namespace pcat {
+
+class Ui {
+ public:
+  virtual ~Ui() = default;
+  virtual void SetCaption(const Text& caption) = 0;
+  virtual void SetFrequencyLabel(const Text& text) = 0;  // LF
+  virtual void SetModeLabel(const Text& text) = 0;       // LReadMode
+  virtual bool IsFoxOnSelected() = 0;                    // RBFoxStart
+  virtual void EnableFoxGroup(bool enabled) = 0;         // GrBFox and its two buttons
+  // The system's own modal error box: error icon, title "Error", one OK.
+  virtual void ShowErrorBox(const Text& message) = 0;
+  // The toolkit's standard error report for an error that left a handler.
+  virtual void ShowStandardError(const Text& message) = 0;
+  virtual void ShowAboutBox(const Text& versionText) = 0;  // modal
+  virtual void ShowConfigDialog() = 0;                     // modal
+  virtual void SetWaitCursor(bool waiting) = 0;
+  // Posts the end request; the program ends back in the message loop.
+  virtual void RequestQuit() = 0;
+};
+
+}  // namespace pcat

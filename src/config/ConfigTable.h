@@ -1,0 +1,20 @@
+// The configuration table of 160 short texts and its file "dunmir.ini".
+#pragma once
+
+#include "app/AppState.h"
+
+namespace pcat {
+
+inline constexpr int kConfigRecordSize = 20;
+inline constexpr int kConfigEntryMaxLength = 14;
+
+// Empties the table and puts the default table in place.
+void LoadDefaultTable(AppState& app);
+
+// Fills the table from the file, or runs discovery when there is none.
+// False when the start-up must not go on (the program is ending).
+bool ReadCatFile(AppState& app);
+// Writes all 160 entries; handles its own failures.
+void WriteCatFile(AppState& app);
+
+}  // namespace pcat

@@ -1,0 +1,13 @@
+// The export file "zuzavo.mem": one fixed record with frequency, mode and
+// filter, for another program to read.
+#pragma once
+
+#include "app/AppState.h"
+
+namespace pcat {
+
+// Rewrites the file when the key differs from the last one written. A file
+// error is not caught here: it reaches the calling handler as FileIoError.
+void WriteExportFile(AppState& app);
+
+}  // namespace pcat

@@ -1,0 +1,28 @@
+// CI-V protocol bytes, named once for the link, the radio model and civsim.
+#pragma once
+
+#include <cstdint>
+
+namespace pcat::civ {
+
+inline constexpr std::uint8_t kPreamble = 0xFE;
+inline constexpr std::uint8_t kEndOfMessage = 0xFD;
+inline constexpr std::uint8_t kControllerAddress = 0xE0;
+inline constexpr std::uint8_t kBroadcastAddress = 0x00;
+inline constexpr std::uint8_t kAck = 0xFB;  // "OK" reply
+inline constexpr std::uint8_t kNak = 0xFA;  // "NG" reply: command refused
+
+inline constexpr std::uint8_t kCmdTransceiveFrequency = 0x00;
+inline constexpr std::uint8_t kCmdTransceiveMode = 0x01;
+inline constexpr std::uint8_t kCmdReadFrequency = 0x03;
+inline constexpr std::uint8_t kCmdReadMode = 0x04;
+
+// Sizes of the frames this program sends.
+inline constexpr int kRequestFrameSize = 11;  // six frame bytes and five zero fillers
+inline constexpr int kProbeFrameSize = 6;
+inline constexpr int kRxBufferSize = 32;
+
+// 9600 baud, 8N2: start, 8 data and 2 stop bits, 11 bit times a byte.
+inline constexpr std::int64_t kByteTimeMicros = 11 * 1'000'000 / 9600;
+
+}  // namespace pcat::civ

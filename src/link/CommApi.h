@@ -1,0 +1,66 @@
+// The serial seam: the Win32 communication calls the link needs, shaped like
+// the real ones so the Win32 backend is a thin pass-through.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace pcat {
+
+// A handle as a plain integer; all bits set is the invalid-handle value.
+using CommHandle = std::uint64_t;
+inline constexpr CommHandle kInvalidHandle = ~CommHandle{0};
+inline constexpr CommHandle kNoHandle = 0;  // an empty port slot
+
+inline constexpr std::uint32_t kGenericRead = 0x80000000u;
+inline constexpr std::uint32_t kGenericWrite = 0x40000000u;
+inline constexpr std::uint32_t kShareReadWrite = 3;
+inline constexpr std::uint32_t kOpenExisting = 3;
+inline constexpr std::uint32_t kFileAttributeNormal = 0x80;
+inline constexpr std::uint32_t kPurgeAll = 0x0F;  // abort tx/rx, clear tx/rx queues
+
+// The fields of the Win32 port state record (DCB); the flag bit-fields are
+// carried as one word, bit 0 being fBinary.
+struct CommState {
+  std::uint32_t baudRate = 0;
+  std::uint32_t flags = 0;
+  std::uint16_t xonLim = 0;
+  std::uint16_t xoffLim = 0;
+  std::uint8_t byteSize = 0;
+  std::uint8_t parity = 0;
+  std::uint8_t stopBits = 0;  // 0 one, 1 one and a half, 2 two
+  char xonChar = 0;
+  char xoffChar = 0;
+  char errorChar = 0;
+  char eofChar = 0;
+  char evtChar = 0;
+};
+
+struct CommTimeouts {
+  std::uint32_t readIntervalTimeout = 0;
+  std::uint32_t readTotalTimeoutMultiplier = 0;
+  std::uint32_t readTotalTimeoutConstant = 0;
+  std::uint32_t writeTotalTimeoutMultiplier = 0;
+  std::uint32_t writeTotalTimeoutConstant = 0;
+};
+
+class CommApi {
+ public:
+  virtual ~CommApi() = default;
+  // Gives a handle, or kInvalidHandle when the port cannot be opened.
+  virtual CommHandle CreateFileA(const std::string& name, std::uint32_t access,
+                                 std::uint32_t shareMode, std::uint32_t creationDisposition,
+                                 std::uint32_t flagsAndAttributes) = 0;
+  virtual bool SetupComm(CommHandle handle, std::uint32_t inQueue, std::uint32_t outQueue) = 0;
+  virtual bool GetCommState(CommHandle handle, CommState& state) = 0;
+  virtual bool SetCommState(CommHandle handle, const CommState& state) = 0;
+  virtual bool SetCommTimeouts(CommHandle handle, const CommTimeouts& timeouts) = 0;
+  virtual bool WriteFile(CommHandle handle, const std::uint8_t* data, std::uint32_t count,
+                         std::uint32_t& written) = 0;
+  virtual bool ReadFile(CommHandle handle, std::uint8_t* data, std::uint32_t count,
+                        std::uint32_t& read) = 0;
+  virtual bool PurgeComm(CommHandle handle, std::uint32_t flags) = 0;
+  virtual bool CloseHandle(CommHandle handle) = 0;
+};
+
+}  // namespace pcat

@@ -1,0 +1,1 @@
+#include "link/PollCycle.h"

@@ -1,0 +1,30 @@
+// The serial link: opening and closing ports with the CI-V line settings,
+// one 11-byte exchange per WriteReadCom, and the stop on a dead link.
+#pragma once
+
+#include "app/AppState.h"
+
+namespace pcat {
+
+inline constexpr std::uint32_t kQueueSize = 2048;
+inline constexpr int kNoReplyLimit = 21;  // the 22nd unanswered exchange stops
+
+// Port number of a port text: its last character read as a number.
+// Throws ConversionError when that character is not a digit.
+int PortNumberOf(const Text& portText);
+
+// The line settings of every port the program opens: 9600 8N2, binary only.
+void ApplyLineSettings(CommState& state);
+CommTimeouts LinkTimeouts();
+CommHandle OpenPortByName(CommApi& comm, const Text& name);
+
+void OpenCatPort(AppState& app);
+void OpenPttPort(AppState& app);
+void CloseAllPorts(AppState& app);
+void WriteReadCom(AppState& app);
+void FatalStop(AppState& app, const Text& message);
+
+// True when RxBuffer shows a read-frequency exchange that brought no reply.
+bool IsUnansweredFrequencyExchange(const AppState& app);
+
+}  // namespace pcat

@@ -1,0 +1,33 @@
+// The Win32 serial backend: a thin pass-through to the real API.
+#pragma once
+
+#include <map>
+
+#include "link/CommApi.h"
+
+namespace pcat {
+
+class Win32CommApi : public CommApi {
+ public:
+  CommHandle CreateFileA(const std::string& name, std::uint32_t access, std::uint32_t shareMode,
+                         std::uint32_t creationDisposition, std::uint32_t flagsAndAttributes) override;
+  bool SetupComm(CommHandle handle, std::uint32_t inQueue, std::uint32_t outQueue) override;
+  bool GetCommState(CommHandle handle, CommState& state) override;
+  bool SetCommState(CommHandle handle, const CommState& state) override;
+  bool SetCommTimeouts(CommHandle handle, const CommTimeouts& timeouts) override;
+  bool WriteFile(CommHandle handle, const std::uint8_t* data, std::uint32_t count,
+                 std::uint32_t& written) override;
+  bool ReadFile(CommHandle handle, std::uint8_t* data, std::uint32_t count, std::uint32_t& read) override;
+  bool PurgeComm(CommHandle handle, std::uint32_t flags) override;
+  bool CloseHandle(CommHandle handle) override;
+
+  // "COM1".."COM9" in any letter case gives 1..9; any other text gives 0.
+  static int PortNumberOfName(const std::string& name);
+
+ private:
+  // Ports this program holds open. Windows refuses a second open of a serial
+  // port; Wine does not, so the backend refuses it itself.
+  std::map<CommHandle, int> openPorts_;
+};
+
+}  // namespace pcat

@@ -1,0 +1,42 @@
+// Small operations on single-byte (Windows-1251) texts. A zero byte is an
+// ordinary character: CI-V frames travel in these texts.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace pcat {
+
+// A single-byte text with an explicit length; positions count from 1.
+using Text = std::string;
+
+// Raised by the text-to-integer conversion on a text that is not a number.
+class ConversionError : public std::runtime_error {
+ public:
+  explicit ConversionError(const Text& text);
+};
+
+// The code of a one-character text; 0 for any other length.
+std::uint8_t CharCode(const Text& text);
+Text LeftText(const Text& text, std::int32_t count);
+// Unlike LeftText, a count beyond the length gives the empty text.
+Text RightText(const Text& text, std::int32_t count);
+Text MidText(const Text& text, std::int32_t start, std::int32_t count);
+// Two upper-case hex digits of a byte given as decimal text; out of range
+// values come back unchanged. Throws ConversionError on a non-number.
+Text ByteToHexPair(const Text& decimal);
+// "N" for digits followed only by blanks, "S" otherwise, "" when blank.
+Text ClassifyDigits(const Text& text);
+
+// The system's text-to-integer conversion: optional minus sign, decimal digits.
+std::int32_t TextToInt(const Text& text);
+// Removes the characters with codes 0 to 32 at both ends.
+Text TrimText(const Text& text);
+Text CharText(std::uint8_t code);
+// Windows-1251 form of a UTF-8 text holding ASCII and Cyrillic letters only,
+// so the program's Russian messages can stand readable in the source.
+Text Cp1251FromUtf8(std::string_view utf8);
+
+}  // namespace pcat

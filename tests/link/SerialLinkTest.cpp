@@ -1,0 +1,306 @@
+#include "link/SerialLink.h"
+
+#include <gtest/gtest.h>
+
+#include "CoreFixture.h"
+
+namespace pcat {
+namespace {
+
+using namespace std::string_literals;
+using sim::Bytes;
+using test::CoreFixture;
+
+Text RequestFrame(std::uint8_t address, std::uint8_t command) {
+  return Text{"\xFE\xFE"} + CharText(address) + "\xE0" + CharText(command) + "\xFD" + Text(5, '\0');
+}
+
+Bytes RxPrefix(const AppState& app, std::size_t count) {
+  return Bytes(app.RxBuffer.begin(), app.RxBuffer.begin() + static_cast<long>(count));
+}
+
+class SerialLinkTest : public CoreFixture {
+ protected:
+  void SelectCat(const Text& port) { app.CBComCAT = port; }
+  void ActivateOn(int portNo) {
+    app.CBComCAT = "COM" + std::to_string(portNo);
+    OpenCatPort(app);
+    app.CatActive = 1;
+  }
+  void Exchange(std::uint8_t command) {
+    app.TxFrame = RequestFrame(0x7A, command);
+    WriteReadCom(app);
+    bus.AdvanceMillis(100);
+  }
+};
+
+TEST_F(SerialLinkTest, OpenCatPortAppliesTheLinkSettingsAndKeepsOtherFields) {
+  bus.AddPort(3).lastState.xonLim = 1234;
+  bus.Port(3).lastState.evtChar = 'e';
+  SelectCat("COM3");
+  OpenCatPort(app);
+
+  ASSERT_EQ(bus.opens.size(), 1u);
+  const test::OpenRecord& open = bus.opens[0];
+  EXPECT_EQ(open.name, "COM3");
+  EXPECT_EQ(open.access, 0xC0000000u);
+  EXPECT_EQ(open.shareMode, 3u);
+  EXPECT_EQ(open.creationDisposition, 3u);
+  EXPECT_EQ(open.flagsAndAttributes, 0x80u);
+
+  EXPECT_EQ(app.CatPortNo, 3);
+  EXPECT_EQ(bus.PortOfHandle(app.PortHandles[3]), 3);
+  const CommState& state = bus.Port(3).lastState;
+  EXPECT_EQ(state.baudRate, 9600u);
+  EXPECT_EQ(state.byteSize, 8);
+  EXPECT_EQ(state.parity, 0);
+  EXPECT_EQ(state.stopBits, 2);
+  EXPECT_EQ(state.flags, 1u);
+  EXPECT_EQ(state.xonLim, 1234);
+  EXPECT_EQ(state.evtChar, 'e');
+  const CommTimeouts& t = bus.Port(3).lastTimeouts;
+  EXPECT_EQ(t.readIntervalTimeout, 0xFFFFFFFFu);
+  EXPECT_EQ(t.readTotalTimeoutMultiplier, 0u);
+  EXPECT_EQ(t.readTotalTimeoutConstant, 70u);
+  EXPECT_EQ(t.writeTotalTimeoutMultiplier, 0u);
+  EXPECT_EQ(t.writeTotalTimeoutConstant, 70u);
+}
+
+// Where each set-up step fails, what CAT and PTT opens leave in the slot.
+TEST_F(SerialLinkTest, FailedSetUpStepsPerRole) {
+  enum class Slot { Untouched, Invalid, Handle };
+  struct Case {
+    const char* what;
+    void (*configure)(test::VirtualPort&);
+    Slot catSlot, pttSlot;
+    bool pttSettingsApplied;
+  } cases[] = {
+      {"absent port", [](test::VirtualPort& p) { p.exists = false; }, Slot::Untouched, Slot::Invalid, false},
+      {"open refused", [](test::VirtualPort& p) { p.refuseOpen = true; }, Slot::Untouched, Slot::Invalid, false},
+      {"queue sizes", [](test::VirtualPort& p) { p.failSetupComm = true; }, Slot::Untouched, Slot::Handle, true},
+      {"first state read", [](test::VirtualPort& p) { p.failFirstGetState = true; }, Slot::Untouched,
+       Slot::Handle, true},
+      {"second state read", [](test::VirtualPort& p) { p.failSecondGetState = true; }, Slot::Handle,
+       Slot::Handle, false},
+      {"state write", [](test::VirtualPort& p) { p.failSetState = true; }, Slot::Handle, Slot::Handle, false},
+  };
+  constexpr CommHandle kEarlier = 0x77;
+  for (const auto& c : cases) {
+    for (const bool ptt : {false, true}) {
+      test::VirtualBus freshBus;
+      test::RecordingUi freshUi;
+      AppState state(freshBus, freshUi, dir.path());
+      c.configure(freshBus.AddPort(4));
+      state.PortHandles[4] = kEarlier;
+      if (ptt) {
+        state.CBComPTT = "COM4";
+        OpenPttPort(state);
+        EXPECT_EQ(state.PttPortNo, 4) << c.what;
+      } else {
+        state.CBComCAT = "COM4";
+        OpenCatPort(state);
+        EXPECT_EQ(state.CatPortNo, 4) << c.what;
+      }
+      const Slot expected = ptt ? c.pttSlot : c.catSlot;
+      const CommHandle slot = state.PortHandles[4];
+      switch (expected) {
+        case Slot::Untouched: EXPECT_EQ(slot, kEarlier) << c.what; break;
+        case Slot::Invalid: EXPECT_EQ(slot, kInvalidHandle) << c.what; break;
+        case Slot::Handle: EXPECT_EQ(freshBus.PortOfHandle(slot), 4) << c.what << (ptt ? " ptt" : " cat"); break;
+      }
+      // Settings and time-outs only where a stored handle carried on to steps 7 to 10.
+      const bool settingsExpected = ptt && c.pttSettingsApplied;
+      EXPECT_EQ(freshBus.Port(4).setStateCount, settingsExpected ? 1 : 0) << c.what;
+      EXPECT_EQ(freshBus.Port(4).setTimeoutsCount, settingsExpected ? 1 : 0) << c.what;
+    }
+  }
+}
+
+TEST_F(SerialLinkTest, SecondStateReadOrWriteFailureLeavesNoTimeouts) {
+  bus.AddPort(2).failSetState = true;
+  SelectCat("COM2");
+  OpenCatPort(app);
+  EXPECT_EQ(bus.PortOfHandle(app.PortHandles[2]), 2);
+  EXPECT_EQ(bus.Port(2).setTimeoutsCount, 0);
+}
+
+TEST_F(SerialLinkTest, PortTextWithoutDigitRaisesBeforeAnyPortIsTouched) {
+  for (const Text text : {"No", "COMx", ""}) {
+    app.CBComCAT = text;
+    EXPECT_THROW(OpenCatPort(app), ConversionError) << text;
+    app.CBComPTT = text;
+    EXPECT_THROW(OpenPttPort(app), ConversionError) << text;
+  }
+  EXPECT_TRUE(bus.opens.empty());
+  for (int n = 1; n <= 9; ++n) EXPECT_EQ(app.PortHandles[n], kNoHandle);
+}
+
+TEST_F(SerialLinkTest, UnopenablePttPortKeepsInvalidHandleUntilCloseAll) {
+  app.CBComPTT = "COM5";
+  OpenPttPort(app);
+  EXPECT_EQ(app.PortHandles[5], kInvalidHandle);
+  CloseAllPorts(app);
+  for (int n = 1; n <= 9; ++n) EXPECT_EQ(app.PortHandles[n], kNoHandle);
+  EXPECT_EQ(bus.purges, std::vector<std::uint32_t>(9, 0x0F));
+  EXPECT_EQ(bus.closes.size(), 9u);
+  EXPECT_TRUE(ui.errorBoxes.empty());
+}
+
+TEST_F(SerialLinkTest, PttNamingTheCatPortTakesItAndTheLinkRunsOnThatHandle) {
+  bus.AddRadio(3);
+  app.CBComPTT = "COM3";
+  OpenPttPort(app);
+  const CommHandle pttHandle = app.PortHandles[3];
+  app.CBComCAT = "COM3";
+  OpenCatPort(app);
+  EXPECT_EQ(app.PortHandles[3], pttHandle);
+  EXPECT_EQ(bus.OpenHandleCount(), 1);
+
+  app.CatActive = 1;
+  Exchange(civ::kCmdReadFrequency);
+  EXPECT_EQ(app.RxBuffer[15], civ::kCmdReadFrequency);
+  EXPECT_EQ(app.RxBuffer[21], civ::kEndOfMessage);
+}
+
+TEST_F(SerialLinkTest, InactiveLinkSendsNothingAndKeepsBuffer) {
+  bus.AddRadio(1, {.poweredOn = false});
+  ActivateOn(1);
+  app.CatActive = 0;
+  app.RxBuffer.fill(0x42);
+  app.TxFrame = RequestFrame(0x7A, civ::kCmdReadFrequency);
+  WriteReadCom(app);
+  EXPECT_TRUE(bus.Port(1).written.empty());
+  EXPECT_EQ(bus.readCount, 0);
+  EXPECT_EQ(app.RxBuffer[0], 0x42);
+  EXPECT_EQ(app.RxBuffer[31], 0x42);
+  EXPECT_EQ(app.NoReplyCount, 0);
+}
+
+TEST_F(SerialLinkTest, ShortFrameIsSentAsElevenBytesAndEchoPrecedesTheReply) {
+  bus.AddRadio(2, {.frequencyHz = 14'150'000});
+  ActivateOn(2);
+  app.TxFrame = "\xFE\xFE\x7A\xE0\x03\xFD";
+  WriteReadCom(app);
+  const Bytes frame{0xFE, 0xFE, 0x7A, 0xE0, 0x03, 0xFD, 0, 0, 0, 0, 0};
+  EXPECT_EQ(bus.Port(2).written, frame);
+  const Bytes expected{0xFE, 0xFE, 0x7A, 0xE0, 0x03, 0xFD, 0, 0, 0, 0, 0,
+                       0xFE, 0xFE, 0xE0, 0x7A, 0x03, 0x00, 0x00, 0x15, 0x14, 0x00, 0xFD};
+  EXPECT_EQ(RxPrefix(app, 22), expected);
+  EXPECT_EQ(app.RxBuffer[22], 0);
+  EXPECT_EQ(app.NoReplyCount, 0);
+}
+
+TEST_F(SerialLinkTest, WhatCountsAsAnUnansweredExchange) {
+  struct Case {
+    const char* what;
+    sim::RadioSettings radio;
+    bool radioPresent;
+    std::uint8_t command;
+    int counted;
+  } cases[] = {
+      {"nothing on the line", {}, false, civ::kCmdReadFrequency, 1},
+      {"echo only: radio off", {.poweredOn = false}, true, civ::kCmdReadFrequency, 1},
+      {"part of the echo", {.poweredOn = false}, true, civ::kCmdReadFrequency, 1},
+      {"echo and reply", {}, true, civ::kCmdReadFrequency, 0},
+      {"refusal reaches byte 11", {.address = 0x7A}, true, 0x07, 0},
+      {"read mode never counts", {.poweredOn = false}, true, civ::kCmdReadMode, 0},
+      {"no echo, reply at byte 0", {.echo = false}, true, civ::kCmdReadFrequency, 0},
+      {"no echo, no reply", {.echo = false, .poweredOn = false}, true, civ::kCmdReadFrequency, 1},
+  };
+  for (const auto& c : cases) {
+    test::VirtualBus freshBus;
+    test::RecordingUi freshUi;
+    AppState state(freshBus, freshUi, dir.path());
+    if (c.radioPresent) {
+      freshBus.AddRadio(1, c.radio);
+    } else {
+      freshBus.AddPort(1);
+    }
+    state.CBComCAT = "COM1";
+    OpenCatPort(state);
+    state.CatActive = 1;
+    state.TxFrame = RequestFrame(0x7A, c.command);
+    WriteReadCom(state);
+    EXPECT_EQ(state.NoReplyCount, c.counted) << c.what;
+  }
+}
+
+TEST_F(SerialLinkTest, UnopenedPortLeavesTheSentFrameInPlaceAndCounts) {
+  app.CatActive = 1;
+  app.CatPortNo = 0;
+  app.TxFrame = RequestFrame(0x7A, civ::kCmdReadFrequency);
+  WriteReadCom(app);
+  EXPECT_EQ(RxPrefix(app, 11), Bytes(app.TxFrame.begin(), app.TxFrame.end()));
+  EXPECT_EQ(app.NoReplyCount, 1);
+}
+
+class FatalStopTest : public SerialLinkTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FatalStopTest, TwentySecondUnansweredFrequencyExchangeStopsTheProgram) {
+  const bool filesPresent = GetParam();
+  if (filesPresent) {
+    test::WriteBytes(ConfigFile(), "cfg");
+    test::WriteBytes(ExportFile(), "exp");
+  }
+  sim::RadioModel& radio = bus.AddRadio(1);
+  ActivateOn(1);
+  app.PollEnabled = 1;
+
+  // 21 unanswered exchanges, with answered ones and mode exchanges in between.
+  for (int i = 0; i < 21; ++i) {
+    radio.settings().poweredOn = false;
+    Exchange(civ::kCmdReadFrequency);
+    Exchange(civ::kCmdReadMode);
+    radio.settings().poweredOn = true;
+    Exchange(civ::kCmdReadFrequency);
+  }
+  EXPECT_EQ(app.NoReplyCount, 21);
+  EXPECT_TRUE(ui.errorBoxes.empty());
+  EXPECT_EQ(FileExists(ConfigFile()), filesPresent);
+
+  int pollEnabledDuringBox = -1;
+  ui.whileModal = [&] { pollEnabledDuringBox = app.PollEnabled; };
+  radio.settings().poweredOn = false;
+  Exchange(civ::kCmdReadFrequency);
+
+  ASSERT_EQ(ui.errorBoxes.size(), 1u);
+  EXPECT_EQ(ui.errorBoxes[0], Cp1251FromUtf8("Проверьте подключение интерфейсного блока!  "
+                                             "Возможно выключен трансивер! (WriteReadCom)"));
+  EXPECT_EQ(pollEnabledDuringBox, 0);
+  EXPECT_EQ(app.CatActive, 0);
+  EXPECT_EQ(app.PollEnabled, 0);
+  EXPECT_EQ(app.NoReplyCount, 0);
+  EXPECT_EQ(ui.quitRequests, 1);
+  EXPECT_FALSE(FileExists(ConfigFile()));
+  EXPECT_FALSE(FileExists(ExportFile()));
+
+  // Afterwards nothing more is sent or counted.
+  const std::size_t sent = bus.Port(1).written.size();
+  Exchange(civ::kCmdReadFrequency);
+  EXPECT_EQ(bus.Port(1).written.size(), sent);
+  EXPECT_EQ(app.NoReplyCount, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutFiles, FatalStopTest, ::testing::Bool());
+
+TEST_F(SerialLinkTest, LateReplySpillsIntoTheNextRead) {
+  // The reply starts 65 ms after the request: its tail misses the 70 ms window.
+  sim::RadioModel& radio = bus.AddRadio(1, {.replyDelayMicros = 65'000});
+  ActivateOn(1);
+  app.TxFrame = RequestFrame(0x7A, civ::kCmdReadFrequency);
+  WriteReadCom(app);
+  EXPECT_EQ(app.RxBuffer[11], 0xFE);  // the reply began
+  EXPECT_EQ(app.RxBuffer[21], 0x00);  // but its end missed the window
+  EXPECT_GT(radio.QueuedCount(), 0u);
+
+  bus.AdvanceMillis(100);
+  radio.settings().replyDelayMicros = 2'000;
+  app.TxFrame = RequestFrame(0x7A, civ::kCmdReadMode);
+  WriteReadCom(app);
+  // The tail of the old reply (its last two bytes) comes first, then the echo.
+  const Bytes expected{0x00, 0xFD, 0xFE, 0xFE, 0x7A, 0xE0, 0x04, 0xFD, 0, 0, 0, 0, 0};
+  EXPECT_EQ(RxPrefix(app, expected.size()), expected);
+}
+
+}  // namespace
+}  // namespace pcat

@@ -1,0 +1,66 @@
+// A fresh program state on the virtual bus, with the recording UI and a
+// temporary program directory that is removed afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "RecordingUi.h"
+#include "VirtualBus.h"
+#include "app/AppState.h"
+#include "app/ProgramFiles.h"
+
+namespace pcat::test {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::random_device seed;
+    path_ = std::filesystem::temp_directory_path() / ("pcat-test-" + std::to_string(seed()) + std::to_string(seed()));
+    std::filesystem::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline std::string ReadBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline void MakeReadOnly(const std::filesystem::path& path) {
+  using std::filesystem::perms;
+  std::filesystem::permissions(path, perms::owner_write | perms::group_write | perms::others_write,
+                               std::filesystem::perm_options::remove);
+}
+
+class CoreFixture : public ::testing::Test {
+ protected:
+  TempDir dir;
+  VirtualBus bus;
+  RecordingUi ui;
+  AppState app{bus, ui, dir.path()};
+
+  std::filesystem::path ConfigFile() const { return ConfigFilePath(dir.path()); }
+  std::filesystem::path ExportFile() const { return ExportFilePath(dir.path()); }
+};
+
+}  // namespace pcat::test

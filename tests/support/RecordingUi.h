@@ -1,0 +1,67 @@
+// Test double of the window-toolkit seam: records what the core showed and
+// can run code (timer ticks, say) while a modal box is "open".
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/Ui.h"
+
+namespace pcat::test {
+
+class RecordingUi : public Ui {
+ public:
+  Text caption = "CAT";
+  Text frequencyLabel = "000.000,000";
+  Text modeLabel = "Mode";
+  bool foxOnSelected = true;
+  bool foxGroupEnabled = true;
+  bool waitCursor = false;
+  std::vector<Text> captions;       // every caption set, in order
+  std::vector<Text> errorBoxes;     // the system's own error boxes
+  std::vector<Text> standardErrors; // the toolkit's error reports
+  std::vector<Text> aboutBoxes;     // the version text of each opening
+  int configDialogShown = 0;
+  int waitCursorShown = 0;
+  int quitRequests = 0;
+  // Runs while a modal box or dialog is open, as its modal loop would.
+  std::function<void()> whileModal;
+
+  void SetCaption(const Text& text) override {
+    caption = text;
+    captions.push_back(text);
+  }
+  void SetFrequencyLabel(const Text& text) override { frequencyLabel = text; }
+  void SetModeLabel(const Text& text) override { modeLabel = text; }
+  bool IsFoxOnSelected() override { return foxOnSelected; }
+  void EnableFoxGroup(bool enabled) override { foxGroupEnabled = enabled; }
+  void ShowErrorBox(const Text& message) override {
+    errorBoxes.push_back(message);
+    RunModal();
+  }
+  void ShowStandardError(const Text& message) override {
+    standardErrors.push_back(message);
+    RunModal();
+  }
+  void ShowAboutBox(const Text& versionText) override {
+    aboutBoxes.push_back(versionText);
+    RunModal();
+  }
+  void ShowConfigDialog() override {
+    ++configDialogShown;
+    RunModal();
+  }
+  void SetWaitCursor(bool waiting) override {
+    if (waiting && !waitCursor) ++waitCursorShown;
+    waitCursor = waiting;
+  }
+  void RequestQuit() override { ++quitRequests; }
+
+ private:
+  void RunModal() {
+    if (whileModal) whileModal();
+  }
+};
+
+}  // namespace pcat::test

@@ -1,0 +1,148 @@
+#include "VirtualBus.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace pcat::test {
+namespace {
+
+// Windows takes "com3" for COM3; anything else names no port here.
+int PortNumberOfName(const std::string& name) {
+  if (name.size() != 4) return 0;
+  std::string prefix = name.substr(0, 3);
+  std::transform(prefix.begin(), prefix.end(), prefix.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  if (prefix != "COM" || name[3] < '1' || name[3] > '9') return 0;
+  return name[3] - '0';
+}
+
+}  // namespace
+
+VirtualBus::VirtualBus() {
+  for (int n = 1; n <= 9; ++n) ports_[n];
+}
+
+VirtualPort& VirtualBus::AddPort(int portNo) {
+  VirtualPort& port = ports_.at(portNo);
+  port.exists = true;
+  return port;
+}
+
+sim::RadioModel& VirtualBus::AddRadio(int portNo, sim::RadioSettings settings) {
+  VirtualPort& port = AddPort(portNo);
+  port.radio = std::make_unique<sim::RadioModel>(settings);
+  return *port.radio;
+}
+
+bool VirtualBus::IsOpen(int portNo) const {
+  return std::any_of(open_.begin(), open_.end(), [&](const auto& e) { return e.second.portNo == portNo; });
+}
+
+int VirtualBus::PortOfHandle(CommHandle handle) const {
+  const auto it = open_.find(handle);
+  return it == open_.end() ? 0 : it->second.portNo;
+}
+
+VirtualBus::OpenPort* VirtualBus::Find(CommHandle handle) {
+  const auto it = open_.find(handle);
+  return it == open_.end() ? nullptr : &it->second;
+}
+
+CommHandle VirtualBus::CreateFileA(const std::string& name, std::uint32_t access, std::uint32_t shareMode,
+                                   std::uint32_t creationDisposition, std::uint32_t flagsAndAttributes) {
+  opens.push_back({name, access, shareMode, creationDisposition, flagsAndAttributes});
+  const int portNo = PortNumberOfName(name);
+  if (portNo == 0) return kInvalidHandle;
+  const VirtualPort& port = ports_.at(portNo);
+  // Windows grants one open handle per serial port.
+  if (!port.exists || port.refuseOpen || IsOpen(portNo)) return kInvalidHandle;
+  const CommHandle handle = nextHandle_++;
+  open_[handle] = OpenPort{portNo};
+  return handle;
+}
+
+bool VirtualBus::SetupComm(CommHandle handle, std::uint32_t, std::uint32_t) {
+  const OpenPort* open = Find(handle);
+  return open && !ports_.at(open->portNo).failSetupComm;
+}
+
+bool VirtualBus::GetCommState(CommHandle handle, CommState& state) {
+  OpenPort* open = Find(handle);
+  if (!open) return false;
+  const VirtualPort& port = ports_.at(open->portNo);
+  const int call = ++open->getStateCalls;
+  if ((call == 1 && port.failFirstGetState) || (call >= 2 && port.failSecondGetState)) return false;
+  state = port.lastState;
+  return true;
+}
+
+bool VirtualBus::SetCommState(CommHandle handle, const CommState& state) {
+  const OpenPort* open = Find(handle);
+  if (!open) return false;
+  VirtualPort& port = ports_.at(open->portNo);
+  if (port.failSetState) return false;
+  port.lastState = state;
+  ++port.setStateCount;
+  return true;
+}
+
+bool VirtualBus::SetCommTimeouts(CommHandle handle, const CommTimeouts& timeouts) {
+  const OpenPort* open = Find(handle);
+  if (!open) return false;
+  VirtualPort& port = ports_.at(open->portNo);
+  port.lastTimeouts = timeouts;
+  ++port.setTimeoutsCount;
+  return true;
+}
+
+bool VirtualBus::WriteFile(CommHandle handle, const std::uint8_t* data, std::uint32_t count,
+                           std::uint32_t& written) {
+  written = 0;
+  const OpenPort* open = Find(handle);
+  if (!open) return false;
+  VirtualPort& port = ports_.at(open->portNo);
+  if (port.failWrite) return false;
+  port.written.insert(port.written.end(), data, data + count);
+  std::int64_t doneMicros = nowMicros_ + static_cast<std::int64_t>(count) * civ::kByteTimeMicros;
+  if (port.radio) doneMicros = port.radio->ReceiveFromController({data, count}, nowMicros_);
+  nowMicros_ = doneMicros;
+  written = count;
+  return true;
+}
+
+bool VirtualBus::ReadFile(CommHandle handle, std::uint8_t* data, std::uint32_t count, std::uint32_t& read) {
+  read = 0;
+  ++readCount;
+  const OpenPort* open = Find(handle);
+  if (!open || count == 0) return false;
+  const std::int64_t deadline = nowMicros_ + kReadWindowMicros;
+  VirtualPort& port = ports_.at(open->portNo);
+  if (!port.radio) {
+    nowMicros_ = deadline;
+    return true;
+  }
+  // The read returns once `count` bytes are in, or when the window closes.
+  const auto lastWanted = port.radio->ArrivalMicrosOf(count - 1);
+  const std::int64_t until = lastWanted && *lastWanted <= deadline ? std::max(*lastWanted, nowMicros_) : deadline;
+  const sim::Bytes arrived = port.radio->TakeArrived(until, count);
+  std::copy(arrived.begin(), arrived.end(), data);
+  read = static_cast<std::uint32_t>(arrived.size());
+  nowMicros_ = until;
+  return true;
+}
+
+bool VirtualBus::PurgeComm(CommHandle handle, std::uint32_t flags) {
+  purges.push_back(flags);
+  const OpenPort* open = Find(handle);
+  if (!open) return false;
+  VirtualPort& port = ports_.at(open->portNo);
+  if (port.radio) port.radio->TakeArrived(nowMicros_, SIZE_MAX);  // what has arrived so far
+  return true;
+}
+
+bool VirtualBus::CloseHandle(CommHandle handle) {
+  closes.push_back(handle);
+  return open_.erase(handle) == 1;
+}
+
+}  // namespace pcat::test

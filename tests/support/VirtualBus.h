@@ -1,0 +1,91 @@
+// Test double of the serial seam: COM1..COM9 that exist or not, fail chosen
+// set-up steps, and carry the radio model. No real time passes: the bus keeps
+// a virtual clock that writes, reads and the test move forward.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "RadioModel.h"
+#include "link/CivProtocol.h"
+#include "link/CommApi.h"
+
+namespace pcat::test {
+
+struct VirtualPort {
+  bool exists = false;
+  bool refuseOpen = false;
+  bool failSetupComm = false;
+  bool failFirstGetState = false;
+  bool failSecondGetState = false;
+  bool failSetState = false;
+  bool failWrite = false;
+  std::unique_ptr<sim::RadioModel> radio;  // nothing on the line when empty
+
+  // What the program did to this port.
+  sim::Bytes written;
+  CommState lastState;
+  CommTimeouts lastTimeouts;
+  int setStateCount = 0;
+  int setTimeoutsCount = 0;
+};
+
+struct OpenRecord {
+  std::string name;
+  std::uint32_t access, shareMode, creationDisposition, flagsAndAttributes;
+};
+
+class VirtualBus : public CommApi {
+ public:
+  VirtualBus();
+
+  // A port that opens, with nothing behind it.
+  VirtualPort& AddPort(int portNo);
+  // A port with an interface unit and a transceiver behind it.
+  sim::RadioModel& AddRadio(int portNo, sim::RadioSettings settings = {});
+  VirtualPort& Port(int portNo) { return ports_.at(portNo); }
+  sim::RadioModel& Radio(int portNo) { return *ports_.at(portNo).radio; }
+
+  std::int64_t NowMicros() const { return nowMicros_; }
+  void AdvanceMillis(std::int64_t millis) { nowMicros_ += millis * 1000; }
+
+  bool IsOpen(int portNo) const;
+  int PortOfHandle(CommHandle handle) const;  // 0 when not an open handle
+  int OpenHandleCount() const { return static_cast<int>(open_.size()); }
+
+  std::vector<OpenRecord> opens;
+  std::vector<std::uint32_t> purges;
+  std::vector<CommHandle> closes;
+  int readCount = 0;
+
+  // CommApi
+  CommHandle CreateFileA(const std::string& name, std::uint32_t access, std::uint32_t shareMode,
+                         std::uint32_t creationDisposition, std::uint32_t flagsAndAttributes) override;
+  bool SetupComm(CommHandle handle, std::uint32_t inQueue, std::uint32_t outQueue) override;
+  bool GetCommState(CommHandle handle, CommState& state) override;
+  bool SetCommState(CommHandle handle, const CommState& state) override;
+  bool SetCommTimeouts(CommHandle handle, const CommTimeouts& timeouts) override;
+  bool WriteFile(CommHandle handle, const std::uint8_t* data, std::uint32_t count,
+                 std::uint32_t& written) override;
+  bool ReadFile(CommHandle handle, std::uint8_t* data, std::uint32_t count, std::uint32_t& read) override;
+  bool PurgeComm(CommHandle handle, std::uint32_t flags) override;
+  bool CloseHandle(CommHandle handle) override;
+
+  static constexpr std::int64_t kReadWindowMicros = 70'000;
+
+ private:
+  struct OpenPort {
+    int portNo;
+    int getStateCalls = 0;
+  };
+  OpenPort* Find(CommHandle handle);
+
+  std::map<int, VirtualPort> ports_;
+  std::map<CommHandle, OpenPort> open_;
+  CommHandle nextHandle_ = 0x100;
+  std::int64_t nowMicros_ = 0;
+};
+
+}  // namespace pcat::test

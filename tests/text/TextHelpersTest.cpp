@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include "text/TextHelpers.h"
+
+namespace pcat {
+namespace {
+
+using namespace std::string_literals;
+
+TEST(CharCode, OneCharacterGivesItsCodeAnythingElseZero) {
+  struct Case {
+    Text text;
+    std::uint8_t code;
+  } cases[] = {
+      {"", 0}, {"AB", 0}, {"\xFF", 255}, {"\0"s, 0}, {"z", 0x7A}, {"\\", 0x5C}, {"\0\0"s, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CharCode(c.text), c.code) << c.text.size();
+  EXPECT_EQ(CharCode(MidText("COM3", 5, 1)), 0);
+}
+
+TEST(LeftRightMidText, CutByPosition) {
+  struct Case {
+    const char* what;
+    Text result;
+    Text expected;
+  } cases[] = {
+      {"left 0", LeftText("COM3", 0), ""},
+      {"left negative", LeftText("COM3", -2), ""},
+      {"left beyond", LeftText("COM3", 9), "COM3"},
+      {"left 2", LeftText("COM3", 2), "CO"},
+      {"left of empty", LeftText("", 3), ""},
+      {"right of port entry", RightText("yCOM3      CAT", 3), "CAT"},
+      {"right keeps blank", RightText("nCOM3      No ", 3), "No "},
+      {"right whole", RightText("ab", 2), "ab"},
+      {"right beyond is empty", RightText("ab", 3), ""},
+      {"right 0", RightText("ab", 0), ""},
+      {"right negative", RightText("ab", -1), ""},
+      {"mid port name", MidText("nCOM3      No ", 2, 4), "COM3"},
+      {"mid at last char", MidText("COM3", 4, 4), "3"},
+      {"mid one past end", MidText("COM3", 5, 1), ""},
+      {"mid count 0", MidText("COM3", 1, 0), ""},
+      {"mid of empty", MidText("", 1, 3), ""},
+      {"zero byte is a character", MidText("\xFE\xFE\x7A\xE0\x03\xFD\0\0"s, 6, 3), "\xFD\0\0"s},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.result, c.expected) << c.what;
+}
+
+TEST(ByteToHexPair, DecimalByteToTwoUpperCaseDigits) {
+  struct Case {
+    Text in, out;
+  } cases[] = {
+      {"0", "00"}, {"10", "0A"}, {"15", "0F"}, {"160", "A0"}, {"255", "FF"}, {"256", "256"}, {"-1", "-1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ByteToHexPair(c.in), c.out) << c.in;
+}
+
+TEST(ByteToHexPair, NonNumberRaisesTheConversionError) {
+  for (const Text bad : {"", "1A", "x", " 5", "+5", "99999999999"}) {
+    try {
+      ByteToHexPair(bad);
+      ADD_FAILURE() << "no error for '" << bad << "'";
+    } catch (const ConversionError& e) {
+      EXPECT_EQ(std::string(e.what()), "'" + bad + "' is not a valid integer value");
+    }
+  }
+}
+
+TEST(ClassifyDigits, TellingInputs) {
+  struct Case {
+    Text in, out;
+  } cases[] = {
+      {"0014150000", "N"},
+      {"00141A0000", "S"},
+      {"", ""},
+      {"   ", ""},
+      {" 0014150000 ", "N"},
+      {"\t0014150000", "N"},
+      {"14 150", "S"},
+      {"0", "N"},
+      {"12345678901234", "N"},
+      {"1234567890123X", "S"},
+      {"12345678901234X", "N"},
+      {"123           X", "N"},
+      {"-12", "S"},
+      {"\0"s + "12", "N"},  // a leading zero byte is trimmed
+      {"12\x01" "3", "S"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ClassifyDigits(c.in), c.out) << '"' << c.in << '"';
+}
+
+TEST(TextToInt, PortDigitAndErrors) {
+  EXPECT_EQ(TextToInt("3"), 3);
+  EXPECT_EQ(TextToInt("-1"), -1);
+  EXPECT_THROW(TextToInt("o"), ConversionError);
+  EXPECT_THROW(TextToInt(""), ConversionError);
+}
+
+TEST(TrimText, RemovesCodesZeroToBlankAtBothEnds) {
+  EXPECT_EQ(TrimText("\0 \tIC7000      "s), "IC7000");
+  EXPECT_EQ(TrimText("a b"), "a b");
+  EXPECT_EQ(TrimText(" \x01 "), "");
+}
+
+TEST(Cp1251FromUtf8, CyrillicAndAsciiMapToTheirCodePage) {
+  EXPECT_EQ(Cp1251FromUtf8("Ошибка ввода/вывода!!!"),
+            "\xCE\xF8\xE8\xE1\xEA\xE0 \xE2\xE2\xEE\xE4\xE0/\xE2\xFB\xE2\xEE\xE4\xE0!!!");
+  EXPECT_EQ(Cp1251FromUtf8("Ёё"), "\xA8\xB8");
+  EXPECT_THROW(Cp1251FromUtf8("€"), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace pcat

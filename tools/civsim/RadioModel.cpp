@@ -1,0 +1,142 @@
+#include "RadioModel.h"
+
+#include <algorithm>
+
+#include "link/CivProtocol.h"
+
+namespace pcat::sim {
+namespace {
+
+constexpr std::size_t kLongestFrame = 64;  // anything longer is line noise
+constexpr int kFrequencyDigitPairs = 5;
+
+}  // namespace
+
+RadioModel::RadioModel(RadioSettings settings) : settings_(settings) {}
+
+Bytes RadioModel::EncodeFrequency(std::int64_t hz) {
+  Bytes pairs;
+  for (int i = 0; i < kFrequencyDigitPairs; ++i) {
+    const int low = static_cast<int>(hz % 10);
+    const int high = static_cast<int>((hz / 10) % 10);
+    pairs.push_back(static_cast<std::uint8_t>((high << 4) | low));
+    hz /= 100;
+  }
+  return pairs;
+}
+
+Bytes RadioModel::ReplyFrame(std::uint8_t command, const Bytes& data) const {
+  const std::uint8_t sender = settings_.answerAs.value_or(settings_.address);
+  Bytes frame{civ::kPreamble, civ::kPreamble, civ::kControllerAddress, sender, command};
+  frame.insert(frame.end(), data.begin(), data.end());
+  frame.push_back(civ::kEndOfMessage);
+  return frame;
+}
+
+std::optional<Bytes> RadioModel::ReplyTo(const Bytes& frame) const {
+  // FE FE to from command ... FD
+  if (frame.size() < 6 || frame[2] != settings_.address || !settings_.poweredOn) return std::nullopt;
+  const std::uint8_t command = frame[4];
+  const Bytes body(frame.begin() + 5, frame.end() - 1);
+  switch (command) {
+    case civ::kCmdReadFrequency: {
+      Bytes digits = EncodeFrequency(settings_.frequencyHz);
+      if (settings_.badBcdDigit) digits[2] = 0x1A;
+      return ReplyFrame(command, digits);
+    }
+    case civ::kCmdReadMode:
+      return ReplyFrame(command, {settings_.mode, settings_.filter});
+    default:
+      return ReplyFrame(civ::kNak, {});
+  }
+}
+
+void RadioModel::Schedule(const Bytes& bytes, std::int64_t earliestStartMicros) {
+  std::int64_t t = earliestStartMicros;
+  if (!outgoing_.empty()) t = std::max(t, outgoing_.back().arrivalMicros);
+  for (const std::uint8_t b : bytes) {
+    t += civ::kByteTimeMicros;
+    outgoing_.push_back({b, t});
+  }
+}
+
+std::int64_t RadioModel::ReceiveFromController(std::span<const std::uint8_t> bytes,
+                                               std::int64_t startMicros) {
+  const std::int64_t chunkEnd =
+      startMicros + static_cast<std::int64_t>(bytes.size()) * civ::kByteTimeMicros;
+  if (settings_.echo) Schedule(Bytes(bytes.begin(), bytes.end()), startMicros);
+
+  Bytes replies;
+  std::int64_t replyStart = chunkEnd;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const std::uint8_t b = bytes[i];
+    const bool preamble = b == civ::kPreamble;
+    if (frame_.empty() && !preamble) continue;  // filler or noise between frames
+    if (frame_.size() == 2 && preamble) continue;  // extra preamble bytes
+    frame_.push_back(b);
+    if (frame_.size() == 2 && !preamble) frame_.clear();
+    if (frame_.size() > kLongestFrame) frame_.clear();
+    if (b == civ::kEndOfMessage && !frame_.empty()) {
+      const std::int64_t frameEnd = startMicros + static_cast<std::int64_t>(i + 1) * civ::kByteTimeMicros;
+      HandleFrame(frameEnd, replyStart, replies);
+      frame_.clear();
+    }
+  }
+  if (!replies.empty()) Schedule(replies, replyStart);
+  return chunkEnd;
+}
+
+void RadioModel::HandleFrame(std::int64_t frameEndMicros, std::int64_t& replyEarliest, Bytes& replies) {
+  std::optional<Bytes> reply = ReplyTo(frame_);
+  if (!reply) return;
+  if (settings_.replyByteLimit >= 0 && reply->size() > static_cast<std::size_t>(settings_.replyByteLimit)) {
+    reply->resize(static_cast<std::size_t>(settings_.replyByteLimit));
+  }
+  for (int i = 0; i < settings_.noiseBytes; ++i) replies.push_back(static_cast<std::uint8_t>(0x55 ^ i));
+  replies.insert(replies.end(), reply->begin(), reply->end());
+  replyEarliest = std::max(replyEarliest, frameEndMicros + settings_.replyDelayMicros);
+}
+
+Bytes RadioModel::TakeArrived(std::int64_t untilMicros, std::size_t maxCount) {
+  Bytes taken;
+  while (!outgoing_.empty() && taken.size() < maxCount && outgoing_.front().arrivalMicros <= untilMicros) {
+    taken.push_back(outgoing_.front().value);
+    outgoing_.pop_front();
+  }
+  return taken;
+}
+
+std::optional<std::int64_t> RadioModel::NextArrivalMicros() const {
+  return ArrivalMicrosOf(0);
+}
+
+std::optional<std::int64_t> RadioModel::ArrivalMicrosOf(std::size_t n) const {
+  if (n >= outgoing_.size()) return std::nullopt;
+  return outgoing_[n].arrivalMicros;
+}
+
+void RadioModel::BroadcastFrequency(std::int64_t nowMicros) {
+  if (!settings_.transceive || !settings_.poweredOn) return;
+  Bytes frame{civ::kPreamble, civ::kPreamble, civ::kBroadcastAddress, settings_.address,
+              civ::kCmdTransceiveFrequency};
+  const Bytes digits = EncodeFrequency(settings_.frequencyHz);
+  frame.insert(frame.end(), digits.begin(), digits.end());
+  frame.push_back(civ::kEndOfMessage);
+  Schedule(frame, nowMicros);
+}
+
+void RadioModel::SetFrequency(std::int64_t hz, std::int64_t nowMicros) {
+  settings_.frequencyHz = hz;
+  BroadcastFrequency(nowMicros);
+}
+
+void RadioModel::SetMode(std::uint8_t mode, std::uint8_t filter, std::int64_t nowMicros) {
+  settings_.mode = mode;
+  settings_.filter = filter;
+  if (!settings_.transceive || !settings_.poweredOn) return;
+  Schedule(Bytes{civ::kPreamble, civ::kPreamble, civ::kBroadcastAddress, settings_.address,
+                 civ::kCmdTransceiveMode, mode, filter, civ::kEndOfMessage},
+           nowMicros);
+}
+
+}  // namespace pcat::sim

@@ -1,0 +1,77 @@
+// A CI-V interface unit with an Icom transceiver behind it, on a virtual
+// clock in microseconds. Shared by the unit tests' virtual bus and civsim.
+// All state lives in one object; frequencies are whole hertz.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace pcat::sim {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct RadioSettings {
+  std::uint8_t address = 0x7A;  // IC-7600
+  std::int64_t frequencyHz = 14'150'000;
+  std::uint8_t mode = 0x01;    // USB
+  std::uint8_t filter = 0x01;  // FIL1
+  bool echo = true;            // the interface unit returns every byte sent
+  bool poweredOn = true;       // a radio that is off never answers
+  std::int64_t replyDelayMicros = 2'000;  // turnaround before the first reply byte
+  int replyByteLimit = -1;                // answer only the first N bytes of each reply
+  std::optional<std::uint8_t> answerAs;   // another station's address in the replies
+  int noiseBytes = 0;                     // garbage bytes put on the line before each reply
+  bool badBcdDigit = false;               // frequency replies carry the byte 1A
+  bool transceive = false;                // broadcast frequency changes unasked
+};
+
+class RadioModel {
+ public:
+  explicit RadioModel(RadioSettings settings = {});
+
+  RadioSettings& settings() { return settings_; }
+  const RadioSettings& settings() const { return settings_; }
+
+  // The controller put these bytes on the bus, the first starting at startMicros.
+  // Returns the time at which the last of them has left the line.
+  std::int64_t ReceiveFromController(std::span<const std::uint8_t> bytes, std::int64_t startMicros);
+
+  // Removes and returns the bytes that have reached the controller by
+  // untilMicros, at most maxCount of them, in order of arrival.
+  Bytes TakeArrived(std::int64_t untilMicros, std::size_t maxCount);
+  // Arrival time of the next queued byte, if any.
+  std::optional<std::int64_t> NextArrivalMicros() const;
+  // Arrival time of the byte that TakeArrived would return as number n (0-based).
+  std::optional<std::int64_t> ArrivalMicrosOf(std::size_t n) const;
+  std::size_t QueuedCount() const { return outgoing_.size(); }
+
+  // Changes made at the radio's front panel (civsim's control input).
+  void SetFrequency(std::int64_t hz, std::int64_t nowMicros);
+  void SetMode(std::uint8_t mode, std::uint8_t filter, std::int64_t nowMicros);
+
+  // Builds the reply the radio would give to one complete frame addressed to
+  // it, or nothing. Pure apart from reading the settings.
+  std::optional<Bytes> ReplyTo(const Bytes& frame) const;
+
+  // Ten BCD digits, lowest pair first, as CI-V carries a frequency.
+  static Bytes EncodeFrequency(std::int64_t hz);
+
+ private:
+  struct TimedByte {
+    std::uint8_t value;
+    std::int64_t arrivalMicros;
+  };
+  void Schedule(const Bytes& bytes, std::int64_t earliestStartMicros);
+  void HandleFrame(std::int64_t frameEndMicros, std::int64_t& replyEarliest, Bytes& replies);
+  Bytes ReplyFrame(std::uint8_t command, const Bytes& data) const;
+  void BroadcastFrequency(std::int64_t nowMicros);
+
+  RadioSettings settings_;
+  Bytes frame_;  // the frame being received, from its first FE
+  std::deque<TimedByte> outgoing_;
+};
+
+}  // namespace pcat::sim
