@@ -15,10 +15,10 @@ void RunEventHandler(AppState& app, const std::function<void()>& handler);
 void FormShow(AppState& app);
 void FormClose(AppState& app);
 void Timer1Timer(AppState& app);
+void Exit2Click(AppState& app);
 void RBCatStartClick(AppState& app);
 void RBCatStopClick(AppState& app);
 void RBFoxStopClick(AppState& app);
 void About1Click(AppState& app);
-void Config1Click(AppState& app);
 
 }  // namespace pcat

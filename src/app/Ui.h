@@ -21,6 +21,8 @@ class Ui {
   virtual void ShowAboutBox(const Text& versionText) = 0;  // modal
   virtual void ShowConfigDialog() = 0;                     // modal
   virtual void SetWaitCursor(bool waiting) = 0;
+  // Asks the main window to close, as its close box does (FormClose runs).
+  virtual void CloseMainWindow() = 0;
   // Posts the end request; the program ends back in the message loop.
   virtual void RequestQuit() = 0;
 };

@@ -25,6 +25,7 @@ class RecordingUi : public Ui {
   int configDialogShown = 0;
   int waitCursorShown = 0;
   int quitRequests = 0;
+  int closeRequests = 0;
   // Runs while a modal box or dialog is open, as its modal loop would.
   std::function<void()> whileModal;
 
@@ -56,6 +57,7 @@ class RecordingUi : public Ui {
     if (waiting && !waitCursor) ++waitCursorShown;
     waitCursor = waiting;
   }
+  void CloseMainWindow() override { ++closeRequests; }
   void RequestQuit() override { ++quitRequests; }
 
  private:
