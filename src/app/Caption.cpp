@@ -1,0 +1,7 @@
+#include "app/Caption.h"
+
+namespace pcat {
+
+Text MainCaption(const AppState& app) { return "CAT  " + app.CBTrans + "  " + app.CBComCAT; }
+
+}  // namespace pcat

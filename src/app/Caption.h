@@ -1,0 +1,11 @@
+// The main window's caption once the link is settled: model and CAT port.
+#pragma once
+
+#include "app/AppState.h"
+
+namespace pcat {
+
+// "CAT  " + CBTrans + "  " + CBComCAT, e.g. "CAT  IC7600  COM3".
+Text MainCaption(const AppState& app);
+
+}  // namespace pcat
