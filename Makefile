@@ -1,5 +1,5 @@
 # Entry points: `make test` (set-up, build, every test tier) and `make demo`.
-.PHONY: all deps build test demo clean
+.PHONY: all deps build test bench demo clean
 
 all: build
 
@@ -17,6 +17,9 @@ build: deps
 test: build
 	ctest --preset native-asan
 	ctest --preset native
+
+bench: build
+	./build/native/tests/pcat_bench
 
 clean:
 	rm -rf build

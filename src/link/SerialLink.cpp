@@ -72,6 +72,14 @@ CommHandle OpenPortByName(CommApi& comm, const Text& name) {
                           kFileAttributeNormal);
 }
 
+Text RequestFrame(std::uint8_t address, std::uint8_t command) {
+  Text frame{static_cast<char>(civ::kPreamble), static_cast<char>(civ::kPreamble), static_cast<char>(address),
+             static_cast<char>(civ::kControllerAddress), static_cast<char>(command),
+             static_cast<char>(civ::kEndOfMessage)};
+  frame.resize(civ::kRequestFrameSize, '\0');
+  return frame;
+}
+
 void OpenCatPort(AppState& app) { OpenLinkPort(app, app.CBComCAT, app.CatPortNo, OpenRole::Cat); }
 
 void OpenPttPort(AppState& app) { OpenLinkPort(app, app.CBComPTT, app.PttPortNo, OpenRole::Ptt); }

@@ -18,6 +18,9 @@ void ApplyLineSettings(CommState& state);
 CommTimeouts LinkTimeouts();
 CommHandle OpenPortByName(CommApi& comm, const Text& name);
 
+// The 11-byte request of an exchange: FE FE address E0 command FD and five 00.
+Text RequestFrame(std::uint8_t address, std::uint8_t command);
+
 void OpenCatPort(AppState& app);
 void OpenPttPort(AppState& app);
 void CloseAllPorts(AppState& app);

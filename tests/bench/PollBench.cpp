@@ -1,0 +1,63 @@
+// Time per call of one poll cycle against the virtual bus and of the export
+// writer with an unchanged key. Prints figures; asserts nothing about speed.
+#include <benchmark/benchmark.h>
+
+#include "CoreFixture.h"
+#include "export/ExportFile.h"
+#include "link/PollCycle.h"
+#include "link/SerialLink.h"
+
+namespace pcat {
+namespace {
+
+void BM_PollCycle(benchmark::State& state) {
+  test::TempDir dir;
+  test::VirtualBus bus;
+  test::RecordingUi ui;
+  AppState app(bus, ui, dir.path());
+  bus.AddRadio(1);
+  app.CBComCAT = "COM1";
+  OpenCatPort(app);
+  app.CivAddress = 0x7A;
+  app.ReadFreqEnabled = app.ReadModeEnabled = app.CatActive = 1;
+  WriteExportFile(app);
+  for (auto _ : state) {
+    PollCycle(app);
+    bus.AdvanceMillis(100);
+  }
+  if (ui.frequencyLabel != "014.150,000") state.SkipWithError("the cycle decoded nothing");
+}
+BENCHMARK(BM_PollCycle);
+
+void BM_WriteExportFileUnchangedKey(benchmark::State& state) {
+  test::TempDir dir;
+  test::VirtualBus bus;
+  test::RecordingUi ui;
+  AppState app(bus, ui, dir.path());
+  app.FreqText = "14150";
+  app.ModeChar = '1';
+  app.FilterChar = '1';
+  WriteExportFile(app);
+  for (auto _ : state) WriteExportFile(app);
+}
+BENCHMARK(BM_WriteExportFileUnchangedKey);
+
+void BM_WriteExportFileChangedKey(benchmark::State& state) {
+  test::TempDir dir;
+  test::VirtualBus bus;
+  test::RecordingUi ui;
+  AppState app(bus, ui, dir.path());
+  app.ModeChar = '1';
+  app.FilterChar = '1';
+  int khz = 14000;
+  for (auto _ : state) {
+    app.FreqText = std::to_string(++khz);
+    WriteExportFile(app);
+  }
+}
+BENCHMARK(BM_WriteExportFileChangedKey);
+
+}  // namespace
+}  // namespace pcat
+
+BENCHMARK_MAIN();

@@ -1,0 +1,192 @@
+#include "link/PollCycle.h"
+
+#include <gtest/gtest.h>
+
+#include "CoreFixture.h"
+#include "app/MainWindowLogic.h"
+#include "app/SharedFile.h"
+#include "link/SerialLink.h"
+
+namespace pcat {
+namespace {
+
+using namespace std::string_literals;
+using test::CoreFixture;
+
+// A running link: IC-7600 on COM1, both passes on, CAT active.
+class PollCycleTest : public CoreFixture {
+ protected:
+  sim::RadioModel& radio = bus.AddRadio(1);
+
+  void SetUp() override {
+    app.CBComCAT = "COM1";
+    OpenCatPort(app);
+    app.CivAddress = 0x7A;
+    app.ReadFreqEnabled = 1;
+    app.ReadModeEnabled = 1;
+    app.CatActive = 1;
+    app.PollEnabled = 1;
+  }
+  void Tick() {
+    Timer1Timer(app);
+    bus.AdvanceMillis(100);
+  }
+};
+
+TEST_F(PollCycleTest, SendsBothRequestsToTheRadiosAddress) {
+  Tick();
+  const sim::Bytes expected{0xFE, 0xFE, 0x7A, 0xE0, 0x03, 0xFD, 0, 0, 0, 0, 0,
+                            0xFE, 0xFE, 0x7A, 0xE0, 0x04, 0xFD, 0, 0, 0, 0, 0};
+  EXPECT_EQ(bus.Port(1).written, expected);
+  EXPECT_EQ(app.PollEnabled, 1);
+}
+
+TEST_F(PollCycleTest, FrequencyWorkedExamples) {
+  struct Case {
+    std::int64_t hz;
+    Text label, freqText;
+  } cases[] = {
+      {14'150'000, "014.150,000", "14150"},
+      {7'074'500, "007.074,500", "7074"},       // an exact half goes to the even kHz
+      {7'075'500, "007.075,500", "7076"},
+      {1'296'500'000, "296.500,000", "1296500"},  // the 1 GHz digit is not shown
+      {3'456'789'012, "456.789,012", "3456789"},  // above the 32-bit range
+      {9'999'999'999, "999.999,999", "10000000"},
+      {136'000, "000.136,000", "136"},
+  };
+  for (const auto& c : cases) {
+    radio.settings().frequencyHz = c.hz;
+    Tick();
+    EXPECT_EQ(ui.frequencyLabel, c.label) << c.hz;
+    EXPECT_EQ(app.FreqText, c.freqText) << c.hz;
+    EXPECT_EQ(app.PollEnabled, 1) << c.hz;
+  }
+}
+
+TEST_F(PollCycleTest, BadBcdDigitKeepsTheLabelAndLeavesTheHexText) {
+  Tick();
+  radio.settings().badBcdDigit = true;
+  radio.settings().frequencyHz = 7'000'000;
+  Tick();
+  EXPECT_EQ(ui.frequencyLabel, "014.150,000");
+  EXPECT_EQ(app.FreqText, "00071A0000");
+  EXPECT_EQ(app.FreqValue, 14150);
+}
+
+struct UndecodableCase {
+  const char* what;
+  sim::RadioSettings settings;
+};
+
+class UndecodableReplyTest : public PollCycleTest, public ::testing::WithParamInterface<UndecodableCase> {};
+
+TEST_P(UndecodableReplyTest, ChangesNothing) {
+  radio.settings() = GetParam().settings;
+  Tick();
+  Tick();
+  EXPECT_EQ(ui.frequencyLabel, "000.000,000");
+  EXPECT_EQ(ui.modeLabel, "Mode");
+  EXPECT_EQ(app.FreqText, "");
+  EXPECT_EQ(app.ModeChar, 0);
+  EXPECT_EQ(app.PollEnabled, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buffers, UndecodableReplyTest,
+    ::testing::Values(UndecodableCase{"EchoOnly", {.poweredOn = false}}, UndecodableCase{"NoEcho", {.echo = false}},
+                      UndecodableCase{"PartialReply", {.replyByteLimit = 7}},
+                      UndecodableCase{"NoiseAheadOfTheReply", {.noiseBytes = 3}},
+                      UndecodableCase{"LateReplies", {.replyDelayMicros = 65'000}}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST(DecodeMode, ModeAndFilterTables) {
+  struct Case {
+    std::uint8_t startMode, startFilter, mode, filter;
+    const char* label;
+    std::uint8_t modeChar, filterChar;
+  } cases[] = {
+      {0, 0, 0x00, 0x01, "LSB", '0', '1'},      {0, 0, 0x01, 0x02, "USB", '1', '2'},
+      {0, 0, 0x02, 0x03, "AM", '2', '3'},       {0, 0, 0x03, 0x01, "CW", '3', '1'},
+      {0, 0, 0x04, 0x01, "RTTY", '4', '1'},     {0, 0, 0x05, 0x01, "FM", '5', '1'},
+      {0, 0, 0x06, 0x01, "WFM", '6', '1'},      {0, 0, 0x07, 0x01, "CW-R", '7', '1'},
+      {0, 0, 0x08, 0x01, "RTTY-R", '8', '1'},   {'1', '1', 0x09, 0x01, "", '9', '1'},
+      {'1', '2', 0x12, 0x00, "PSK", '1', '2'},  {'3', '2', 0x13, 0x04, "PSK-R", '3', '2'},
+      {0, 0, 0x20, 0x01, "", 0, '1'},           {'5', '3', 0x0A, 0x00, "FM", '5', '3'},
+      {0, 0, 0x12, 0x02, "PSK", 0, '2'},
+  };
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    test::VirtualBus bus;
+    test::RecordingUi ui;
+    AppState app(bus, ui, dir.path());
+    app.ModeChar = c.startMode;
+    app.FilterChar = c.startFilter;
+    const sim::Bytes reply{0xFE, 0xFE, 0xE0, 0x7A, 0x04, c.mode, c.filter, 0xFD};
+    std::copy(reply.begin(), reply.end(), app.RxBuffer.begin() + 11);
+    DecodeMode(app);
+    EXPECT_EQ(ui.modeLabel, c.label) << int(c.mode);
+    EXPECT_EQ(app.ModeChar, c.modeChar) << int(c.mode);
+    EXPECT_EQ(app.FilterChar, c.filterChar) << int(c.mode);
+  }
+}
+
+TEST_F(PollCycleTest, ModeReplyReachesTheLabel) {
+  radio.settings().mode = 0x03;
+  radio.settings().filter = 0x02;
+  Tick();
+  EXPECT_EQ(ui.modeLabel, "CW");
+  EXPECT_EQ(app.ModeChar, '3');
+  EXPECT_EQ(app.FilterChar, '2');
+}
+
+TEST_F(PollCycleTest, DisabledPassesSendNothing) {
+  app.ReadFreqEnabled = 0;
+  app.ReadModeEnabled = 0;
+  Tick();
+  EXPECT_TRUE(bus.Port(1).written.empty());
+  EXPECT_EQ(app.PollEnabled, 1);
+}
+
+TEST_F(PollCycleTest, TicksWithPollingOffDoNothing) {
+  app.PollEnabled = 0;
+  Tick();
+  EXPECT_TRUE(bus.Port(1).written.empty());
+  EXPECT_EQ(app.PollEnabled, 0);
+}
+
+TEST_F(PollCycleTest, CatOffFreezesTheWindowAndCatOnResumes) {
+  Tick();
+  RBCatStopClick(app);
+  radio.settings().frequencyHz = 7'074'000;
+  const std::size_t sent = bus.Port(1).written.size();
+  Tick();
+  EXPECT_EQ(bus.Port(1).written.size(), sent);
+  EXPECT_EQ(ui.frequencyLabel, "014.150,000");
+  RBCatStartClick(app);
+  Tick();
+  EXPECT_EQ(ui.frequencyLabel, "007.074,000");
+}
+
+TEST_F(PollCycleTest, TicksDuringTheFatalStopBoxStartNoCycle) {
+  radio.settings().poweredOn = false;
+  app.NoReplyCount = 21;
+  test::WriteBytes(ExportFile(), "old");
+  std::size_t sentWhenBoxOpened = 0;
+  int pollEnabledInBox = -1;
+  ui.whileModal = [&] {
+    sentWhenBoxOpened = bus.Port(1).written.size();
+    pollEnabledInBox = app.PollEnabled;
+    for (int i = 0; i < 5; ++i) Timer1Timer(app);
+    EXPECT_EQ(bus.Port(1).written.size(), sentWhenBoxOpened);
+  };
+  Tick();
+  ASSERT_EQ(ui.errorBoxes.size(), 1u);
+  EXPECT_EQ(pollEnabledInBox, 0);
+  // The cycle ran to its end without further traffic: the mode request was not sent.
+  EXPECT_EQ(bus.Port(1).written.size(), 11u);
+  EXPECT_FALSE(FileExists(ExportFile()));
+  EXPECT_EQ(ui.quitRequests, 1);
+}
+
+}  // namespace
+}  // namespace pcat
