@@ -1,0 +1,29 @@
+// civsim's command line.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "RadioModel.h"
+
+namespace pcat::civsim {
+
+struct Options {
+  sim::RadioSettings radio;  // IC-7600 at 7A on 14.150 MHz USB unless told otherwise
+  bool pace = true;          // write each byte at its time on a 9600 baud 8N2 line
+  bool verbose = false;      // log the traffic on standard error
+  std::string linkPath;      // a symlink to the pty, e.g. $WINEPREFIX/dosdevices/com3
+  std::string controlPath;   // a FIFO to create and read control lines from; "-": stdin
+};
+
+struct ParsedCommandLine {
+  enum class Outcome { Run, Help, Error } outcome = Outcome::Run;
+  Options options;
+  std::string error;
+};
+
+ParsedCommandLine ParseCommandLine(std::span<const std::string_view> args);
+std::string HelpText();
+
+}  // namespace pcat::civsim
