@@ -1,1 +1,140 @@
 #include "config/ConfigTable.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "app/ProgramFiles.h"
+#include "app/SharedFile.h"
+#include "config/Discovery.h"
+
+namespace pcat {
+namespace {
+
+// The default texts other than the model entries, which come from
+// kKnownModels. Every entry not named here is empty.
+struct DefaultEntry {
+  int index;
+  const char* text;
+};
+
+constexpr DefaultEntry kDefaultEntries[] = {
+    {0, "D-M V 1.0.0.0 "},
+    {1, "nCOM1      No "},
+    {2, "nCOM2      No "},
+    {3, "nCOM3      No "},
+    {4, "nCOM4      No "},
+    {5, "nCOM5      No "},
+    {6, "nCOM6      No "},
+    {7, "nCOM7      No "},
+    {8, "nCOM8      No "},
+    {9, "nCOM9      No "},
+    {127, "F01010100005  "},
+    {131, "0018400000011 "},
+    {132, "0036000000011 "},
+    {133, "0070500000011 "},
+    {134, "0101100000011 "},
+    {135, "0141500000011 "},
+    {136, "0181000000011 "},
+    {137, "0211500000011 "},
+    {138, "0249000000011 "},
+    {139, "0285000000011 "},
+    {140, "0505000000011 "},
+    {141, "1441500000011 "},
+    {142, "4301500000011 "},
+    {143, "0150000000011 "},
+    {150, "014100000     "},
+    {151, "014100000     "},
+    {152, "014100000     "},
+    {153, "014100000     "},
+    {154, "014100000     "},
+};
+
+const Text kReadFailedMessage = Cp1251FromUtf8("Ошибка ввода/вывода!  Перезагрузите программу! (ReadCatFile)");
+const Text kWriteFailedMessage = Cp1251FromUtf8("Ошибка ввода/вывода!!!");
+
+// A length byte, the characters, zero bytes up to the record's end.
+std::string EncodeRecord(const Text& entry) {
+  const Text text = LeftText(entry, kConfigEntryMaxLength);
+  std::string record(kConfigRecordSize, '\0');
+  record[0] = static_cast<char>(text.size());
+  std::copy(text.begin(), text.end(), record.begin() + 1);
+  return record;
+}
+
+// A length byte above 19 would reach into the next record: the text is cut
+// to the 19 bytes this record holds.
+Text DecodeRecord(const std::string& record) {
+  const std::size_t length =
+      std::min<std::size_t>(static_cast<std::uint8_t>(record[0]), kConfigRecordSize - 1);
+  return record.substr(1, length);
+}
+
+// The reader's failure path: the damaged file goes, the program ends.
+void StopOnUnreadableFile(AppState& app, std::optional<SharedFile>& file) {
+  // 1. Close the file if it is open.
+  file.reset();
+  // 2. Delete it; a failed deletion is not reported.
+  DeleteFileIfExists(ConfigFilePath(app.programDir));
+  // 3. The error box.
+  app.ui.ShowErrorBox(kReadFailedMessage);
+  // 4. End the program.
+  app.ui.RequestQuit();
+}
+
+}  // namespace
+
+Text DefaultModelEntry(const KnownModel& model) {
+  Text name = model.name;
+  name.resize(kModelNameLength, ' ');
+  return "n" + name + CharText(model.address);
+}
+
+void LoadDefaultTable(AppState& app) {
+  app.ConfigTable.fill(Text{});
+  for (const DefaultEntry& entry : kDefaultEntries) app.ConfigTable[entry.index] = entry.text;
+  for (const KnownModel& model : kKnownModels) app.ConfigTable[model.entry] = DefaultModelEntry(model);
+}
+
+bool ReadCatFile(AppState& app) {
+  // 1. Empty the table.
+  app.ConfigTable.fill(Text{});
+  // 2. The file beside the program.
+  const std::filesystem::path path = ConfigFilePath(app.programDir);
+  // 3. No file: discovery builds the table and writes the file.
+  if (!FileExists(path)) return TestComP(app);
+  std::optional<SharedFile> file;
+  try {
+    // 4. Open for reading and writing, shared with other programs both ways.
+    file.emplace(path, FileOpen::ExistingReadWrite, FileSharing::ReadAndWrite);
+    // 5. Record i holds entry i; bytes after record 159 are never read.
+    for (Text& entry : app.ConfigTable) entry = DecodeRecord(file->ReadExactly(kConfigRecordSize));
+    // 6. Close.
+    file->Close();
+    return true;
+  } catch (const FileIoError&) {
+    StopOnUnreadableFile(app, file);
+    return false;
+  }
+}
+
+void WriteCatFile(AppState& app) {
+  // 1. The file beside the program.
+  const std::filesystem::path path = ConfigFilePath(app.programDir);
+  std::optional<SharedFile> file;
+  try {
+    // 2. Create anew, for reading and writing, shared both ways.
+    file.emplace(path, FileOpen::CreateReadWrite, FileSharing::ReadAndWrite);
+    // 3. All 160 records, the empty ones too.
+    for (const Text& entry : app.ConfigTable) file->Write(EncodeRecord(entry));
+    // 4. Close.
+    file->Close();
+  } catch (const FileIoError&) {
+    // The program goes on with the table in memory; the next start, finding
+    // no file, runs discovery.
+    app.ui.ShowErrorBox(kWriteFailedMessage);
+    file.reset();
+    DeleteFileIfExists(path);
+  }
+}
+
+}  // namespace pcat

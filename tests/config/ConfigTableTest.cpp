@@ -1,0 +1,180 @@
+#include "config/ConfigTable.h"
+
+#include <gtest/gtest.h>
+
+#include "CoreFixture.h"
+
+namespace pcat {
+namespace {
+
+using namespace std::string_literals;
+using test::CoreFixture;
+using test::ReadBytes;
+using test::WriteBytes;
+
+const Text kReadFailed = Cp1251FromUtf8("Ошибка ввода/вывода!  Перезагрузите программу! (ReadCatFile)");
+const Text kWriteFailed = Cp1251FromUtf8("Ошибка ввода/вывода!!!");
+
+std::string Record(const std::string& lengthByteAndText) {
+  std::string record = lengthByteAndText;
+  record.resize(kConfigRecordSize, '\0');
+  return record;
+}
+
+// A file of `count` records, record i holding "E<i>".
+std::string NumberedRecords(int count) {
+  std::string bytes;
+  for (int i = 0; i < count; ++i) {
+    const std::string text = "E" + std::to_string(i);
+    bytes += Record(CharText(static_cast<std::uint8_t>(text.size())) + text);
+  }
+  return bytes;
+}
+
+class ConfigTableTest : public CoreFixture {};
+
+TEST_F(ConfigTableTest, DefaultTableHoldsTheListedTexts) {
+  const std::pair<int, Text> listed[] = {
+      {0, "D-M V 1.0.0.0 "},   {1, "nCOM1      No "},   {2, "nCOM2      No "},   {3, "nCOM3      No "},
+      {4, "nCOM4      No "},   {5, "nCOM5      No "},   {6, "nCOM6      No "},   {7, "nCOM7      No "},
+      {8, "nCOM8      No "},   {9, "nCOM9      No "},   {10, "nIC7800      j"},  {11, "nIC7700      t"},
+      {12, "nIC7600      z"},  {13, "nIC7400      f"},  {14, "nIC7200      v"},  {15, "nIC7000      p"},
+      {16, "nIC756PRO3   n"},  {17, "nIC756PRO2   d"},  {18, "nIC756PRO    \\"}, {19, "nIC706MK2    H"},
+      {127, "F01010100005  "}, {131, "0018400000011 "}, {132, "0036000000011 "}, {133, "0070500000011 "},
+      {134, "0101100000011 "}, {135, "0141500000011 "}, {136, "0181000000011 "}, {137, "0211500000011 "},
+      {138, "0249000000011 "}, {139, "0285000000011 "}, {140, "0505000000011 "}, {141, "1441500000011 "},
+      {142, "4301500000011 "}, {143, "0150000000011 "}, {150, "014100000     "}, {151, "014100000     "},
+      {152, "014100000     "}, {153, "014100000     "}, {154, "014100000     "},
+  };
+  app.ConfigTable.fill("left over");
+  LoadDefaultTable(app);
+
+  std::array<Text, kConfigEntryCount> expected{};
+  for (const auto& [index, text] : listed) expected[index] = text;
+  for (int i = 0; i < kConfigEntryCount; ++i) EXPECT_EQ(app.ConfigTable[i], expected[i]) << "entry " << i;
+  // The probe's addresses are the last characters of the model entries.
+  for (const KnownModel& model : kKnownModels) {
+    EXPECT_EQ(static_cast<std::uint8_t>(app.ConfigTable[model.entry].back()), model.address) << model.name;
+  }
+}
+
+TEST_F(ConfigTableTest, WriteThenReadGivesTheTableBackCutTo14Characters) {
+  const Text fourteen = "abcdefghijklmn";
+  app.ConfigTable[0] = fourteen;
+  app.ConfigTable[1] = fourteen + "opqrst";  // written as its first 14 characters
+  app.ConfigTable[2] = Text("\0x\xFF", 3);
+  app.ConfigTable[3] = Cp1251FromUtf8("Привет");
+  app.ConfigTable[159] = "last";
+  WriteCatFile(app);
+
+  const std::string bytes = ReadBytes(ConfigFile());
+  ASSERT_EQ(bytes.size(), 3200u);
+  EXPECT_EQ(bytes.substr(0, 20), Record("\x0E" + fourteen));
+  EXPECT_EQ(bytes.substr(20, 20), Record("\x0E" + fourteen));
+  EXPECT_EQ(bytes.substr(40, 20), Record("\x03"s + Text("\0x\xFF", 3)));
+  EXPECT_EQ(bytes.substr(80, 20), std::string(20, '\0'));  // an empty entry
+  EXPECT_EQ(bytes.substr(3180, 20), Record("\x04last"));
+  EXPECT_TRUE(ui.errorBoxes.empty());
+
+  const auto written = app.ConfigTable;
+  app.ConfigTable.fill("stale");
+  ASSERT_TRUE(ReadCatFile(app));
+  for (int i = 0; i < kConfigEntryCount; ++i) {
+    EXPECT_EQ(app.ConfigTable[i], LeftText(written[i], 14)) << "entry " << i;
+  }
+  EXPECT_TRUE(bus.opens.empty());  // a file present: no discovery
+}
+
+TEST_F(ConfigTableTest, ReaderTakesLengthBytesUpToTheRecordsEnd) {
+  struct Case {
+    const char* what;
+    std::string record;
+    Text entry;
+  } cases[] = {
+      {"length 0, bytes after it ignored", "\0garbage"s, ""},
+      {"length 5, bytes after it ignored", "\x05hello-and-more", "hello"},
+      {"length 19", "\x13" "0123456789abcdefghi", "0123456789abcdefghi"},
+      {"length 25 cut to the record", "\x19" "0123456789abcdefghi", "0123456789abcdefghi"},
+      {"length 255 cut to the record", "\xFF" "0123456789abcdefghi", "0123456789abcdefghi"},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = NumberedRecords(kConfigEntryCount);
+    bytes.replace(20, 20, Record(c.record));
+    WriteBytes(ConfigFile(), bytes);
+    EXPECT_TRUE(ReadCatFile(app)) << c.what;
+    EXPECT_EQ(app.ConfigTable[1], c.entry) << c.what;
+    // The next record is read from its own place.
+    EXPECT_EQ(app.ConfigTable[2], "E2") << c.what;
+  }
+  EXPECT_TRUE(ui.errorBoxes.empty());
+}
+
+TEST_F(ConfigTableTest, BytesPastTheLastRecordAreIgnored) {
+  WriteBytes(ConfigFile(), NumberedRecords(kConfigEntryCount) + Record("\x05" "extra"));
+  ASSERT_TRUE(ReadCatFile(app));
+  EXPECT_EQ(app.ConfigTable[159], "E159");
+  EXPECT_EQ(ui.quitRequests, 0);
+}
+
+TEST_F(ConfigTableTest, ShortFileStopsTheProgramAfterTheRecordsItHolds) {
+  const std::string bytes = NumberedRecords(kConfigEntryCount).substr(0, 3199);
+  WriteBytes(ConfigFile(), bytes);
+  app.ConfigTable[159] = "stale";
+
+  EXPECT_FALSE(ReadCatFile(app));
+  EXPECT_EQ(app.ConfigTable[0], "E0");
+  EXPECT_EQ(app.ConfigTable[158], "E158");
+  EXPECT_EQ(app.ConfigTable[159], "");
+  EXPECT_FALSE(FileExists(ConfigFile()));
+  EXPECT_EQ(ui.errorBoxes, std::vector<Text>{kReadFailed});
+  EXPECT_EQ(ui.quitRequests, 1);
+  EXPECT_TRUE(bus.opens.empty());  // no discovery on this path
+}
+
+TEST_F(ConfigTableTest, ReadOnlyFileTakesTheReadersFailurePath) {
+  WriteBytes(ConfigFile(), NumberedRecords(kConfigEntryCount));
+  test::MakeReadOnly(ConfigFile());
+
+  EXPECT_FALSE(ReadCatFile(app));
+  EXPECT_EQ(app.ConfigTable[0], "");  // the file never opened
+  EXPECT_EQ(ui.errorBoxes, std::vector<Text>{kReadFailed});
+  EXPECT_EQ(ui.quitRequests, 1);
+  EXPECT_TRUE(bus.opens.empty());
+}
+
+TEST_F(ConfigTableTest, WriterFailureShowsItsBoxAndTheProgramGoesOn) {
+  WriteBytes(ConfigFile(), "old");
+  test::MakeReadOnly(ConfigFile());
+  LoadDefaultTable(app);
+
+  WriteCatFile(app);
+  EXPECT_EQ(ui.errorBoxes, std::vector<Text>{kWriteFailed});
+  EXPECT_EQ(ui.quitRequests, 0);
+  EXPECT_EQ(app.ConfigTable[0], "D-M V 1.0.0.0 ");  // the table in memory stays
+}
+
+// A missing file hands over to discovery, whose outcome the reader passes on.
+TEST_F(ConfigTableTest, MissingFileRunsDiscovery) {
+  for (const bool radioPresent : {true, false}) {
+    test::VirtualBus freshBus;
+    test::RecordingUi freshUi;
+    test::TempDir freshDir;
+    AppState state(freshBus, freshUi, freshDir.path());
+    if (radioPresent) freshBus.AddRadio(3);
+
+    EXPECT_EQ(ReadCatFile(state), radioPresent);
+    EXPECT_EQ(freshBus.opens.size(), radioPresent ? 10u : 9u);  // nine ports, then OpenCatPort
+    if (radioPresent) {
+      const std::string bytes = ReadBytes(ConfigFilePath(freshDir.path()));
+      ASSERT_EQ(bytes.size(), 3200u);
+      EXPECT_EQ(bytes.substr(0, 20), Record("\x0E" "D-M V 1.0.0.0 "));
+      EXPECT_EQ(state.ConfigTable[3], "yCOM3      CAT");
+    } else {
+      EXPECT_FALSE(FileExists(ConfigFilePath(freshDir.path())));
+      EXPECT_EQ(freshUi.quitRequests, 1);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pcat

@@ -1,0 +1,304 @@
+#include "config/Discovery.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "CoreFixture.h"
+#include "config/ConfigTable.h"
+
+namespace pcat {
+namespace {
+
+using sim::Bytes;
+using test::CoreFixture;
+using test::ReadBytes;
+using test::WriteBytes;
+
+const Text kNoTransceiver = Cp1251FromUtf8(
+    "Проверьте подключение интерфейсного блока!!!  "
+    "Возможно выключен трансивер или не включен в список подключаемых!!! (TestComP)");
+
+// The addresses of the ten tries, in order.
+const std::uint8_t kTryAddresses[] = {0x6A, 0x74, 0x7A, 0x66, 0x76, 0x70, 0x6E, 0x64, 0x5C, 0x48};
+
+// The 6-byte probe frames of the first `tries` tries, back to back.
+Bytes ProbeFrames(int tries) {
+  Bytes bytes;
+  for (int k = 0; k < tries; ++k) {
+    bytes.insert(bytes.end(), {0xFE, 0xFE, kTryAddresses[k], 0xE0, 0x03, 0xFD});
+  }
+  return bytes;
+}
+
+// A hex fixture: the hex digits before '#' on each line.
+std::string ReadHexFixture(const std::string& name) {
+  std::ifstream in(std::string(PCAT_CONFIG_FIXTURES) + "/" + name);
+  EXPECT_TRUE(in) << name;
+  std::string bytes, line;
+  while (std::getline(in, line)) {
+    std::istringstream hex(line.substr(0, line.find('#')));
+    std::string pair;
+    while (hex >> pair) bytes.push_back(static_cast<char>(std::stoi(pair, nullptr, 16)));
+  }
+  return bytes;
+}
+
+class DiscoveryTest : public CoreFixture {
+ protected:
+  // The wait cursor as it was whenever an error box opened.
+  std::vector<bool> cursorDuringBoxes;
+  void SetUp() override {
+    ui.whileModal = [this] { cursorDuringBoxes.push_back(ui.waitCursor); };
+  }
+  void ExpectWaitCursorShownOnceAndRestored() {
+    EXPECT_EQ(ui.waitCursorShown, 1);
+    EXPECT_FALSE(ui.waitCursor);
+    for (const bool waiting : cursorDuringBoxes) EXPECT_FALSE(waiting);
+  }
+  void ExpectFailurePath() {
+    EXPECT_EQ(ui.errorBoxes, std::vector<Text>{kNoTransceiver});
+    EXPECT_EQ(ui.quitRequests, 1);
+    EXPECT_EQ(app.CatActive, 0);
+    EXPECT_EQ(app.PollEnabled, 0);
+    EXPECT_FALSE(FileExists(ConfigFile()));
+    EXPECT_FALSE(FileExists(ExportFile()));
+  }
+};
+
+TEST_F(DiscoveryTest, NoPortOpensEndsTheProgramAndDeletesBothFiles) {
+  WriteBytes(ConfigFile(), "old configuration");
+  WriteBytes(ExportFile(), "old export");
+  app.CatActive = 1;
+  app.PollEnabled = 1;
+
+  EXPECT_FALSE(TestComP(app));
+  EXPECT_EQ(bus.opens.size(), 9u);
+  EXPECT_TRUE(app.ListBoxCom.empty());
+  EXPECT_EQ(ui.captions, std::vector<Text>{"CAT  No  No"});
+  ExpectFailurePath();
+  ExpectWaitCursorShownOnceAndRestored();
+}
+
+TEST_F(DiscoveryTest, TransceiverOnTheThirdPortAfterTwoSilentOnes) {
+  bus.AddPort(1);
+  bus.AddPort(2);
+  bus.AddRadio(3, {.address = 0x7A});
+
+  ASSERT_TRUE(TestComP(app));
+  // Ten tries on each silent port, three on the radio's port.
+  EXPECT_EQ(bus.Port(1).written, ProbeFrames(10));
+  EXPECT_EQ(bus.Port(2).written, ProbeFrames(10));
+  EXPECT_EQ(bus.Port(3).written, ProbeFrames(3));
+  EXPECT_EQ(bus.readCount, 23);
+
+  EXPECT_EQ(app.CBTrans, "IC7600");
+  EXPECT_EQ(app.CivAddress, 0x7A);
+  EXPECT_EQ(app.CBComCAT, "COM3");
+  EXPECT_EQ(app.CBComPTT, "CAT");
+  EXPECT_EQ(app.ListBoxCom, (std::vector<Text>{"COM1", "COM2", "COM3"}));
+  EXPECT_EQ(app.ConfigTable[1], "yCOM1      No ");
+  EXPECT_EQ(app.ConfigTable[3], "yCOM3      CAT");
+  EXPECT_EQ(app.ConfigTable[4], "nCOM4      No ");
+  EXPECT_EQ(app.ConfigTable[12], "yIC7600      z");
+  EXPECT_EQ(ui.captions, std::vector<Text>{"CAT  IC7600  COM3"});
+  EXPECT_TRUE(ui.errorBoxes.empty());
+  EXPECT_EQ(ui.quitRequests, 0);
+  ExpectWaitCursorShownOnceAndRestored();
+
+  // Every port that opened stays open; OpenCatPort's own open was refused and
+  // the CAT slot keeps discovery's handle with the link settings.
+  for (int n = 1; n <= 3; ++n) EXPECT_EQ(bus.PortOfHandle(app.PortHandles[n]), n) << n;
+  for (int n = 4; n <= 9; ++n) EXPECT_EQ(app.PortHandles[n], kNoHandle) << n;
+  EXPECT_EQ(bus.opens.back().name, "COM3");
+  EXPECT_EQ(bus.opens.size(), 10u);
+  EXPECT_EQ(app.CatPortNo, 3);
+  EXPECT_EQ(bus.Port(3).lastState.baudRate, 9600u);
+  EXPECT_EQ(bus.Port(3).lastState.stopBits, 2);
+  EXPECT_EQ(bus.Port(3).lastTimeouts.readTotalTimeoutConstant, 70u);
+
+  EXPECT_EQ(ReadBytes(ConfigFile()), ReadHexFixture("dunmir-ic7600-on-com3.hex"));
+}
+
+TEST_F(DiscoveryTest, PortsAfterTheFoundOneAreOpenedMarkedAndListedButNotProbed) {
+  bus.AddRadio(2, {.address = 0x7A});
+  bus.AddRadio(4, {.address = 0x6A});  // would answer the very first try
+  bus.AddPort(9);
+
+  ASSERT_TRUE(TestComP(app));
+  EXPECT_EQ(app.CBTrans, "IC7600");
+  EXPECT_TRUE(bus.Port(4).written.empty());
+  EXPECT_TRUE(bus.Port(9).written.empty());
+  EXPECT_EQ(app.ListBoxCom, (std::vector<Text>{"COM2", "COM4", "COM9"}));
+  EXPECT_EQ(app.ConfigTable[4], "yCOM4      No ");
+  EXPECT_EQ(app.ConfigTable[9], "yCOM9      No ");
+  EXPECT_EQ(app.ConfigTable[10], "nIC7800      j");
+  EXPECT_EQ(bus.PortOfHandle(app.PortHandles[4]), 4);
+  EXPECT_EQ(bus.Port(4).lastState.baudRate, 9600u);
+}
+
+// What the probe makes of the bytes that come back, one silent-but-open
+// port or one radio on COM1.
+TEST_F(DiscoveryTest, ProbeAcceptance) {
+  struct Case {
+    const char* what;
+    sim::RadioSettings radio;
+    const char* model;  // nullptr: no try accepted
+    int tries;
+  } cases[] = {
+      {"first address", {.address = 0x6A}, "IC7800", 1},
+      {"tenth address", {.address = 0x48}, "IC706MK2", 10},
+      {"ninth address", {.address = 0x5C}, "IC756PRO", 9},
+      {"answer cut after its sender byte", {.address = 0x74, .replyByteLimit = 4}, "IC7700", 2},
+      {"no echo", {.address = 0x7A, .echo = false}, nullptr, 10},
+      {"another station answers", {.address = 0x7A, .answerAs = 0x10}, nullptr, 10},
+      {"noise ahead of the answer", {.address = 0x7A, .noiseBytes = 2}, nullptr, 10},
+      {"radio switched off", {.address = 0x7A, .poweredOn = false}, nullptr, 10},
+  };
+  for (const Case& c : cases) {
+    test::VirtualBus freshBus;
+    test::RecordingUi freshUi;
+    test::TempDir freshDir;
+    AppState state(freshBus, freshUi, freshDir.path());
+    freshBus.AddRadio(1, c.radio);
+
+    const bool found = TestComP(state);
+    EXPECT_EQ(found, c.model != nullptr) << c.what;
+    EXPECT_EQ(freshBus.Port(1).written, ProbeFrames(c.tries)) << c.what;
+    EXPECT_EQ(state.CivAddress, kTryAddresses[c.tries - 1]) << c.what;
+    if (c.model) {
+      EXPECT_EQ(state.CBTrans, c.model) << c.what;
+      EXPECT_EQ(state.CBComCAT, "COM1") << c.what;
+      EXPECT_EQ(state.ConfigTable[1], "yCOM1      CAT") << c.what;
+      EXPECT_EQ(state.ConfigTable[9 + c.tries][0], 'y') << c.what;
+    } else {
+      EXPECT_EQ(state.CBTrans, "No") << c.what;
+      EXPECT_EQ(freshUi.errorBoxes, std::vector<Text>{kNoTransceiver}) << c.what;
+    }
+    // At most one model entry is marked.
+    int marked = 0;
+    for (const KnownModel& model : kKnownModels) marked += state.ConfigTable[model.entry][0] == 'y';
+    EXPECT_EQ(marked, c.model ? 1 : 0) << c.what;
+  }
+}
+
+TEST_F(DiscoveryTest, SilentPortGetsTenTriesEachReadingTheWholeBuffer) {
+  bus.AddPort(5);
+  EXPECT_FALSE(TestComP(app));
+  EXPECT_EQ(bus.Port(5).written, ProbeFrames(10));
+  EXPECT_EQ(bus.readCount, 10);
+  EXPECT_EQ(app.CivAddress, 0x48);  // the last address tried
+  EXPECT_EQ(app.ListBoxCom, std::vector<Text>{"COM5"});
+  EXPECT_EQ(ui.captions, std::vector<Text>{"CAT  No  No"});
+  ExpectFailurePath();
+}
+
+TEST_F(DiscoveryTest, FailedProbeWriteEndsTheProbeOnThatPortOnly) {
+  bus.AddPort(1).failWrite = true;
+  bus.AddRadio(2, {.address = 0x7A});
+
+  ASSERT_TRUE(TestComP(app));
+  EXPECT_EQ(bus.readCount, 3);  // none on COM1, three tries on COM2
+  EXPECT_EQ(app.ListBoxCom, (std::vector<Text>{"COM1", "COM2"}));
+  EXPECT_EQ(app.CBComCAT, "COM2");
+}
+
+// Ports that fail before their handle is stored are skipped quietly, and the
+// handle that did open is released at once.
+TEST_F(DiscoveryTest, PortsFailingTheirFirstSetUpStepsAreSkippedAndReleased) {
+  bus.AddPort(1).failSetupComm = true;
+  bus.AddPort(2).failFirstGetState = true;
+  bus.AddPort(3).refuseOpen = true;
+  bus.AddRadio(4, {.address = 0x7A});
+
+  ASSERT_TRUE(TestComP(app));
+  EXPECT_EQ(app.ListBoxCom, std::vector<Text>{"COM4"});
+  for (int n = 1; n <= 3; ++n) {
+    EXPECT_EQ(app.PortHandles[n], kNoHandle) << n;
+    EXPECT_FALSE(bus.IsOpen(n)) << n;
+    EXPECT_TRUE(bus.Port(n).written.empty()) << n;
+    EXPECT_EQ(app.ConfigTable[n][0], 'n') << n;
+  }
+  EXPECT_EQ(bus.OpenHandleCount(), 1);
+  EXPECT_TRUE(ui.errorBoxes.empty());
+}
+
+// A port that refuses its line settings ends discovery there, without a
+// report; what an earlier port's probe found stays in memory.
+TEST_F(DiscoveryTest, PortRefusingItsSettingsEndsDiscoveryEarly) {
+  struct Case {
+    const char* what;
+    void (*configure)(test::VirtualPort&);
+  } cases[] = {
+      {"second state read", [](test::VirtualPort& p) { p.failSecondGetState = true; }},
+      {"state write", [](test::VirtualPort& p) { p.failSetState = true; }},
+  };
+  for (const Case& c : cases) {
+    test::VirtualBus freshBus;
+    test::RecordingUi freshUi;
+    test::TempDir freshDir;
+    AppState state(freshBus, freshUi, freshDir.path());
+    freshBus.AddRadio(1, {.address = 0x7A});
+    c.configure(freshBus.AddPort(2));
+    freshBus.AddRadio(3);
+
+    EXPECT_TRUE(TestComP(state)) << c.what;
+    EXPECT_EQ(freshBus.opens.size(), 2u) << c.what;  // COM3 not tried, no OpenCatPort
+    EXPECT_EQ(freshBus.PortOfHandle(state.PortHandles[2]), 2) << c.what;
+    EXPECT_EQ(state.ConfigTable[2], "yCOM2      No ") << c.what;
+    EXPECT_TRUE(freshBus.Port(2).written.empty()) << c.what;
+    EXPECT_EQ(freshBus.Port(2).setTimeoutsCount, 0) << c.what;
+    EXPECT_EQ(state.ListBoxCom, std::vector<Text>{"COM1"}) << c.what;
+    EXPECT_EQ(state.CBTrans, "IC7600") << c.what;
+    EXPECT_EQ(state.CBComCAT, "COM1") << c.what;
+    EXPECT_EQ(state.CatPortNo, 0) << c.what;
+    EXPECT_TRUE(freshUi.captions.empty()) << c.what;
+    EXPECT_TRUE(freshUi.errorBoxes.empty()) << c.what;
+    EXPECT_EQ(freshUi.quitRequests, 0) << c.what;
+    EXPECT_FALSE(FileExists(ConfigFilePath(freshDir.path()))) << c.what;
+    EXPECT_FALSE(freshUi.waitCursor) << c.what;
+  }
+}
+
+// Each discovery starts from scratch: ports closed, defaults back, the
+// dialog's PTT choice gone, and the same file written again.
+TEST_F(DiscoveryTest, SecondDiscoveryRebuildsEverythingAndWritesTheSameBytes) {
+  bus.AddPort(1);
+  bus.AddRadio(2, {.address = 0x64});
+  ASSERT_TRUE(TestComP(app));
+  const std::string firstFile = ReadBytes(ConfigFile());
+  const auto firstTable = app.ConfigTable;
+
+  // What the configuration dialog and a run may leave behind.
+  app.ConfigTable[1] = "yCOM1     PTT";
+  app.ConfigTable[100] = "left over";
+  app.CBComPTT = "COM1";
+  app.ListBoxCom.push_back("COM7");
+  WriteBytes(ConfigFile(), "changed on disk");
+
+  ASSERT_TRUE(TestComP(app));
+  EXPECT_EQ(ReadBytes(ConfigFile()), firstFile);
+  EXPECT_EQ(app.ConfigTable, firstTable);
+  EXPECT_EQ(app.CBComPTT, "CAT");
+  EXPECT_EQ(app.ListBoxCom, (std::vector<Text>{"COM1", "COM2"}));
+  EXPECT_EQ(app.CBTrans, "IC756PRO2");
+  // Both ports were closed and opened again, and probed again.
+  EXPECT_EQ(bus.OpenHandleCount(), 2);
+  EXPECT_EQ(bus.Port(1).written.size(), 2 * ProbeFrames(10).size());
+}
+
+TEST_F(DiscoveryTest, FileWriteFailureIsReportedAndTheCatPortStillOpens) {
+  WriteBytes(ConfigFile(), "read-only");
+  test::MakeReadOnly(ConfigFile());
+  bus.AddRadio(6, {.address = 0x7A});
+
+  EXPECT_TRUE(TestComP(app));
+  EXPECT_EQ(ui.errorBoxes, std::vector<Text>{Cp1251FromUtf8("Ошибка ввода/вывода!!!")});
+  EXPECT_EQ(ui.quitRequests, 0);
+  EXPECT_EQ(app.CatPortNo, 6);
+  EXPECT_EQ(bus.opens.back().name, "COM6");
+}
+
+}  // namespace
+}  // namespace pcat
