@@ -16,6 +16,8 @@ inline constexpr std::uint8_t kCmdTransceiveFrequency = 0x00;
 inline constexpr std::uint8_t kCmdTransceiveMode = 0x01;
 inline constexpr std::uint8_t kCmdReadFrequency = 0x03;
 inline constexpr std::uint8_t kCmdReadMode = 0x04;
+inline constexpr std::uint8_t kCmdSettings = 0x1A;  // with a sub-command
+inline constexpr std::uint8_t kSubDataMode = 0x06;  // 1A 06: data mode and its filter
 
 // Sizes of the frames this program sends.
 inline constexpr int kRequestFrameSize = 11;  // six frame bytes and five zero fillers

@@ -9,6 +9,39 @@ namespace {
 
 constexpr std::size_t kLongestFrame = 64;  // anything longer is line noise
 constexpr int kFrequencyDigitPairs = 5;
+constexpr std::uint8_t kDataModeOff = 0x00;
+constexpr std::uint8_t kNoDataFilter = 0x00;
+
+Bytes FrequencyData(const RadioSettings& s) {
+  Bytes digits = RadioModel::EncodeFrequency(s.frequencyHz);
+  if (s.badBcdDigit) digits[2] = 0x1A;
+  return digits;
+}
+
+Bytes ModeData(const RadioSettings& s) { return {s.mode, s.filter}; }
+
+// Rig-control programs ask for the data mode after each mode read and give
+// up the read when it is refused. This radio never works in a data mode.
+Bytes DataModeData(const RadioSettings&) { return {kDataModeOff, kNoDataFilter}; }
+
+// The read commands the radio answers; everything else addressed to it is
+// refused with NG, as a real radio refuses what it does not support.
+struct ReadCommand {
+  std::uint8_t command;
+  std::optional<std::uint8_t> subcommand;  // when set, the request is command and sub-command alone
+  Bytes (*data)(const RadioSettings&);
+};
+
+const ReadCommand kReadCommands[] = {
+    {civ::kCmdReadFrequency, std::nullopt, FrequencyData},
+    {civ::kCmdReadMode, std::nullopt, ModeData},
+    {civ::kCmdSettings, civ::kSubDataMode, DataModeData},
+};
+
+bool Matches(const ReadCommand& read, std::uint8_t command, const Bytes& body) {
+  if (read.command != command) return false;
+  return !read.subcommand || body == Bytes{*read.subcommand};
+}
 
 }  // namespace
 
@@ -38,17 +71,14 @@ std::optional<Bytes> RadioModel::ReplyTo(const Bytes& frame) const {
   if (frame.size() < 6 || frame[2] != settings_.address || !settings_.poweredOn) return std::nullopt;
   const std::uint8_t command = frame[4];
   const Bytes body(frame.begin() + 5, frame.end() - 1);
-  switch (command) {
-    case civ::kCmdReadFrequency: {
-      Bytes digits = EncodeFrequency(settings_.frequencyHz);
-      if (settings_.badBcdDigit) digits[2] = 0x1A;
-      return ReplyFrame(command, digits);
-    }
-    case civ::kCmdReadMode:
-      return ReplyFrame(command, {settings_.mode, settings_.filter});
-    default:
-      return ReplyFrame(civ::kNak, {});
+  for (const ReadCommand& read : kReadCommands) {
+    if (!Matches(read, command, body)) continue;
+    Bytes data = read.subcommand ? Bytes{*read.subcommand} : Bytes{};
+    const Bytes values = read.data(settings_);
+    data.insert(data.end(), values.begin(), values.end());
+    return ReplyFrame(command, data);
   }
+  return ReplyFrame(civ::kNak, {});
 }
 
 void RadioModel::Schedule(const Bytes& bytes, std::int64_t earliestStartMicros) {
