@@ -1,0 +1,136 @@
+// discovery_timing: runs one discovery (TestComP) on the real Win32 serial
+// path in a temporary program directory and prints how long it took, how
+// many probe tries it made, and what it found. A benchmark for Wine with
+// civsim behind the COM ports; exit code 0 only when a transceiver was found.
+//
+//   discovery_timing.exe
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "app/AppState.h"
+#include "app/ProgramFiles.h"
+#include "config/Discovery.h"
+#include "link/SerialLink.h"
+#include "link/win32/Win32CommApi.h"
+
+namespace pcat {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MillisSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// A frontend with no windows: what the core shows goes to the console.
+// Cyrillic error texts are printed as their Windows-1251 bytes.
+class ConsoleUi : public Ui {
+ public:
+  Text caption;
+  int errorBoxes = 0;
+
+  void SetCaption(const Text& text) override { caption = text; }
+  void SetFrequencyLabel(const Text&) override {}
+  void SetModeLabel(const Text&) override {}
+  bool IsFoxOnSelected() override { return false; }
+  void EnableFoxGroup(bool) override {}
+  void ShowErrorBox(const Text& message) override {
+    ++errorBoxes;
+    std::printf("error box: %s\n", message.c_str());
+  }
+  void ShowStandardError(const Text& message) override { std::printf("standard error: %s\n", message.c_str()); }
+  void ShowAboutBox(const Text&) override {}
+  void ShowConfigDialog() override {}
+  void SetWaitCursor(bool) override {}
+  void CloseMainWindow() override {}
+  void RequestQuit() override { std::printf("quit requested\n"); }
+};
+
+// The Win32 backend with a stopwatch on the probe's transfers.
+class TimedComm : public Win32CommApi {
+ public:
+  int writes = 0;
+  int reads = 0;
+  double writeMillis = 0;
+  double readMillis = 0;
+  double longestReadMillis = 0;
+
+  bool WriteFile(CommHandle handle, const std::uint8_t* data, std::uint32_t count,
+                 std::uint32_t& written) override {
+    const Clock::time_point start = Clock::now();
+    const bool ok = Win32CommApi::WriteFile(handle, data, count, written);
+    writeMillis += MillisSince(start);
+    ++writes;
+    return ok;
+  }
+  bool ReadFile(CommHandle handle, std::uint8_t* data, std::uint32_t count, std::uint32_t& read) override {
+    const Clock::time_point start = Clock::now();
+    const bool ok = Win32CommApi::ReadFile(handle, data, count, read);
+    const double took = MillisSince(start);
+    readMillis += took;
+    if (took > longestReadMillis) longestReadMillis = took;
+    ++reads;
+    return ok;
+  }
+};
+
+// A fresh directory standing in for the program's own.
+class TempProgramDir {
+ public:
+  TempProgramDir()
+      : path_(std::filesystem::temp_directory_path() /
+              ("pcat-discovery-timing-" + std::to_string(GetCurrentProcessId()))) {
+    std::filesystem::create_directories(path_);
+  }
+  ~TempProgramDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempProgramDir(const TempProgramDir&) = delete;
+  TempProgramDir& operator=(const TempProgramDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string Joined(const std::vector<Text>& texts) {
+  std::string joined;
+  for (const Text& text : texts) joined += (joined.empty() ? "" : " ") + text;
+  return joined.empty() ? "none" : joined;
+}
+
+int Run() {
+  TempProgramDir dir;
+  TimedComm comm;
+  ConsoleUi ui;
+  AppState app(comm, ui, dir.path());
+
+  const Clock::time_point start = Clock::now();
+  const bool found = TestComP(app);
+  const double elapsed = MillisSince(start);
+
+  std::error_code ignored;
+  const auto fileSize = std::filesystem::file_size(ConfigFilePath(dir.path()), ignored);
+  std::printf("outcome: %s %s on %s\n", found ? "found" : "not found", app.CBTrans.c_str(), app.CBComCAT.c_str());
+  std::printf("ports listed: %s\n", Joined(app.ListBoxCom).c_str());
+  std::printf("caption: %s\n", ui.caption.c_str());
+  std::printf("address: %02X\n", app.CivAddress);
+  std::printf("config file: %s\n", ignored ? "none" : (std::to_string(fileSize) + " bytes").c_str());
+  std::printf("probe tries: %d writes (%.1f ms in all), %d reads (%.1f ms in all, longest %.1f ms)\n",
+              comm.writes, comm.writeMillis, comm.reads, comm.readMillis, comm.longestReadMillis);
+  std::printf("elapsed: %.0f ms\n", elapsed);
+  std::fflush(stdout);
+
+  CloseAllPorts(app);
+  return found ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace pcat
+
+int main() { return pcat::Run(); }
