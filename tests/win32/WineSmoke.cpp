@@ -1,0 +1,132 @@
+// wine_smoke: one read-frequency exchange on the real Win32 serial path,
+// run under Wine against civsim linked as COM3. Exit code 0 only when the
+// echo and the transceiver's reply land where the link expects them.
+//
+//   wine_smoke.exe [FREQUENCY_HZ [ADDRESS_HEX]]   (defaults 14150000 7A)
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/AppState.h"
+#include "link/SerialLink.h"
+#include "link/win32/Win32CommApi.h"
+
+namespace pcat {
+namespace {
+
+constexpr int kSmokePort = 3;
+
+// A frontend with no windows: error boxes go to the console.
+class ConsoleUi : public Ui {
+ public:
+  void SetCaption(const Text&) override {}
+  void SetFrequencyLabel(const Text&) override {}
+  void SetModeLabel(const Text&) override {}
+  bool IsFoxOnSelected() override { return false; }
+  void EnableFoxGroup(bool) override {}
+  void ShowErrorBox(const Text& message) override { std::printf("error box: %s\n", message.c_str()); }
+  void ShowStandardError(const Text& message) override { std::printf("standard error: %s\n", message.c_str()); }
+  void ShowAboutBox(const Text&) override {}
+  void ShowConfigDialog() override {}
+  void SetWaitCursor(bool) override {}
+  void CloseMainWindow() override {}
+  void RequestQuit() override { std::printf("quit requested\n"); }
+};
+
+using Frame = std::basic_string<std::uint8_t>;
+
+Frame ReadFrequencyRequest(std::uint8_t address) {
+  return {civ::kPreamble, civ::kPreamble, address, civ::kControllerAddress, civ::kCmdReadFrequency,
+          civ::kEndOfMessage, 0, 0, 0, 0, 0};
+}
+
+// Written out here rather than taken from the radio model, so that the check
+// does not share the simulator's encoder.
+Frame ReadFrequencyReply(std::uint8_t address, long long hz) {
+  Frame reply{civ::kPreamble, civ::kPreamble, civ::kControllerAddress, address, civ::kCmdReadFrequency};
+  for (int pair = 0; pair < 5; ++pair, hz /= 100) {
+    reply.push_back(static_cast<std::uint8_t>((hz / 10 % 10) << 4 | hz % 10));
+  }
+  reply.push_back(civ::kEndOfMessage);
+  return reply;
+}
+
+void PrintBytes(const char* what, const std::uint8_t* bytes, std::size_t count) {
+  std::printf("%-9s", what);
+  for (std::size_t i = 0; i < count; ++i) std::printf(" %02X", bytes[i]);
+  std::printf("\n");
+}
+
+bool Check(bool ok, const char* what) {
+  std::printf("%s: %s\n", ok ? "ok  " : "FAIL", what);
+  return ok;
+}
+
+bool CheckSecondOpenRefused(AppState& app) {
+  const CommHandle first = app.PortHandles[kSmokePort];
+  bool ok = Check(OpenPortByName(app.comm, "COM3") == kInvalidHandle, "a second open of COM3 is refused");
+  OpenCatPort(app);
+  ok &= Check(app.PortHandles[kSmokePort] == first, "opening the CAT port again keeps the first handle");
+  return ok;
+}
+
+bool CheckExchange(AppState& app, long long hz) {
+  const Frame request = ReadFrequencyRequest(app.CivAddress);
+  const Frame reply = ReadFrequencyReply(app.CivAddress, hz);
+  app.TxFrame.assign(request.begin(), request.end());
+  app.CatActive = 1;
+
+  const auto start = std::chrono::steady_clock::now();
+  WriteReadCom(app);
+  const auto millis =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  std::printf("exchange took %lld ms\n", static_cast<long long>(millis));
+  PrintBytes("sent", request.data(), request.size());
+  PrintBytes("RxBuffer", app.RxBuffer.data(), app.RxBuffer.size());
+
+  const Frame rx(app.RxBuffer.begin(), app.RxBuffer.end());
+  const std::size_t replyEnd = request.size() + reply.size();
+  bool ok = Check(rx.substr(0, request.size()) == request, "bytes 0..10 are the echo of the request");
+  ok &= Check(rx.substr(request.size(), reply.size()) == reply, "bytes 11..21 are the frequency reply");
+  ok &= Check(rx.substr(replyEnd) == Frame(rx.size() - replyEnd, 0), "bytes 22..31 stay 00");
+  ok &= Check(app.NoReplyCount == 0, "the answered exchange is not counted as unanswered");
+  return ok;
+}
+
+bool CheckPortReleased(AppState& app) {
+  CloseAllPorts(app);
+  const CommHandle again = OpenPortByName(app.comm, "COM3");
+  const bool ok = Check(again != kInvalidHandle && again != kNoHandle, "COM3 opens again after CloseAllPorts");
+  app.comm.CloseHandle(again);
+  return ok;
+}
+
+int Run(long long hz, std::uint8_t address) {
+  Win32CommApi comm;
+  ConsoleUi ui;
+  AppState app(comm, ui, std::filesystem::temp_directory_path());
+  app.CBComCAT = "COM3";
+  app.CivAddress = address;
+
+  OpenCatPort(app);
+  const CommHandle handle = app.PortHandles[kSmokePort];
+  if (!Check(handle != kNoHandle && handle != kInvalidHandle, "COM3 opens and is set up")) return 1;
+  bool ok = CheckSecondOpenRefused(app);
+  ok &= CheckExchange(app, hz);
+  ok &= CheckPortReleased(app);
+  std::printf("%s\n", ok ? "wine_smoke: passed" : "wine_smoke: FAILED");
+  return ok ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace pcat
+
+int main(int argc, char** argv) {
+  const long long hz = argc > 1 ? std::atoll(argv[1]) : 14'150'000;
+  const auto address = static_cast<std::uint8_t>(argc > 2 ? std::strtol(argv[2], nullptr, 16) : 0x7A);
+  const int result = pcat::Run(hz, address);
+  std::fflush(stdout);
+  return result;
+}
