@@ -1,0 +1,266 @@
+#include "app/MainWindowLogic.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "CoreFixture.h"
+#include "link/SerialLink.h"
+
+namespace pcat {
+namespace {
+
+using test::CoreFixture;
+using test::ReadBytes;
+using test::WriteBytes;
+
+constexpr int kCatPort = 3;
+constexpr int kPttPort = 4;
+const Text kExportBytes = "export record";
+
+// The main window's handlers over a link in the state the start-up leaves
+// it: CAT port open to a radio, both reads enabled, polling on.
+class MainWindowLogicTest : public CoreFixture {
+ protected:
+  void StartPolling() {
+    bus.AddRadio(kCatPort);
+    app.CBComCAT = "COM3";
+    app.CivAddress = 0x7A;
+    OpenCatPort(app);
+    app.ReadFreqEnabled = 1;
+    app.ReadModeEnabled = 1;
+    app.CatActive = 1;
+    app.PollEnabled = 1;
+  }
+  void OpenPttToo() {
+    bus.AddPort(kPttPort);
+    app.CBComPTT = "COM4";
+    OpenPttPort(app);
+  }
+  // One timer tick, then the rest of the 100 ms interval passes.
+  void Tick() {
+    Timer1Timer(app);
+    bus.AdvanceMillis(100);
+  }
+  std::size_t BytesSentToRadio() { return bus.Port(kCatPort).written.size(); }
+};
+
+TEST_F(MainWindowLogicTest, CatSwitchSetsTheFlagsAndTheFoxGroup) {
+  StartPolling();
+
+  RBCatStopClick(app);
+  EXPECT_EQ(app.PollEnabled, 0);
+  EXPECT_EQ(app.CatActive, 0);
+  EXPECT_FALSE(ui.foxGroupEnabled);
+
+  RBCatStartClick(app);
+  EXPECT_EQ(app.PollEnabled, 1);
+  EXPECT_EQ(app.CatActive, 1);
+  EXPECT_TRUE(ui.foxGroupEnabled);
+}
+
+TEST_F(MainWindowLogicTest, CatOffAndOnResumePollingOnTheOpenPort) {
+  StartPolling();
+  bus.Radio(kCatPort).settings().poweredOn = false;
+  Tick();
+  ASSERT_EQ(app.NoReplyCount, 1);
+  ui.SetFrequencyLabel("007.050,000");
+  WriteBytes(ExportFile(), kExportBytes);
+  const CommHandle catHandle = app.PortHandles[kCatPort];
+  const std::size_t opensBefore = bus.opens.size();
+
+  RBCatStopClick(app);
+  Tick();
+  EXPECT_EQ(BytesSentToRadio(), 11u * 2) << "a tick with CAT OFF puts nothing on the line";
+  RBCatStartClick(app);
+
+  // The port, the no-reply count, the labels and the export file are left as they were.
+  EXPECT_EQ(app.PortHandles[kCatPort], catHandle);
+  EXPECT_TRUE(bus.IsOpen(kCatPort));
+  EXPECT_EQ(bus.opens.size(), opensBefore);
+  EXPECT_EQ(app.NoReplyCount, 1);
+  EXPECT_EQ(ui.frequencyLabel, "007.050,000");
+  EXPECT_EQ(ReadBytes(ExportFile()), kExportBytes);
+
+  bus.Radio(kCatPort).settings().poweredOn = true;
+  Tick();
+  EXPECT_EQ(BytesSentToRadio(), 11u * 4);
+  EXPECT_EQ(ui.frequencyLabel, "014.150,000");
+  EXPECT_EQ(ui.modeLabel, "USB");
+}
+
+TEST_F(MainWindowLogicTest, TickWithPollingOffPutsNothingOnTheBus) {
+  StartPolling();
+  app.PollEnabled = 0;
+
+  for (int i = 0; i < 5; ++i) Tick();
+
+  EXPECT_EQ(BytesSentToRadio(), 0u);
+  EXPECT_EQ(bus.readCount, 0);
+  EXPECT_EQ(ui.frequencyLabel, "000.000,000");
+  EXPECT_EQ(ui.modeLabel, "Mode");
+}
+
+TEST_F(MainWindowLogicTest, TickWithPollingOnRunsOneCycle) {
+  StartPolling();
+
+  Tick();
+
+  const sim::Bytes frequencyRequest{0xFE, 0xFE, 0x7A, 0xE0, 0x03, 0xFD, 0, 0, 0, 0, 0};
+  const sim::Bytes modeRequest{0xFE, 0xFE, 0x7A, 0xE0, 0x04, 0xFD, 0, 0, 0, 0, 0};
+  sim::Bytes expected = frequencyRequest;
+  expected.insert(expected.end(), modeRequest.begin(), modeRequest.end());
+  EXPECT_EQ(bus.Port(kCatPort).written, expected);
+  EXPECT_EQ(ui.frequencyLabel, "014.150,000");
+  EXPECT_EQ(ui.modeLabel, "USB");
+  EXPECT_EQ(app.PollEnabled, 1) << "the next tick may poll again";
+}
+
+TEST_F(MainWindowLogicTest, CloseStopsPollingClosesEveryPortAndDeletesTheExportFile) {
+  struct Case {
+    const char* what;
+    bool exportFileExists;
+  } cases[] = {{"with an export file", true}, {"without an export file", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir programDir;
+    test::VirtualBus closingBus;
+    test::RecordingUi closingUi;
+    AppState closing{closingBus, closingUi, programDir.path()};
+    closingBus.AddPort(kCatPort);
+    closingBus.AddPort(kPttPort);
+    closing.CBComCAT = "COM3";
+    closing.CBComPTT = "COM4";
+    OpenPttPort(closing);
+    OpenCatPort(closing);
+    ASSERT_EQ(closingBus.OpenHandleCount(), 2);
+    closing.CatActive = 1;
+    closing.PollEnabled = 1;
+    WriteBytes(ConfigFilePath(programDir.path()), "configuration");
+    if (c.exportFileExists) WriteBytes(ExportFilePath(programDir.path()), kExportBytes);
+
+    FormClose(closing);
+
+    EXPECT_EQ(closing.PollEnabled, 0);
+    EXPECT_EQ(closingBus.OpenHandleCount(), 0);
+    for (int portNo = 1; portNo <= kPortCount; ++portNo) EXPECT_EQ(closing.PortHandles[portNo], kNoHandle);
+    EXPECT_FALSE(FileExists(ExportFilePath(programDir.path())));
+    EXPECT_EQ(ReadBytes(ConfigFilePath(programDir.path())), "configuration") << "only the export file goes";
+    EXPECT_TRUE(closingUi.errorBoxes.empty());
+    EXPECT_TRUE(closingUi.standardErrors.empty());
+  }
+}
+
+TEST_F(MainWindowLogicTest, CloseWithNoPortOpenStillEnds) {
+  FormClose(app);
+  EXPECT_EQ(app.PollEnabled, 0);
+  EXPECT_EQ(bus.OpenHandleCount(), 0);
+  EXPECT_TRUE(ui.standardErrors.empty());
+}
+
+TEST_F(MainWindowLogicTest, FoxOffDeletesOnlyTheExportFile) {
+  StartPolling();
+  WriteBytes(ExportFile(), kExportBytes);
+  WriteBytes(ConfigFile(), "configuration");
+
+  RBFoxStopClick(app);
+
+  EXPECT_FALSE(FileExists(ExportFile()));
+  EXPECT_TRUE(FileExists(ConfigFile()));
+  EXPECT_EQ(app.PollEnabled, 1);
+  EXPECT_TRUE(bus.IsOpen(kCatPort));
+
+  RBFoxStopClick(app);  // nothing left to delete
+  EXPECT_TRUE(ui.standardErrors.empty());
+}
+
+TEST_F(MainWindowLogicTest, FoxOffStopsTheExportWhilePollingGoesOn) {
+  StartPolling();
+  WriteBytes(ExportFile(), kExportBytes);
+  Tick();
+  ASSERT_NE(ReadBytes(ExportFile()), kExportBytes) << "the cycle rewrote the export file";
+
+  RBFoxStopClick(app);
+  ui.foxOnSelected = false;
+  bus.Radio(kCatPort).SetFrequency(7'050'000, bus.NowMicros());
+  Tick();
+
+  EXPECT_EQ(ui.frequencyLabel, "007.050,000");
+  EXPECT_FALSE(FileExists(ExportFile()));
+}
+
+TEST_F(MainWindowLogicTest, AboutShowsEntryZeroOfTheTable) {
+  for (const Text& version : {Text("D-M V 1.0.0.0 "), Text()}) {
+    app.ConfigTable[0] = version;
+    About1Click(app);
+    ASSERT_FALSE(ui.aboutBoxes.empty());
+    EXPECT_EQ(ui.aboutBoxes.back(), version);
+  }
+  EXPECT_EQ(ui.aboutBoxes.size(), 2u);
+}
+
+TEST_F(MainWindowLogicTest, PollingGoesOnBehindTheAboutBox) {
+  StartPolling();
+  ui.whileModal = [this] {
+    Tick();
+    Tick();
+  };
+
+  About1Click(app);
+
+  EXPECT_EQ(BytesSentToRadio(), 11u * 4) << "two cycles ran while the box was open";
+  EXPECT_EQ(ui.frequencyLabel, "014.150,000");
+  EXPECT_EQ(app.PollEnabled, 1);
+}
+
+TEST_F(MainWindowLogicTest, ExitAsksTheWindowToCloseAndLeavesTheRestToTheClose) {
+  StartPolling();
+  WriteBytes(ExportFile(), kExportBytes);
+
+  Exit2Click(app);
+
+  EXPECT_EQ(ui.closeRequests, 1);
+  EXPECT_EQ(ui.quitRequests, 0);
+  EXPECT_TRUE(bus.IsOpen(kCatPort));
+  EXPECT_TRUE(FileExists(ExportFile()));
+}
+
+TEST_F(MainWindowLogicTest, AnErrorLeavingAHandlerIsReportedAndTheProgramRunsOn) {
+  bool laterHandlerRan = false;
+
+  RunEventHandler(app, [] { throw std::runtime_error("Invalid input"); });
+  RunEventHandler(app, [&] { laterHandlerRan = true; });
+
+  ASSERT_EQ(ui.standardErrors.size(), 1u);
+  EXPECT_EQ(ui.standardErrors[0], "Invalid input");
+  EXPECT_TRUE(ui.errorBoxes.empty()) << "not the system's own error box";
+  EXPECT_EQ(ui.quitRequests, 0);
+  EXPECT_TRUE(laterHandlerRan);
+}
+
+TEST_F(MainWindowLogicTest, AFailedExportWriteInATickLeavesPollingOffUntilCatOffAndOn) {
+  StartPolling();
+  WriteBytes(ExportFile(), kExportBytes);
+  test::MakeReadOnly(ExportFile());
+
+  RunEventHandler(app, [this] { Timer1Timer(app); });
+  bus.AdvanceMillis(100);
+
+  ASSERT_EQ(ui.standardErrors.size(), 1u);
+  EXPECT_EQ(ui.frequencyLabel, "014.150,000") << "the cycle got as far as the export";
+  EXPECT_EQ(app.PollEnabled, 0);
+  const std::size_t sentBefore = BytesSentToRadio();
+  RunEventHandler(app, [this] { Timer1Timer(app); });
+  EXPECT_EQ(BytesSentToRadio(), sentBefore) << "no cycle until CAT is switched OFF and ON";
+
+  std::filesystem::permissions(ExportFile(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+  RBCatStopClick(app);
+  RBCatStartClick(app);
+  Tick();
+  EXPECT_EQ(BytesSentToRadio(), sentBefore + 11u * 2);
+  EXPECT_NE(ReadBytes(ExportFile()), kExportBytes) << "the export goes on once the file can be written";
+  EXPECT_EQ(ui.standardErrors.size(), 1u);
+}
+
+}  // namespace
+}  // namespace pcat
