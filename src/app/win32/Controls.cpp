@@ -1,0 +1,38 @@
+#include "Controls.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace pcat::win {
+
+HWND CreateControl(HINSTANCE instance, HWND parent, const ControlSpec& spec, HFONT font) {
+  const HWND control = CreateWindowExW(0, spec.className, spec.caption, WS_CHILD | WS_VISIBLE | spec.style, spec.left,
+                                       spec.top, spec.width, spec.height, parent,
+                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), instance, nullptr);
+  if (!control) throw std::runtime_error("creating a control failed");
+  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  return control;
+}
+
+FontHandle CreatePixelFont(const wchar_t* face, int characterHeight, BYTE charset, BYTE pitchAndFamily) {
+  // A negative height asks for the character height rather than the cell height.
+  FontHandle font(CreateFontW(-characterHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, charset, OUT_DEFAULT_PRECIS,
+                              CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, pitchAndFamily, face));
+  if (!font) throw std::runtime_error("creating a font failed");
+  return font;
+}
+
+void SetLabelTextAutoWidth(HWND label, const wchar_t* text) {
+  SetWindowTextW(label, text);
+  const auto font = reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0));
+  const ScreenDc dc(label, font);
+  SIZE extent{};
+  const std::wstring shown(text);
+  GetTextExtentPoint32W(dc.get(), shown.c_str(), static_cast<int>(shown.size()), &extent);
+  RECT rect{};
+  GetClientRect(label, &rect);
+  SetWindowPos(label, nullptr, 0, 0, extent.cx, rect.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  InvalidateRect(GetParent(label), nullptr, TRUE);
+}
+
+}  // namespace pcat::win

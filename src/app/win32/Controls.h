@@ -1,0 +1,34 @@
+// Creating child controls from a table, fonts in pixel heights, and labels
+// that take the width of their text.
+#pragma once
+
+#include <windows.h>
+
+#include "WinHandles.h"
+
+namespace pcat::win {
+
+// Which of its window's fonts a control uses.
+enum class FontRole { Window, Frequency, Mode };
+
+// One child control: position and size in pixels in the parent's client area.
+struct ControlSpec {
+  int id;
+  const wchar_t* className;
+  const wchar_t* caption;
+  DWORD style;  // added to WS_CHILD | WS_VISIBLE
+  int left, top, width, height;
+  FontRole font;
+};
+
+HWND CreateControl(HINSTANCE instance, HWND parent, const ControlSpec& spec, HFONT font);
+
+// A font whose character height (the em, without internal leading) is the
+// given number of pixels, as the window designs state their fonts.
+FontHandle CreatePixelFont(const wchar_t* face, int characterHeight, BYTE charset, BYTE pitchAndFamily);
+
+// Sets a label's text and makes the label as wide as the text, as labels
+// that size themselves do; the height stays.
+void SetLabelTextAutoWidth(HWND label, const wchar_t* text);
+
+}  // namespace pcat::win

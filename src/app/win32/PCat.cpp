@@ -1,0 +1,80 @@
+// The program entry PCat: creates the main window FCat, then FConfig and
+// FAbout (both hidden), and runs the one message loop until the program is
+// asked to end.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <exception>
+#include <filesystem>
+#include <string>
+
+#include "TFAbout.h"
+#include "TFCat.h"
+#include "TFConfig.h"
+#include "WideText.h"
+#include "Win32Ui.h"
+#include "app/AppState.h"
+#include "link/win32/Win32CommApi.h"
+
+namespace pcat::win {
+namespace {
+
+// The directory of the program's own executable, where its files live.
+std::filesystem::path ProgramDirectory() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  return std::filesystem::path(path).parent_path();
+}
+
+// Keyboard navigation between the switches is left to the dialog manager.
+int RunMessageLoop(const TFCat& main) {
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (main.hwnd() && IsDialogMessageW(main.hwnd(), &msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  return static_cast<int>(msg.wParam);
+}
+
+int RunProgram(HINSTANCE instance, int showCommand) {
+  // 1. The application: common controls (tool tips), the serial link, the state.
+  INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
+  InitCommonControlsEx(&controls);
+  Win32CommApi comm;
+  Win32Ui ui;
+  AppState app(comm, ui, ProgramDirectory());
+  // 2. The main window; Timer1 runs from here.
+  TFCat cat(app);
+  cat.Create(instance);
+  // 3.-4. The configuration dialog and the About box, hidden.
+  TFConfig config;
+  config.Create(instance, cat.hwnd());
+  TFAbout about;
+  about.Create(instance, cat.hwnd());
+  ui.Attach(cat, config, about);
+  // 5. The loop shows the main window first, and FormShow runs.
+  cat.ShowAtStart(showCommand);
+  return RunMessageLoop(cat);
+  // 6. The windows are destroyed on the way out.
+}
+
+}  // namespace
+}  // namespace pcat::win
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
+  try {
+    return pcat::win::RunProgram(instance, showCommand);
+  } catch (const std::exception& error) {
+    MessageBoxW(nullptr, pcat::win::WideFromCp1251(error.what()).c_str(), L"PCat", MB_ICONERROR | MB_OK);
+    return 1;
+  }
+}

@@ -1,0 +1,221 @@
+#include "TFCat.h"
+
+#include <commctrl.h>
+
+#include <iterator>
+
+#include "Controls.h"
+#include "resource.h"
+#include "app/MainWindowLogic.h"
+
+namespace pcat::win {
+namespace {
+
+constexpr wchar_t kClassName[] = L"TFCat";
+constexpr int kClientWidth = 302;
+constexpr int kClientHeight = 60;
+// Fixed single border: no sizing, no maximize.
+constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+// Posted before the message loop starts, so FormShow runs once the window is on screen.
+constexpr UINT kFormShowMessage = WM_APP + 1;
+
+constexpr COLORREF kNavy = RGB(0, 0, 128);
+
+// Buttons inside a group box stand at the box's position plus their own.
+constexpr int kGrBCatLeft = 4;
+constexpr int kGrBFoxLeft = 232;
+constexpr int kGroupTop = 0;
+
+constexpr DWORD kLabel = SS_LEFT | SS_NOPREFIX;
+constexpr DWORD kRadio = BS_AUTORADIOBUTTON;
+
+// In creation order, which is the tab order. WS_GROUP starts each set of
+// buttons that exclude each other.
+constexpr ControlSpec kControls[] = {
+    {IDC_LF, L"STATIC", L"000.000,000", kLabel | SS_NOTIFY, 72, 8, 154, 27, FontRole::Frequency},
+    {IDC_LMODE, L"STATIC", L"Mode:", kLabel, 76, 40, 45, 17, FontRole::Mode},
+    {IDC_LREADMODE, L"STATIC", L"Mode", kLabel, 124, 40, 36, 17, FontRole::Mode},
+    {IDC_GRBCAT, L"BUTTON", L"CAT", BS_GROUPBOX | WS_GROUP, kGrBCatLeft, kGroupTop, 65, 57, FontRole::Window},
+    {IDC_RBCATSTART, L"BUTTON", L"ON", kRadio | WS_GROUP | WS_TABSTOP, kGrBCatLeft + 8, kGroupTop + 16, 49, 17,
+     FontRole::Window},
+    {IDC_RBCATSTOP, L"BUTTON", L"OFF", kRadio, kGrBCatLeft + 8, kGroupTop + 32, 49, 17, FontRole::Window},
+    {IDC_GRBFOX, L"BUTTON", L"Fox", BS_GROUPBOX | WS_GROUP, kGrBFoxLeft, kGroupTop, 65, 57, FontRole::Window},
+    {IDC_RBFOXSTART, L"BUTTON", L"ON", kRadio | WS_GROUP | WS_TABSTOP, kGrBFoxLeft + 8, kGroupTop + 16, 49, 17,
+     FontRole::Window},
+    {IDC_RBFOXSTOP, L"BUTTON", L"OFF", kRadio, kGrBFoxLeft + 8, kGroupTop + 32, 49, 17, FontRole::Window},
+};
+
+constexpr int kFoxGroup[] = {IDC_GRBFOX, IDC_RBFOXSTART, IDC_RBFOXSTOP};
+
+RECT CentredOnDesktop(int width, int height) {
+  const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+  const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+  return RECT{left, top, left + width, top + height};
+}
+
+}  // namespace
+
+void TFCat::Create(HINSTANCE instance) {
+  RegisterClassOnce(instance, kClassName, COLOR_WINDOW);
+  windowFont_ = CreatePixelFont(L"MS Sans Serif", 11, DEFAULT_CHARSET, DEFAULT_PITCH | FF_SWISS);
+  frequencyFont_ = CreatePixelFont(L"Courier New", 24, RUSSIAN_CHARSET, FIXED_PITCH | FF_MODERN);
+  modeFont_ = CreatePixelFont(L"Courier New", 15, RUSSIAN_CHARSET, FIXED_PITCH | FF_MODERN);
+
+  MenuHandle menu(LoadMenuW(instance, MAKEINTRESOURCEW(IDR_MAINMENU1)));
+  RECT outer{0, 0, kClientWidth, kClientHeight};
+  AdjustWindowRectEx(&outer, kStyle, TRUE, 0);
+  CreateTheWindow(instance, kClassName, L"CAT", kStyle, 0,
+                  CentredOnDesktop(outer.right - outer.left, outer.bottom - outer.top), nullptr, menu.get());
+  menu.release();  // the window owns its menu bar now
+
+  // A menu bar that wraps takes more height than AdjustWindowRectEx allowed for.
+  RECT client{};
+  GetClientRect(hwnd(), &client);
+  RECT window{};
+  GetWindowRect(hwnd(), &window);
+  const int width = window.right - window.left + kClientWidth - client.right;
+  const int height = window.bottom - window.top + kClientHeight - client.bottom;
+  const RECT centred = CentredOnDesktop(width, height);
+  SetWindowPos(hwnd(), nullptr, centred.left, centred.top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+
+  CreateControls(instance);
+  AddFrequencyToolTip(instance);
+  SetTimer(hwnd(), IDT_TIMER1, 100, nullptr);
+}
+
+void TFCat::CreateControls(HINSTANCE instance) {
+  for (const ControlSpec& spec : kControls) {
+    const HFONT font = spec.font == FontRole::Frequency ? frequencyFont_.get()
+                       : spec.font == FontRole::Mode    ? modeFont_.get()
+                                                        : windowFont_.get();
+    CreateControl(instance, hwnd(), spec, font);
+  }
+  CheckDlgButton(hwnd(), IDC_RBCATSTART, BST_CHECKED);
+  CheckDlgButton(hwnd(), IDC_RBFOXSTART, BST_CHECKED);
+}
+
+void TFCat::AddFrequencyToolTip(HINSTANCE instance) {
+  toolTip_.reset(CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd(), nullptr, instance, nullptr));
+  if (!toolTip_) return;  // the display works without its hint
+  TTTOOLINFOW tool{};
+  tool.cbSize = sizeof(tool);
+  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  tool.hwnd = hwnd();
+  tool.uId = reinterpret_cast<UINT_PTR>(Control(IDC_LF));
+  wchar_t hint[] = L"Wheel Mouse";
+  tool.lpszText = hint;
+  SendMessageW(toolTip_.get(), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void TFCat::ShowAtStart(int showCommand) {
+  ShowWindow(hwnd(), showCommand);
+  UpdateWindow(hwnd());
+  PostMessageW(hwnd(), kFormShowMessage, 0, 0);
+}
+
+void TFCat::SetLabelText(int controlId, const std::wstring& text) {
+  if (!hwnd()) return;
+  if (controlId == IDC_LREADMODE) {
+    SetLabelTextAutoWidth(Control(controlId), text.c_str());  // "RTTY-R" is wider than "Mode"
+  } else {
+    SetWindowTextW(Control(controlId), text.c_str());
+  }
+}
+
+bool TFCat::IsChecked(int controlId) const {
+  return hwnd() && IsDlgButtonChecked(hwnd(), controlId) == BST_CHECKED;
+}
+
+void TFCat::EnableFoxGroup(bool enabled) {
+  if (!hwnd()) return;
+  for (const int id : kFoxGroup) EnableWindow(Control(id), enabled);
+}
+
+void TFCat::SetWaitCursor(bool waiting) {
+  waitCursor_ = waiting;
+  SetCursor(LoadCursorW(nullptr, waiting ? IDC_WAIT : IDC_ARROW));
+}
+
+void TFCat::Run(void (*handler)(AppState&)) {
+  RunEventHandler(app_, [this, handler] { handler(app_); });
+}
+
+LRESULT TFCat::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case kFormShowMessage:
+      Run(&FormShow);
+      return 0;
+    case WM_TIMER:
+      if (wParam == IDT_TIMER1) Run(&Timer1Timer);
+      return 0;
+    case WM_COMMAND:
+      OnCommand(LOWORD(wParam));
+      return 0;
+    case WM_CTLCOLORSTATIC:
+      return OnControlColour(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+    case WM_SETCURSOR:
+      if (waitCursor_) {
+        SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+        return TRUE;
+      }
+      break;
+    case WM_CLOSE:
+      // The close box, the system's close command and Menu, Exit all come here.
+      Run(&FormClose);
+      DestroyWindow(hwnd());
+      return 0;
+    case WM_DESTROY:
+      KillTimer(hwnd(), IDT_TIMER1);
+      PostQuitMessage(0);
+      return 0;
+  }
+  return DefaultHandling(message, wParam, lParam);
+}
+
+void TFCat::OnCommand(int id) {
+  switch (id) {
+    case IDM_EXIT2:
+      Run(&Exit2Click);
+      return;
+    case IDM_ABOUT1:
+      Run(&About1Click);
+      return;
+    case IDM_CONFIG1:
+      // Config1Click (discovery, then the configuration dialog) has no core
+      // routine yet; the hidden item's command is taken and does nothing.
+      return;
+    case IDC_RBCATSTART:
+    case IDC_RBCATSTOP:
+    case IDC_RBFOXSTART:
+    case IDC_RBFOXSTOP:
+      OnSwitchClicked();
+      return;
+  }
+}
+
+void TFCat::OnSwitchClicked() {
+  const bool catOn = IsChecked(IDC_RBCATSTART);
+  if (catOn != catOn_) {
+    catOn_ = catOn;
+    Run(catOn ? &RBCatStartClick : &RBCatStopClick);
+  }
+  const bool foxOn = IsChecked(IDC_RBFOXSTART);
+  if (foxOn != foxOn_) {
+    foxOn_ = foxOn;
+    if (!foxOn) Run(&RBFoxStopClick);  // Fox ON has no handler: the poll cycle reads the switch
+  }
+}
+
+LRESULT TFCat::OnControlColour(HDC dc, HWND control) {
+  if (GetDlgCtrlID(control) == IDC_LF) {
+    SetTextColor(dc, kNavy);
+    SetBkColor(dc, GetSysColor(COLOR_3DLIGHT));
+    return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_3DLIGHT));
+  }
+  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+  return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+}
+
+}  // namespace pcat::win

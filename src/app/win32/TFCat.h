@@ -1,0 +1,51 @@
+// The main window FCat: frequency and mode display, the CAT and Fox
+// switches, the menu and Timer1. Every event runs its core handler inside
+// RunEventHandler.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "Window.h"
+#include "WinHandles.h"
+#include "app/AppState.h"
+
+namespace pcat::win {
+
+class TFCat : public Window {
+ public:
+  explicit TFCat(AppState& app) : app_(app) {}
+  ~TFCat() override { Destroy(); }
+
+  // Creates the window, hidden, with its controls and menu; Timer1 starts.
+  void Create(HINSTANCE instance);
+  // Shows the window; FormShow runs once the message loop takes over.
+  void ShowAtStart(int showCommand);
+
+  void SetLabelText(int controlId, const std::wstring& text);
+  bool IsChecked(int controlId) const;
+  void EnableFoxGroup(bool enabled);
+  void SetWaitCursor(bool waiting);
+
+ private:
+  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void CreateControls(HINSTANCE instance);
+  void AddFrequencyToolTip(HINSTANCE instance);
+  void OnCommand(int id);
+  void OnSwitchClicked();
+  LRESULT OnControlColour(HDC dc, HWND control);
+  void Run(void (*handler)(AppState&));
+
+  AppState& app_;
+  FontHandle windowFont_;
+  FontHandle frequencyFont_;
+  FontHandle modeFont_;
+  WindowHandle toolTip_;
+  // The selection each switch had when its handler last ran: a click on the
+  // button already selected runs nothing.
+  bool catOn_ = true;
+  bool foxOn_ = true;
+  bool waitCursor_ = false;
+};
+
+}  // namespace pcat::win

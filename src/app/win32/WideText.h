@@ -1,0 +1,19 @@
+// Texts between the core (Windows-1251 bytes) and the screen (UTF-16), so
+// Russian texts read right whatever the system's code page is.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "text/TextHelpers.h"
+
+namespace pcat::win {
+
+std::wstring WideFromCp1251(const Text& text);
+Text Cp1251FromWide(const std::wstring& text);
+
+// The text of a window or control.
+std::wstring WindowTextOf(HWND window);
+
+}  // namespace pcat::win

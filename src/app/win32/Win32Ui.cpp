@@ -1,0 +1,60 @@
+#include "Win32Ui.h"
+
+#include "WideText.h"
+#include "resource.h"
+
+namespace pcat::win {
+
+void Win32Ui::Attach(TFCat& cat, TFConfig& config, TFAbout& about) {
+  cat_ = &cat;
+  config_ = &config;
+  about_ = &about;
+}
+
+HWND Win32Ui::MainWindow() const { return cat_ ? cat_->hwnd() : nullptr; }
+
+void Win32Ui::SetCaption(const Text& caption) {
+  if (const HWND main = MainWindow()) SetWindowTextW(main, WideFromCp1251(caption).c_str());
+}
+
+void Win32Ui::SetFrequencyLabel(const Text& text) {
+  if (cat_) cat_->SetLabelText(IDC_LF, WideFromCp1251(text));
+}
+
+void Win32Ui::SetModeLabel(const Text& text) {
+  if (cat_) cat_->SetLabelText(IDC_LREADMODE, WideFromCp1251(text));
+}
+
+bool Win32Ui::IsFoxOnSelected() { return cat_ && cat_->IsChecked(IDC_RBFOXSTART); }
+
+void Win32Ui::EnableFoxGroup(bool enabled) {
+  if (cat_) cat_->EnableFoxGroup(enabled);
+}
+
+void Win32Ui::ShowErrorBox(const Text& message) {
+  MessageBoxW(MainWindow(), WideFromCp1251(message).c_str(), L"Error", MB_ICONERROR | MB_OK);
+}
+
+void Win32Ui::ShowStandardError(const Text& message) {
+  MessageBoxW(MainWindow(), WideFromCp1251(message).c_str(), L"PCat", MB_ICONERROR | MB_OK);
+}
+
+void Win32Ui::ShowAboutBox(const Text& versionText) {
+  if (about_) about_->ShowWithVersion(WideFromCp1251(versionText));
+}
+
+void Win32Ui::ShowConfigDialog() {
+  if (config_) config_->ShowModal();
+}
+
+void Win32Ui::SetWaitCursor(bool waiting) {
+  if (cat_) cat_->SetWaitCursor(waiting);
+}
+
+void Win32Ui::CloseMainWindow() {
+  if (const HWND main = MainWindow()) SendMessageW(main, WM_CLOSE, 0, 0);
+}
+
+void Win32Ui::RequestQuit() { PostQuitMessage(0); }
+
+}  // namespace pcat::win

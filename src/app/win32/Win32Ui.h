@@ -1,0 +1,39 @@
+// The window-toolkit seam on Win32: the core's requests reach the three
+// windows, message boxes and the message loop.
+#pragma once
+
+#include "TFAbout.h"
+#include "TFCat.h"
+#include "TFConfig.h"
+#include "app/Ui.h"
+
+namespace pcat::win {
+
+class Win32Ui : public Ui {
+ public:
+  // The windows exist only after the state that the core works on; they are
+  // attached before the first event is dispatched.
+  void Attach(TFCat& cat, TFConfig& config, TFAbout& about);
+
+  void SetCaption(const Text& caption) override;
+  void SetFrequencyLabel(const Text& text) override;
+  void SetModeLabel(const Text& text) override;
+  bool IsFoxOnSelected() override;
+  void EnableFoxGroup(bool enabled) override;
+  void ShowErrorBox(const Text& message) override;
+  void ShowStandardError(const Text& message) override;
+  void ShowAboutBox(const Text& versionText) override;
+  void ShowConfigDialog() override;
+  void SetWaitCursor(bool waiting) override;
+  void CloseMainWindow() override;
+  void RequestQuit() override;
+
+ private:
+  HWND MainWindow() const;  // null before creation and after the close
+
+  TFCat* cat_ = nullptr;
+  TFConfig* config_ = nullptr;
+  TFAbout* about_ = nullptr;
+};
+
+}  // namespace pcat::win

@@ -1,0 +1,121 @@
+#include "Window.h"
+
+#include <stdexcept>
+
+#include "resource.h"
+
+namespace pcat::win {
+
+Window::~Window() { Destroy(); }
+
+void Window::RegisterClassOnce(HINSTANCE instance, const wchar_t* className, int backgroundColour) {
+  WNDCLASSEXW existing{};
+  existing.cbSize = sizeof(existing);
+  if (GetClassInfoExW(instance, className, &existing)) return;
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = &Window::WindowProc;
+  wc.hInstance = instance;
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.hbrBackground = GetSysColorBrush(backgroundColour);
+  wc.lpszClassName = className;
+  wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_PCAT));
+  if (!RegisterClassExW(&wc)) throw std::runtime_error("RegisterClassExW failed");
+}
+
+void Window::CreateTheWindow(HINSTANCE instance, const wchar_t* className, const wchar_t* title, DWORD style,
+                             DWORD exStyle, const RECT& outer, HWND owner, HMENU menu) {
+  CreateWindowExW(exStyle, className, title, style, outer.left, outer.top, outer.right - outer.left,
+                  outer.bottom - outer.top, owner, menu, instance, this);
+  if (!hwnd_) throw std::runtime_error("CreateWindowExW failed");
+}
+
+void Window::Destroy() {
+  if (hwnd_) DestroyWindow(hwnd_);
+}
+
+LRESULT Window::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefaultHandling(message, wParam, lParam);
+}
+
+LRESULT Window::DefaultHandling(UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcW(hwnd_, message, wParam, lParam);
+}
+
+LRESULT CALLBACK Window::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* self = static_cast<Window*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    self->hwnd_ = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<Window*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (!self) return DefWindowProcW(window, message, wParam, lParam);
+  if (message == WM_NCDESTROY) {
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    self->hwnd_ = nullptr;
+    return DefWindowProcW(window, message, wParam, lParam);
+  }
+  return self->HandleMessage(message, wParam, lParam);
+}
+
+void ModalWindow::ShowModal() {
+  if (inModalLoop_ || !hwnd()) return;
+  const HWND owner = GetWindow(hwnd(), GW_OWNER);
+  // A box opened over an already disabled owner (another modal box) must not enable it on the way out.
+  const bool ownerWasEnabled = owner && IsWindowEnabled(owner);
+  if (ownerWasEnabled) EnableWindow(owner, FALSE);
+  inModalLoop_ = true;
+  endRequested_ = false;
+  CentreOverOwner();
+  ShowWindow(hwnd(), SW_SHOW);
+  SetActiveWindow(hwnd());
+  MSG msg;
+  while (!endRequested_ && hwnd()) {
+    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (got == 0) {
+      // The program is ending: leave the request to the main loop.
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    if (got == -1) break;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  inModalLoop_ = false;
+  // The owner first, so it takes the activation back when this one hides.
+  if (ownerWasEnabled && IsWindow(owner)) EnableWindow(owner, TRUE);
+  if (hwnd()) ShowWindow(hwnd(), SW_HIDE);
+}
+
+void ModalWindow::EndModal() {
+  if (!inModalLoop_) {
+    ShowWindow(hwnd(), SW_HIDE);
+    return;
+  }
+  endRequested_ = true;
+  PostMessageW(hwnd(), WM_NULL, 0, 0);  // wakes the loop when the close came as a sent message
+}
+
+LRESULT ModalWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CLOSE) {
+    EndModal();
+    return 0;
+  }
+  return Window::HandleMessage(message, wParam, lParam);
+}
+
+void ModalWindow::CentreOverOwner() {
+  const HWND owner = GetWindow(hwnd(), GW_OWNER);
+  RECT over{};
+  if (!owner || !GetWindowRect(owner, &over)) SystemParametersInfoW(SPI_GETWORKAREA, 0, &over, 0);
+  RECT self{};
+  GetWindowRect(hwnd(), &self);
+  const int width = self.right - self.left;
+  const int height = self.bottom - self.top;
+  const int left = over.left + ((over.right - over.left) - width) / 2;
+  const int top = over.top + ((over.bottom - over.top) - height) / 2;
+  SetWindowPos(hwnd(), nullptr, left > 0 ? left : 0, top > 0 ? top : 0, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace pcat::win
