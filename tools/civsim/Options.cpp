@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <optional>
 
 #include "Faults.h"
 #include "Numbers.h"
@@ -25,104 +26,204 @@ constexpr std::array kModels{
 };
 
 constexpr std::int64_t kHighestFrequencyHz = 9'999'999'999;  // ten BCD digits
+constexpr std::size_t kHelpColumn = 20;
 
 // "ic-7600" and "IC7600" name the same model.
-std::string ModelKey(std::string_view name) {
+const KnownModel* FindModel(std::string_view name) {
   std::string key;
   for (const char c : name) {
     if (c != '-') key.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
   }
-  return key;
-}
-
-const KnownModel* FindModel(std::string_view name) {
-  const std::string key = ModelKey(name);
   const auto it = std::find_if(kModels.begin(), kModels.end(), [&](const KnownModel& m) { return m.name == key; });
   return it == kModels.end() ? nullptr : &*it;
 }
 
-// Walks the arguments; each option handler takes its value from here.
-class ArgCursor {
- public:
-  explicit ArgCursor(std::span<const std::string_view> args) : args_(args) {}
-  bool Done() const { return next_ >= args_.size(); }
-  std::string_view Take() { return args_[next_++]; }
+// Each returns an error text, empty when the value was taken.
+using Apply = std::string (*)(ParsedCommandLine& parsed, std::string_view value);
 
- private:
-  std::span<const std::string_view> args_;
-  std::size_t next_ = 0;
+std::string Help(ParsedCommandLine& p, std::string_view) {
+  p.outcome = ParsedCommandLine::Outcome::Help;
+  return "";
+}
+
+std::string Model(ParsedCommandLine& p, std::string_view value) {
+  const KnownModel* model = FindModel(value);
+  if (!model) return "unknown model " + std::string(value) + " (see --help)";
+  p.options.radio.address = model->address;
+  return "";
+}
+
+std::string Address(ParsedCommandLine& p, std::string_view value) {
+  const auto address = ParseAddress(value);
+  if (!address) return "bad address " + std::string(value);
+  p.options.radio.address = *address;
+  return "";
+}
+
+std::string Frequency(ParsedCommandLine& p, std::string_view value) {
+  const auto hz = ParseNumber(value, 0, kHighestFrequencyHz);
+  if (!hz) return "bad frequency " + std::string(value);
+  p.options.radio.frequencyHz = *hz;
+  return "";
+}
+
+std::string SetByte(std::uint8_t& field, std::string_view value) {
+  const auto n = ParseNumber(value, 0, 0xFF);
+  if (!n) return "bad number " + std::string(value);
+  field = static_cast<std::uint8_t>(*n);
+  return "";
+}
+
+std::string Mode(ParsedCommandLine& p, std::string_view value) { return SetByte(p.options.radio.mode, value); }
+std::string Filter(ParsedCommandLine& p, std::string_view value) { return SetByte(p.options.radio.filter, value); }
+
+std::string Off(ParsedCommandLine& p, std::string_view) {
+  p.options.radio.poweredOn = false;
+  return "";
+}
+
+std::string NoPace(ParsedCommandLine& p, std::string_view) {
+  p.options.pace = false;
+  return "";
+}
+
+std::string NoEcho(ParsedCommandLine& p, std::string_view) {
+  p.options.radio.echo = false;
+  return "";
+}
+
+std::string Link(ParsedCommandLine& p, std::string_view value) {
+  p.options.linkPath = value;
+  return "";
+}
+
+std::string Control(ParsedCommandLine& p, std::string_view value) {
+  p.options.controlPath = value;
+  return "";
+}
+
+std::string Verbose(ParsedCommandLine& p, std::string_view) {
+  p.options.verbose = true;
+  return "";
+}
+
+struct OptionSpec {
+  std::string_view name;       // the long form, without "--"
+  char shortName;              // 0: none
+  std::string_view valueHelp;  // empty: the option takes no value
+  std::string_view help;       // lines after the first start with '\n'
+  Apply apply;
 };
 
-// Applies one option; returns an error text, empty when it was fine.
-std::string ApplyOption(std::string_view option, ArgCursor& cursor, ParsedCommandLine& parsed) {
-  Options& o = parsed.options;
-  const auto value = [&]() -> std::optional<std::string_view> {
-    if (cursor.Done()) return std::nullopt;
-    return cursor.Take();
-  };
-  const auto needs = [&](std::string_view what) { return std::string(option) + " needs " + std::string(what); };
-  const auto bad = [&](std::string_view v) { return "bad value for " + std::string(option) + ": " + std::string(v); };
+constexpr OptionSpec kRadioOptions[] = {
+    {"model", 0, "NAME", "transceiver by name, giving its CI-V address (default IC7600)", Model},
+    {"address", 0, "HEX", "CI-V address, 01 to DF (default 7A)", Address},
+    {"freq", 0, "HZ", "operating frequency in Hz (default 14150000)", Frequency},
+    {"mode", 0, "N", "mode code: 0 LSB, 1 USB, 2 AM, 3 CW, 4 RTTY, 5 FM, 7 CW-R, 8 RTTY-R\n(default 1)", Mode},
+    {"filter", 0, "N", "filter number, 1 to 3 (default 1)", Filter},
+    {"off", 0, "", "start with the radio switched off: echo only, no replies", Off},
+};
 
-  if (option == "--help" || option == "-h") {
-    parsed.outcome = ParsedCommandLine::Outcome::Help;
-  } else if (option == "--no-pace") {
-    o.pace = false;
-  } else if (option == "--no-echo") {
-    o.radio.echo = false;
-  } else if (option == "--off") {
-    o.radio.poweredOn = false;
-  } else if (option == "--verbose" || option == "-v") {
-    o.verbose = true;
-  } else if (option == "--link" || option == "--control") {
-    const auto path = value();
-    if (!path || path->empty()) return needs("a path");
-    (option == "--link" ? o.linkPath : o.controlPath) = std::string(*path);
-  } else if (option == "--model") {
-    const auto name = value();
-    if (!name) return needs("a model name");
-    const KnownModel* model = FindModel(*name);
-    if (!model) return "unknown model: " + std::string(*name) + " (see --help)";
-    o.radio.address = model->address;
-  } else if (option == "--address") {
-    const auto text = value();
-    if (!text) return needs("a hex address");
-    const auto address = ParseAddress(*text);
-    if (!address) return bad(*text);
-    o.radio.address = *address;
-  } else if (option == "--freq") {
-    const auto text = value();
-    if (!text) return needs("a frequency in Hz");
-    const auto hz = ParseNumber(*text, 0, kHighestFrequencyHz);
-    if (!hz) return bad(*text);
-    o.radio.frequencyHz = *hz;
-  } else if (option == "--mode" || option == "--filter") {
-    const auto text = value();
-    if (!text) return needs("a number");
-    const auto n = ParseNumber(*text, 0, 0xFF);
-    if (!n) return bad(*text);
-    (option == "--mode" ? o.radio.mode : o.radio.filter) = static_cast<std::uint8_t>(*n);
-  } else if (const Fault* fault = option.starts_with("--") ? FindFault(option.substr(2)) : nullptr) {
-    if (fault->valueHelp.empty()) return fault->set(o.radio, "1") ? "" : bad("1");
-    const auto text = value();
-    if (!text) return needs(fault->valueHelp);
-    if (!fault->set(o.radio, *text)) return bad(*text);
-  } else {
-    return "unknown option: " + std::string(option) + " (see --help)";
+constexpr OptionSpec kLineOptions[] = {
+    {"no-pace", 0, "",
+     "write bytes as soon as they are made, not each at its time on a 9600 baud\n"
+     "8N2 line (about 1.15 ms a byte); --reply-delay then has no effect",
+     NoPace},
+    {"link", 0, "PATH",
+     "make PATH a symlink to the pty, removed on exit. For Wine's COM3:\n"
+     "civsim --link \"$WINEPREFIX/dosdevices/com3\"",
+     Link},
+    {"control", 0, "PATH",
+     "create the FIFO PATH and read control lines from it (removed on exit);\n"
+     "\"--control -\" reads them from standard input (its end does not end civsim)",
+     Control},
+    {"verbose", 'v', "", "log every byte received and sent on standard error", Verbose},
+    {"help", 'h', "", "show this text", Help},
+};
+
+constexpr OptionSpec kNoEcho{"no-echo", 0, "", "the interface unit does not echo (fault echo 0)", NoEcho};
+
+bool Named(const OptionSpec& spec, std::string_view arg) {
+  if (arg.starts_with("--")) return arg.substr(2) == spec.name;
+  return spec.shortName != 0 && arg.size() == 2 && arg[0] == '-' && arg[1] == spec.shortName;
+}
+
+const OptionSpec* FindOption(std::string_view arg) {
+  for (const auto& table : {std::span<const OptionSpec>(kRadioOptions), std::span<const OptionSpec>(kLineOptions)}) {
+    const auto it = std::find_if(table.begin(), table.end(), [&](const OptionSpec& s) { return Named(s, arg); });
+    if (it != table.end()) return &*it;
   }
+  return Named(kNoEcho, arg) ? &kNoEcho : nullptr;
+}
+
+// The faults are options too: "--noise 3" sets the fault "noise 3", "--bad-bcd" the fault "bad-bcd 1".
+std::string ApplyFaultOption(const Fault& fault, std::optional<std::string_view> value, ParsedCommandLine& p) {
+  if (fault.valueHelp.empty()) value = "1";
+  if (!value) return "--" + std::string(fault.name) + " needs " + std::string(fault.valueHelp);
+  if (!fault.set(p.options.radio, *value)) return "bad value for --" + std::string(fault.name) + ": " + std::string(*value);
   return "";
+}
+
+void AppendHelpLine(std::string& text, std::string option, std::string_view help) {
+  option.resize(std::max(option.size() + 1, kHelpColumn), ' ');
+  text += option;
+  for (const char c : help) {
+    text += c;
+    if (c == '\n') text += std::string(kHelpColumn, ' ');
+  }
+  text += '\n';
+}
+
+void AppendOptions(std::string& text, std::span<const OptionSpec> options) {
+  for (const OptionSpec& spec : options) {
+    std::string option = spec.shortName ? std::string("  -") + spec.shortName + ", --" : std::string("  --");
+    option += std::string(spec.name);
+    if (!spec.valueHelp.empty()) option += " " + std::string(spec.valueHelp);
+    AppendHelpLine(text, option, spec.help);
+  }
+}
+
+void AppendFaults(std::string& text) {
+  AppendOptions(text, std::span(&kNoEcho, 1));
+  for (const Fault& f : Faults()) {
+    if (f.name == "echo") continue;  // given as --no-echo
+    std::string help(f.help);
+    if (f.valueHelp.empty()) help += " (fault " + std::string(f.name) + " 0|1)";
+    AppendHelpLine(text, "  --" + std::string(f.name) + (f.valueHelp.empty() ? "" : " " + std::string(f.valueHelp)),
+                   help);
+  }
+}
+
+void AppendModels(std::string& text) {
+  text += "Models:";
+  for (const KnownModel& m : kModels) {
+    char entry[32];
+    std::snprintf(entry, sizeof entry, " %s=%02X", std::string(m.name).c_str(), m.address);
+    text += entry;
+  }
+  text += "\n";
 }
 
 }  // namespace
 
 ParsedCommandLine ParseCommandLine(std::span<const std::string_view> args) {
   ParsedCommandLine parsed;
-  ArgCursor cursor(args);
-  while (!cursor.Done() && parsed.outcome == ParsedCommandLine::Outcome::Run) {
-    std::string error = ApplyOption(cursor.Take(), cursor, parsed);
-    if (!error.empty()) {
-      parsed.outcome = ParsedCommandLine::Outcome::Error;
-      parsed.error = std::move(error);
+  for (std::size_t i = 0; i < args.size() && parsed.outcome == ParsedCommandLine::Outcome::Run; ++i) {
+    const std::string_view arg = args[i];
+    const auto nextValue = [&]() -> std::optional<std::string_view> {
+      if (i + 1 >= args.size()) return std::nullopt;
+      return args[++i];
+    };
+    std::string error;
+    if (const OptionSpec* spec = FindOption(arg)) {
+      const auto value = spec->valueHelp.empty() ? std::optional<std::string_view>("") : nextValue();
+      error = value ? spec->apply(parsed, *value) : std::string(arg) + " needs " + std::string(spec->valueHelp);
+    } else if (const Fault* fault = arg.starts_with("--") ? FindFault(arg.substr(2)) : nullptr) {
+      error = ApplyFaultOption(*fault, fault->valueHelp.empty() ? std::nullopt : nextValue(), parsed);
+    } else {
+      error = "unknown option " + std::string(arg) + " (see --help)";
     }
+    if (!error.empty()) parsed = {ParsedCommandLine::Outcome::Error, {}, std::move(error)};
   }
   return parsed;
 }
@@ -131,37 +232,14 @@ std::string HelpText() {
   std::string text =
       "Usage: civsim [OPTIONS]\n"
       "Puts a simulated Icom transceiver with its CI-V interface unit on a pseudo-terminal.\n"
-      "The first line on standard output is the path of the pty's slave side.\n"
-      "\n"
-      "Radio:\n"
-      "  --model NAME      transceiver by name, giving its CI-V address (default IC7600)\n"
-      "  --address HEX     CI-V address, 01 to DF (default 7A)\n"
-      "  --freq HZ         operating frequency in Hz (default 14150000)\n"
-      "  --mode N          mode code: 0 LSB, 1 USB, 2 AM, 3 CW, 4 RTTY, 5 FM, 7 CW-R, 8 RTTY-R (default 1)\n"
-      "  --filter N        filter number, 1 to 3 (default 1)\n"
-      "  --off             start with the radio switched off: echo only, no replies\n"
-      "\n"
-      "Line and files:\n"
-      "  --no-pace         write bytes as soon as they are made, not at 9600 baud 8N2 (about 1.15 ms\n"
-      "                    a byte); --reply-delay then has no effect\n"
-      "  --link PATH       make PATH a symlink to the pty, removed on exit. For Wine's COM3:\n"
-      "                    civsim --link \"$WINEPREFIX/dosdevices/com3\"\n"
-      "  --control PATH    create the FIFO PATH and read control lines from it (removed on exit);\n"
-      "                    \"--control -\" reads them from standard input\n"
-      "  -v, --verbose     log every byte received and sent on standard error\n"
-      "  -h, --help        show this text\n"
-      "\n"
-      "Faults (also set at run time with \"fault NAME VALUE\"):\n"
-      "  --no-echo         the interface unit does not echo (fault echo 0)\n";
-  for (const Fault& f : Faults()) {
-    if (f.name == "echo") continue;
-    std::string option = "  --" + std::string(f.name);
-    if (!f.valueHelp.empty()) option += " " + std::string(f.valueHelp);
-    option.resize(std::max<std::size_t>(option.size() + 1, 20), ' ');
-    text += option + std::string(f.help);
-    if (f.valueHelp.empty()) text += " (fault " + std::string(f.name) + " 0|1)";
-    text += "\n";
-  }
+      "The first line on standard output is the path of the pty's slave side; by then the\n"
+      "link and the control FIFO exist.\n"
+      "\nRadio:\n";
+  AppendOptions(text, kRadioOptions);
+  text += "\nLine and files:\n";
+  AppendOptions(text, kLineOptions);
+  text += "\nFaults (also set at run time with \"fault NAME VALUE\"):\n";
+  AppendFaults(text);
   text +=
       "\n"
       "Control lines (one a line, from --control):\n"
@@ -171,16 +249,9 @@ std::string HelpText() {
       "  fault NAME VALUE  set a fault, NAME as above without the dashes\n"
       "  fault clear       clear every fault: a healthy radio that echoes\n"
       "  quit              end civsim\n"
-      "\n"
-      "Models:";
-  for (const KnownModel& m : kModels) {
-    char entry[32];
-    std::snprintf(entry, sizeof entry, " %s=%02X", std::string(m.name).c_str(), m.address);
-    text += entry;
-  }
-  text +=
-      "\n\n"
-      "civsim ends on quit, SIGTERM, SIGINT or SIGHUP, removing its link and FIFO.\n";
+      "\n";
+  AppendModels(text);
+  text += "\ncivsim ends on quit, SIGTERM, SIGINT or SIGHUP, removing its link and FIFO.\n";
   return text;
 }
 
