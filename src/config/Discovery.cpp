@@ -30,7 +30,7 @@ enum class PortOutcome { Skipped, Listed, EndDiscovery };
 
 // FE FE address E0 03 FD: a read-frequency request without fillers.
 std::array<std::uint8_t, civ::kProbeFrameSize> ProbeFrame(std::uint8_t address) {
-  return {civ::kPreamble,           civ::kPreamble,        address,
+  return {civ::kPreamble, civ::kPreamble, address,
           civ::kControllerAddress, civ::kCmdReadFrequency, civ::kEndOfMessage};
 }
 
