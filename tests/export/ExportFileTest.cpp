@@ -75,23 +75,11 @@ TEST_F(ExportFileTest, ReadOnlyFileFailsAndKeepsTheOldKey) {
 }
 
 // The export as the poll cycle drives it.
-class ExportInCycleTest : public CoreFixture {
+class ExportInCycleTest : public test::RunningLinkFixture {
  protected:
-  sim::RadioModel& radio = bus.AddRadio(1);
-
   void SetUp() override {
-    app.CBComCAT = "COM1";
-    OpenCatPort(app);
-    app.CivAddress = 0x7A;
-    app.ReadFreqEnabled = 1;
-    app.ReadModeEnabled = 1;
-    app.CatActive = 1;
+    RunningLinkFixture::SetUp();
     WriteExportFile(app);  // as at start-up
-    app.PollEnabled = 1;
-  }
-  void Tick() {
-    RunEventHandler(app, [&] { Timer1Timer(app); });
-    bus.AdvanceMillis(100);
   }
 };
 

@@ -13,25 +13,7 @@ namespace {
 using namespace std::string_literals;
 using test::CoreFixture;
 
-// A running link: IC-7600 on COM1, both passes on, CAT active.
-class PollCycleTest : public CoreFixture {
- protected:
-  sim::RadioModel& radio = bus.AddRadio(1);
-
-  void SetUp() override {
-    app.CBComCAT = "COM1";
-    OpenCatPort(app);
-    app.CivAddress = 0x7A;
-    app.ReadFreqEnabled = 1;
-    app.ReadModeEnabled = 1;
-    app.CatActive = 1;
-    app.PollEnabled = 1;
-  }
-  void Tick() {
-    Timer1Timer(app);
-    bus.AdvanceMillis(100);
-  }
-};
+using PollCycleTest = test::RunningLinkFixture;
 
 TEST_F(PollCycleTest, SendsBothRequestsToTheRadiosAddress) {
   Tick();

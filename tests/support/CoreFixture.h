@@ -12,7 +12,9 @@
 #include "RecordingUi.h"
 #include "VirtualBus.h"
 #include "app/AppState.h"
+#include "app/MainWindowLogic.h"
 #include "app/ProgramFiles.h"
+#include "link/SerialLink.h"
 
 namespace pcat::test {
 
@@ -61,6 +63,28 @@ class CoreFixture : public ::testing::Test {
 
   std::filesystem::path ConfigFile() const { return ConfigFilePath(dir.path()); }
   std::filesystem::path ExportFile() const { return ExportFilePath(dir.path()); }
+};
+
+// A running link as the start-up leaves it: an IC-7600 on COM1, both poll
+// passes on, CAT active, polling on. Tick() is one timer event.
+class RunningLinkFixture : public CoreFixture {
+ protected:
+  sim::RadioModel& radio = bus.AddRadio(1);
+
+  void SetUp() override {
+    app.CBComCAT = "COM1";
+    OpenCatPort(app);
+    app.CivAddress = 0x7A;
+    app.ReadFreqEnabled = 1;
+    app.ReadModeEnabled = 1;
+    app.CatActive = 1;
+    app.PollEnabled = 1;
+  }
+  // The timer event as the frontend runs it: an escaping error is reported.
+  void Tick() {
+    RunEventHandler(app, [&] { Timer1Timer(app); });
+    bus.AdvanceMillis(100);
+  }
 };
 
 }  // namespace pcat::test
