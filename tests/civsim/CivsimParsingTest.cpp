@@ -1,0 +1,251 @@
+// What civsim reads: its command line (with the fault options) and the
+// control lines that turn the radio's knobs while it runs.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ControlLines.h"
+#include "Options.h"
+#include "RadioModel.h"
+#include "link/CivProtocol.h"
+
+namespace pcat::civsim {
+namespace {
+
+using Outcome = ParsedCommandLine::Outcome;
+using Args = std::vector<std::string_view>;
+
+// Every setting as one line, so a mismatch shows which field went wrong and a
+// case also catches an option that changes more than it should.
+std::string Describe(const sim::RadioSettings& s) {
+  char answerAs[8] = "none";
+  if (s.answerAs) std::snprintf(answerAs, sizeof answerAs, "%02X", *s.answerAs);
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "address=%02X hz=%lld mode=%u filter=%u echo=%d on=%d delay_us=%lld limit=%d answer_as=%s noise=%d "
+                "bad_bcd=%d transceive=%d",
+                s.address, static_cast<long long>(s.frequencyHz), s.mode, s.filter, s.echo, s.poweredOn,
+                static_cast<long long>(s.replyDelayMicros), s.replyByteLimit,
+                answerAs, s.noiseBytes, s.badBcdDigit, s.transceive);
+  return text;
+}
+
+std::string Describe(const Options& o) {
+  return Describe(o.radio) + " pace=" + std::to_string(o.pace) + " verbose=" + std::to_string(o.verbose) +
+         " link=" + o.linkPath + " control=" + o.controlPath;
+}
+
+std::string Joined(const Args& args) {
+  std::string text;
+  for (const auto arg : args) text += std::string(text.empty() ? "" : " ") + std::string(arg);
+  return text;
+}
+
+TEST(CivsimOptions, ValidCommandLinesGiveTheirSettings) {
+  struct Case {
+    Args args;
+    Options expected;
+  } cases[] = {
+      {{}, {}},
+      {{"--model", "IC7800"}, {.radio = {.address = 0x6A}}},
+      {{"--model", "ic-756pro2"}, {.radio = {.address = 0x64}}},
+      {{"--model", "IC-706MK2"}, {.radio = {.address = 0x48}}},
+      // IC756PRO must not be taken for IC756PRO2 or IC756PRO3, nor they for it.
+      {{"--model", "ic756pro"}, {.radio = {.address = 0x5C}}},
+      {{"--address", "6e"}, {.radio = {.address = 0x6E}}},
+      {{"--address", "0x01"}, {.radio = {.address = 0x01}}},
+      {{"--address", "DF"}, {.radio = {.address = 0xDF}}},
+      {{"--model", "IC7000", "--address", "5C"}, {.radio = {.address = 0x5C}}},
+      {{"--freq", "7074000", "--mode", "3", "--filter", "2"},
+       {.radio = {.frequencyHz = 7'074'000, .mode = 3, .filter = 2}}},
+      {{"--freq", "9999999999"}, {.radio = {.frequencyHz = 9'999'999'999}}},
+      {{"--off", "--no-echo", "--no-pace"}, {.radio = {.echo = false, .poweredOn = false}, .pace = false}},
+      {{"--reply-delay", "50", "--partial", "7", "--noise", "64"},
+       {.radio = {.replyDelayMicros = 50'000, .replyByteLimit = 7, .noiseBytes = 64}}},
+      {{"--answer-as", "6a", "--bad-bcd", "--transceive"},
+       {.radio = {.answerAs = 0x6A, .badBcdDigit = true, .transceive = true}}},
+      {{"--echo", "0"}, {.radio = {.echo = false}}},
+      {{"--link", "/tmp/p/dosdevices/com3", "--control", "-", "-v"},
+       {.verbose = true, .linkPath = "/tmp/p/dosdevices/com3", .controlPath = "-"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Joined(c.args));
+    const ParsedCommandLine parsed = ParseCommandLine(c.args);
+    EXPECT_EQ(parsed.outcome, Outcome::Run);
+    EXPECT_EQ(parsed.error, "");
+    EXPECT_EQ(Describe(parsed.options), Describe(c.expected));
+  }
+}
+
+TEST(CivsimOptions, InvalidCommandLinesAreRejectedWithTheReason) {
+  struct Case {
+    Args args;
+    std::string_view error;
+  } cases[] = {
+      {{"--address", "7G"}, "bad address 7G"},
+      {{"--address", "0x"}, "bad address 0x"},
+      {{"--address", "00"}, "bad address 00"},
+      {{"--address", "E0"}, "bad address E0"},  // the controller's, and above it the frame bytes
+      {{"--address", "17A"}, "bad address 17A"},
+      {{"--model", "IC9700"}, "unknown model IC9700"},
+      {{"--model"}, "--model needs NAME"},
+      {{"--freq", "10000000000"}, "bad frequency 10000000000"},  // eleven digits do not fit the frame
+      {{"--freq", "-1"}, "bad frequency -1"},
+      {{"--freq", "14.074"}, "bad frequency 14.074"},
+      {{"--freq", "--off"}, "bad frequency --off"},
+      {{"--freq"}, "--freq needs HZ"},
+      {{"--mode", "256"}, "bad number 256"},
+      {{"--noise"}, "--noise needs N"},
+      {{"--noise", "65"}, "bad value for --noise: 65"},
+      {{"--reply-delay", "2ms"}, "bad value for --reply-delay: 2ms"},
+      {{"--answer-as", "E1"}, "bad value for --answer-as: E1"},
+      {{"--echo", "yes"}, "bad value for --echo: yes"},
+      {{"--bad-bcd", "1"}, "unknown option 1"},  // an on/off fault takes no value
+      {{"--frobnicate"}, "unknown option --frobnicate"},
+      {{"-x"}, "unknown option -x"},
+      {{"IC7600"}, "unknown option IC7600"},
+      {{"--freq", "7074000", "--address", "XY", "--off"}, "bad address XY"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Joined(c.args));
+    const ParsedCommandLine parsed = ParseCommandLine(c.args);
+    EXPECT_EQ(parsed.outcome, Outcome::Error);
+    EXPECT_EQ(parsed.error.substr(0, c.error.size()), c.error);
+  }
+}
+
+TEST(CivsimOptions, HelpWinsOverTheRestButNotOverAnEarlierError) {
+  const struct {
+    Args args;
+    Outcome outcome;
+  } cases[] = {
+      {{"--help"}, Outcome::Help},
+      {{"-h"}, Outcome::Help},
+      {{"--freq", "7074000", "-h", "--frobnicate"}, Outcome::Help},
+      {{"--frobnicate", "--help"}, Outcome::Error},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Joined(c.args));
+    EXPECT_EQ(ParseCommandLine(c.args).outcome, c.outcome);
+  }
+}
+
+// A radio on 7.074 MHz CW with filter 2, faults set, as the control lines find it.
+sim::RadioSettings FaultyRadio() {
+  return {.address = 0x6A,
+          .frequencyHz = 7'074'000,
+          .mode = 3,
+          .filter = 2,
+          .echo = false,
+          .replyDelayMicros = 50'000,
+          .replyByteLimit = 3,
+          .answerAs = 0x70,
+          .noiseBytes = 4,
+          .badBcdDigit = true};
+}
+
+TEST(CivsimControlLines, EachLineChangesTheRadioAsItSays) {
+  struct Case {
+    std::string_view line;
+    sim::RadioSettings before;
+    sim::RadioSettings after;
+    bool quit = false;
+  } cases[] = {
+      {"freq 3573000", {}, {.frequencyHz = 3'573'000}},
+      {"  freq\t28074000\r", {}, {.frequencyHz = 28'074'000}},  // a line written with CR LF
+      {"mode 2", {.filter = 3}, {.mode = 2, .filter = 3}},     // the filter stays
+      {"mode 0 2", {}, {.mode = 0, .filter = 2}},
+      {"off", {}, {.poweredOn = false}},
+      {"on", {.poweredOn = false}, {}},
+      {"fault reply-delay 0", {}, {.replyDelayMicros = 0}},
+      {"fault partial 6", {}, {.replyByteLimit = 6}},
+      {"fault answer-as 6A", {}, {.answerAs = 0x6A}},
+      {"fault answer-as none", {.answerAs = 0x6A}, {}},
+      {"fault noise 3", {}, {.noiseBytes = 3}},
+      {"fault echo off", {}, {.echo = false}},
+      {"fault bad-bcd 1", {}, {.badBcdDigit = true}},
+      {"fault transceive on", {}, {.transceive = true}},
+      // Clearing the faults keeps what the operator set: address, frequency, mode, power.
+      {"fault clear", FaultyRadio(), {.address = 0x6A, .frequencyHz = 7'074'000, .mode = 3, .filter = 2}},
+      {"fault clear", {.poweredOn = false}, {.poweredOn = false}},
+      {"quit", FaultyRadio(), FaultyRadio(), true},
+      {"", FaultyRadio(), FaultyRadio()},
+      {"# a comment", FaultyRadio(), FaultyRadio()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.line));
+    sim::RadioModel radio(c.before);
+    const ControlOutcome outcome = ApplyControlLine(c.line, radio, 0);
+    EXPECT_EQ(outcome.error, "");
+    EXPECT_EQ(outcome.quit, c.quit);
+    EXPECT_EQ(Describe(radio.settings()), Describe(c.after));
+  }
+}
+
+TEST(CivsimControlLines, JunkIsRejectedAndLeavesTheRadioAlone) {
+  for (const std::string_view line : {
+           "frequency 7074000",
+           "FREQ",
+           "freq",
+           "freq 7 MHz",
+           "freq 7.074",
+           "freq -1",
+           "freq 10000000000",
+           "mode",
+           "mode 1 2 3",
+           "mode usb",
+           "mode 1 256",
+           "off now",
+           "quit now",
+           "fault",
+           "fault noise",
+           "fault noise 65",
+           "fault noise 1 2",
+           "fault humidity 3",
+           "fault clear now",
+           "fault bad-bcd",
+           "fault echo maybe",
+           "fault answer-as E0",
+       }) {
+    SCOPED_TRACE(std::string(line));
+    sim::RadioModel radio(FaultyRadio());
+    const ControlOutcome outcome = ApplyControlLine(line, radio, 0);
+    EXPECT_NE(outcome.error, "");
+    EXPECT_FALSE(outcome.quit);
+    EXPECT_EQ(Describe(radio.settings()), Describe(FaultyRadio()));
+    EXPECT_EQ(radio.QueuedCount(), 0u);
+  }
+}
+
+// With transceive on, a change at the front panel goes out on the bus from
+// the moment the line was read, not from the start of the model's clock.
+TEST(CivsimControlLines, ChangesAreBroadcastFromNowWhenTransceiveIsOn) {
+  constexpr std::int64_t kNow = 5'000'000;
+  const struct {
+    std::string_view line;
+    sim::Bytes broadcast;
+  } cases[] = {
+      {"freq 7074000",
+       {civ::kPreamble, civ::kPreamble, civ::kBroadcastAddress, 0x7A, civ::kCmdTransceiveFrequency, 0x00, 0x40, 0x07,
+        0x07, 0x00, civ::kEndOfMessage}},
+      {"mode 3 2",
+       {civ::kPreamble, civ::kPreamble, civ::kBroadcastAddress, 0x7A, civ::kCmdTransceiveMode, 0x03, 0x02,
+        civ::kEndOfMessage}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.line));
+    sim::RadioModel radio(sim::RadioSettings{.transceive = true});
+    ASSERT_EQ(ApplyControlLine(c.line, radio, kNow).error, "");
+    ASSERT_TRUE(radio.NextArrivalMicros().has_value());
+    EXPECT_GE(*radio.NextArrivalMicros(), kNow);
+    EXPECT_TRUE(radio.TakeArrived(kNow - 1, SIZE_MAX).empty());
+    EXPECT_EQ(radio.TakeArrived(INT64_MAX, SIZE_MAX), c.broadcast);
+  }
+}
+
+}  // namespace
+}  // namespace pcat::civsim
