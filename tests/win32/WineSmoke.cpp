@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "ConsoleUi.h"
 #include "app/AppState.h"
 #include "link/SerialLink.h"
 #include "link/win32/Win32CommApi.h"
@@ -17,23 +18,6 @@ namespace pcat {
 namespace {
 
 constexpr int kSmokePort = 3;
-
-// A frontend with no windows: error boxes go to the console.
-class ConsoleUi : public Ui {
- public:
-  void SetCaption(const Text&) override {}
-  void SetFrequencyLabel(const Text&) override {}
-  void SetModeLabel(const Text&) override {}
-  bool IsFoxOnSelected() override { return false; }
-  void EnableFoxGroup(bool) override {}
-  void ShowErrorBox(const Text& message) override { std::printf("error box: %s\n", message.c_str()); }
-  void ShowStandardError(const Text& message) override { std::printf("standard error: %s\n", message.c_str()); }
-  void ShowAboutBox(const Text&) override {}
-  void ShowConfigDialog() override {}
-  void SetWaitCursor(bool) override {}
-  void CloseMainWindow() override {}
-  void RequestQuit() override { std::printf("quit requested\n"); }
-};
 
 using Frame = std::basic_string<std::uint8_t>;
 

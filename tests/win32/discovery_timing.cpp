@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "ConsoleUi.h"
 #include "app/AppState.h"
 #include "app/ProgramFiles.h"
 #include "config/Discovery.h"
@@ -25,30 +26,6 @@ using Clock = std::chrono::steady_clock;
 double MillisSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
-
-// A frontend with no windows: what the core shows goes to the console.
-// Cyrillic error texts are printed as their Windows-1251 bytes.
-class ConsoleUi : public Ui {
- public:
-  Text caption;
-  int errorBoxes = 0;
-
-  void SetCaption(const Text& text) override { caption = text; }
-  void SetFrequencyLabel(const Text&) override {}
-  void SetModeLabel(const Text&) override {}
-  bool IsFoxOnSelected() override { return false; }
-  void EnableFoxGroup(bool) override {}
-  void ShowErrorBox(const Text& message) override {
-    ++errorBoxes;
-    std::printf("error box: %s\n", message.c_str());
-  }
-  void ShowStandardError(const Text& message) override { std::printf("standard error: %s\n", message.c_str()); }
-  void ShowAboutBox(const Text&) override {}
-  void ShowConfigDialog() override {}
-  void SetWaitCursor(bool) override {}
-  void CloseMainWindow() override {}
-  void RequestQuit() override { std::printf("quit requested\n"); }
-};
 
 // The Win32 backend with a stopwatch on the probe's transfers.
 class TimedComm : public Win32CommApi {

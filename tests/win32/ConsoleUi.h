@@ -1,0 +1,30 @@
+// A frontend with no windows for the Windows test programs: what the core
+// shows goes to the console. Cyrillic error texts are printed as their
+// Windows-1251 bytes.
+#pragma once
+
+#include <cstdio>
+
+#include "app/Ui.h"
+
+namespace pcat {
+
+class ConsoleUi : public Ui {
+ public:
+  Text caption;  // the last one set
+
+  void SetCaption(const Text& text) override { caption = text; }
+  void SetFrequencyLabel(const Text&) override {}
+  void SetModeLabel(const Text&) override {}
+  bool IsFoxOnSelected() override { return false; }
+  void EnableFoxGroup(bool) override {}
+  void ShowErrorBox(const Text& message) override { std::printf("error box: %s\n", message.c_str()); }
+  void ShowStandardError(const Text& message) override { std::printf("standard error: %s\n", message.c_str()); }
+  void ShowAboutBox(const Text&) override {}
+  void ShowConfigDialog() override {}
+  void SetWaitCursor(bool) override {}
+  void CloseMainWindow() override {}
+  void RequestQuit() override { std::printf("quit requested\n"); }
+};
+
+}  // namespace pcat
