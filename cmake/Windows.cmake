@@ -11,3 +11,4 @@ target_link_libraries(pcat_win32_link PUBLIC pcat_core)
 
 add_subdirectory(src/app/win32)
 add_subdirectory(tests/win32)
+add_subdirectory(tests/e2e)

@@ -1,0 +1,55 @@
+// menu_probe.dll: a WH_CALLWNDPROC hook that ui_driver sets on PCat.exe's
+// thread. Loaded into PCat.exe by the hook, it reads the live menu bar of the
+// window the probe message is sent to, one "key=value" line per entry:
+// "menu=Menu", then "item=Menu/Exit", "-" standing for a separator.
+#include <windows.h>
+
+#include <cwchar>
+#include <string>
+
+#include "MenuProbe.h"
+
+namespace {
+
+std::wstring ItemText(HMENU menu, int position) {
+  wchar_t text[256] = {};
+  GetMenuStringW(menu, static_cast<UINT>(position), text, 256, MF_BYPOSITION);
+  return text;
+}
+
+std::wstring MenuBarText(HMENU bar) {
+  std::wstring lines;
+  for (int top = 0; top < GetMenuItemCount(bar); ++top) {
+    const std::wstring title = ItemText(bar, top);
+    lines += L"menu=" + title + L"\n";
+    const HMENU popup = GetSubMenu(bar, top);
+    for (int item = 0; popup && item < GetMenuItemCount(popup); ++item) {
+      const bool separator = (GetMenuState(popup, static_cast<UINT>(item), MF_BYPOSITION) & MF_SEPARATOR) != 0;
+      lines += L"item=" + title + L"/" + (separator ? std::wstring(L"-") : ItemText(popup, item)) + L"\n";
+    }
+  }
+  return lines;
+}
+
+void WriteShared(const std::wstring& text) {
+  const HANDLE mapping = OpenFileMappingW(FILE_MAP_WRITE, FALSE, pcat::e2e::kMenuProbeMapping);
+  if (!mapping) return;
+  if (void* view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0)) {
+    wcsncpy(static_cast<wchar_t*>(view), text.c_str(), pcat::e2e::kMenuProbeChars - 1);
+    UnmapViewOfFile(view);
+  }
+  CloseHandle(mapping);
+}
+
+}  // namespace
+
+extern "C" __declspec(dllexport) LRESULT CALLBACK MenuProbeHook(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HC_ACTION) {
+    const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (sent->message == RegisterWindowMessageW(pcat::e2e::kMenuProbeMessage)) {
+      const HMENU bar = GetMenu(sent->hwnd);
+      WriteShared(bar ? MenuBarText(bar) : L"nomenu=\n");
+    }
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}

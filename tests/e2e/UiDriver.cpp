@@ -1,0 +1,411 @@
+// ui_driver: drives PCat.exe from outside, as a user would, for the
+// end-to-end tests. Run it under the same Wine prefix as the program. Every
+// command prints plain UTF-8 lines on stdout ("key=value" for texts) and
+// exits 0 on success, 1 when a window is missing or a wait times out, and
+// 2 on a usage error.
+#include <windows.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cwchar>
+#include <exception>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "MenuProbe.h"
+#include "resource.h"
+
+namespace {
+
+constexpr int kDefaultTimeoutMs = 10000;
+constexpr wchar_t kMainClass[] = L"TFCat";
+constexpr wchar_t kAboutClass[] = L"TFAbout";
+constexpr wchar_t kConfigClass[] = L"TFConfig";
+constexpr wchar_t kMessageBoxClass[] = L"#32770";
+
+constexpr const wchar_t* kWindowClasses[] = {kMainClass, kConfigClass, kAboutClass};
+
+struct NamedControl {
+  const wchar_t* name;
+  const wchar_t* windowClass;
+  int id;
+};
+
+constexpr NamedControl kControls[] = {
+    {L"LF", kMainClass, IDC_LF},
+    {L"LMode", kMainClass, IDC_LMODE},
+    {L"LReadMode", kMainClass, IDC_LREADMODE},
+    {L"GrBCat", kMainClass, IDC_GRBCAT},
+    {L"RBCatStart", kMainClass, IDC_RBCATSTART},
+    {L"RBCatStop", kMainClass, IDC_RBCATSTOP},
+    {L"GrBFox", kMainClass, IDC_GRBFOX},
+    {L"RBFoxStart", kMainClass, IDC_RBFOXSTART},
+    {L"RBFoxStop", kMainClass, IDC_RBFOXSTOP},
+    {L"LVer", kAboutClass, IDC_LVER},
+    {L"LCall", kAboutClass, IDC_LCALL},
+    {L"LName", kAboutClass, IDC_LNAME},
+    {L"Image1", kAboutClass, IDC_IMAGE1},
+};
+
+struct NamedCommand {
+  const wchar_t* name;
+  int id;
+};
+
+constexpr NamedCommand kCommands[] = {
+    {L"Config1", IDM_CONFIG1},
+    {L"Exit2", IDM_EXIT2},
+    {L"About1", IDM_ABOUT1},
+};
+
+class UsageError {};
+
+void Print(const std::wstring& line) {
+  const std::wstring withEnd = line + L"\n";
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, withEnd.data(), static_cast<int>(withEnd.size()), nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, withEnd.data(), static_cast<int>(withEnd.size()), utf8.data(), size, nullptr,
+                      nullptr);
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
+}
+
+std::wstring TextOf(HWND window) {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+std::wstring ClassOf(HWND window) {
+  wchar_t name[256] = {};
+  GetClassNameW(window, name, 256);
+  return name;
+}
+
+// Polls until `found` gives a window or the time is up.
+HWND WaitFor(const std::function<HWND()>& found, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    if (const HWND window = found()) return window;
+    if (std::chrono::steady_clock::now() >= deadline) return nullptr;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
+  return WaitFor([&] { return condition() ? GetDesktopWindow() : nullptr; }, timeoutMs) != nullptr;
+}
+
+HWND TopWindow(const wchar_t* windowClass) { return FindWindowW(windowClass, nullptr); }
+
+// The visible message box titled "Error" (the program's own) or "PCat"
+// (an error that left an event handler).
+HWND VisibleErrorBox() {
+  for (const wchar_t* title : {L"Error", L"PCat"}) {
+    const HWND box = FindWindowW(kMessageBoxClass, title);
+    if (box && IsWindowVisible(box)) return box;
+  }
+  return nullptr;
+}
+
+const NamedControl& ControlNamed(const std::wstring& name) {
+  for (const NamedControl& control : kControls) {
+    if (name == control.name) return control;
+  }
+  throw UsageError{};
+}
+
+bool IsWindowClassName(const std::wstring& name) {
+  for (const wchar_t* windowClass : kWindowClasses) {
+    if (name == windowClass) return true;
+  }
+  return false;
+}
+
+// A top-level window by its class name, or a control by its name.
+HWND FindNamed(const std::wstring& name) {
+  if (IsWindowClassName(name)) return TopWindow(name.c_str());
+  const NamedControl& control = ControlNamed(name);
+  const HWND owner = TopWindow(control.windowClass);
+  return owner ? GetDlgItem(owner, control.id) : nullptr;
+}
+
+int CommandId(const std::wstring& name) {
+  for (const NamedCommand& command : kCommands) {
+    if (name == command.name) return command.id;
+  }
+  throw UsageError{};
+}
+
+int TimeoutArg(const std::vector<std::wstring>& args, std::size_t index) {
+  return index < args.size() ? std::stoi(args[index]) : kDefaultTimeoutMs;
+}
+
+int Fail(const std::wstring& why) {
+  Print(L"error=" + why);
+  return 1;
+}
+
+// A property of a window or control as the runner compares it.
+std::wstring PropertyOf(HWND control, const std::wstring& property) {
+  if (property == L"text") return TextOf(control);
+  if (property == L"handle") return std::to_wstring(reinterpret_cast<UINT_PTR>(control));
+  if (property == L"enabled") return IsWindowEnabled(control) ? L"1" : L"0";
+  if (property == L"visible") return IsWindowVisible(control) ? L"1" : L"0";
+  if (property == L"checked") return SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED ? L"1" : L"0";
+  if (property == L"exists") return L"1";
+  throw UsageError{};
+}
+
+// wait-window CLASS [MS]: a top-level window of that class exists and is visible.
+int WaitWindow(const std::vector<std::wstring>& args) {
+  if (args.size() < 1) throw UsageError{};
+  const HWND window = WaitFor(
+      [&] {
+        const HWND w = TopWindow(args[0].c_str());
+        return w && IsWindowVisible(w) ? w : nullptr;
+      },
+      TimeoutArg(args, 1));
+  if (!window) return Fail(L"no visible window of class " + args[0]);
+  Print(L"caption=" + TextOf(window));
+  return 0;
+}
+
+// wait-gone CLASS [MS]: no window of that class is left.
+int WaitGone(const std::vector<std::wstring>& args) {
+  if (args.size() < 1) throw UsageError{};
+  if (!WaitUntil([&] { return TopWindow(args[0].c_str()) == nullptr; }, TimeoutArg(args, 1))) {
+    return Fail(L"a window of class " + args[0] + L" is still there");
+  }
+  return 0;
+}
+
+// main: the caption and the two display labels.
+int MainTexts(const std::vector<std::wstring>&) {
+  const HWND main = TopWindow(kMainClass);
+  if (!main) return Fail(L"no main window");
+  Print(L"caption=" + TextOf(main));
+  Print(L"LF=" + TextOf(GetDlgItem(main, IDC_LF)));
+  Print(L"LReadMode=" + TextOf(GetDlgItem(main, IDC_LREADMODE)));
+  return 0;
+}
+
+std::wstring DirectoryOfThisProgram() {
+  wchar_t path[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring directory(path);
+  return directory.substr(0, directory.find_last_of(L"\\/") + 1);
+}
+
+// menu: every menu of the main window's bar and its items, "-" for a
+// separator. menu_probe.dll (beside this program) reads them inside PCat.exe.
+int MenuTree(const std::vector<std::wstring>&) {
+  using namespace pcat::e2e;
+  const HWND main = TopWindow(kMainClass);
+  if (!main) return Fail(L"no main window");
+  const HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                            kMenuProbeChars * sizeof(wchar_t), kMenuProbeMapping);
+  const HMODULE probe = LoadLibraryW((DirectoryOfThisProgram() + L"menu_probe.dll").c_str());
+  const auto hookProc = probe ? reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(probe, kMenuProbeHookName))) : nullptr;
+  if (!mapping || !hookProc) return Fail(L"menu_probe.dll or its shared memory is missing");
+  const HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, hookProc, probe, GetWindowThreadProcessId(main, nullptr));
+  DWORD_PTR ignored = 0;
+  if (hook) {
+    SendMessageTimeoutW(main, RegisterWindowMessageW(kMenuProbeMessage), 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+    UnhookWindowsHookEx(hook);
+  }
+  std::wstring lines;
+  if (const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0)) {
+    lines = static_cast<const wchar_t*>(view);
+    UnmapViewOfFile(view);
+  }
+  CloseHandle(mapping);
+  if (lines.empty()) return Fail(L"the menu probe gave nothing");
+  if (lines.back() == L'\n') lines.pop_back();
+  Print(lines);
+  return 0;
+}
+
+constexpr wchar_t kMissing[] = L"<missing>";
+
+// A property of the named window or control; "exists" is 0 for one that is
+// not there, any other property reads kMissing then.
+std::wstring Property(const std::wstring& name, const std::wstring& property) {
+  const HWND window = FindNamed(name);
+  if (window) return PropertyOf(window, property);
+  PropertyOf(GetDesktopWindow(), property);  // rejects an unknown property
+  return property == L"exists" ? L"0" : kMissing;
+}
+
+// get NAME PROPERTY: prints a property of a window (TFCat, TFConfig, TFAbout)
+// or control: text, enabled, visible, checked, handle, exists.
+int Get(const std::vector<std::wstring>& args) {
+  if (args.size() < 2) throw UsageError{};
+  const std::wstring value = Property(args[0], args[1]);
+  if (value == kMissing) return Fail(L"no window " + args[0]);
+  Print(args[1] + L"=" + value);
+  return 0;
+}
+
+// wait NAME PROPERTY VALUE [MS]: waits until the property has that value.
+int Wait(const std::vector<std::wstring>& args) {
+  if (args.size() < 3) throw UsageError{};
+  std::wstring last;
+  const bool reached = WaitUntil(
+      [&] {
+        last = Property(args[0], args[1]);
+        return last == args[2];
+      },
+      TimeoutArg(args, 3));
+  Print(args[1] + L"=" + last);
+  return reached ? 0 : Fail(args[0] + L" " + args[1] + L" stayed '" + last + L"'");
+}
+
+// click CONTROL: a mouse click on a button, posted.
+int Click(const std::vector<std::wstring>& args) {
+  if (args.size() < 1) throw UsageError{};
+  const HWND control = FindNamed(args[0]);
+  if (!control) return Fail(L"no control " + args[0]);
+  PostMessageW(control, BM_CLICK, 0, 0);
+  return 0;
+}
+
+// command NAME: a menu command by its id (Config1 too, which is in no menu).
+int Command(const std::vector<std::wstring>& args) {
+  if (args.size() < 1) throw UsageError{};
+  const HWND main = TopWindow(kMainClass);
+  if (!main) return Fail(L"no main window");
+  PostMessageW(main, WM_COMMAND, MAKEWPARAM(CommandId(args[0]), 0), 0);
+  return 0;
+}
+
+// error-box [MS]: waits for an error box and prints its title and text.
+int ErrorBox(const std::vector<std::wstring>& args) {
+  const HWND box = WaitFor(VisibleErrorBox, TimeoutArg(args, 0));
+  if (!box) return Fail(L"no error box");
+  Print(L"title=" + TextOf(box));
+  // The message is the one static control with text; the icon has none.
+  std::wstring text;
+  for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (_wcsicmp(ClassOf(child).c_str(), L"Static") == 0 && GetWindowTextLengthW(child) > 0) {
+      text = TextOf(child);
+      break;
+    }
+  }
+  Print(L"text=" + text);
+  return 0;
+}
+
+// confirm-error: presses OK on the error box that is open.
+int ConfirmError(const std::vector<std::wstring>&) {
+  const HWND box = VisibleErrorBox();
+  if (!box) return Fail(L"no error box");
+  PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+  return 0;
+}
+
+// about [MS]: waits for the About box and prints its title and labels.
+int About(const std::vector<std::wstring>& args) {
+  const HWND about = WaitFor(
+      [] {
+        const HWND w = TopWindow(kAboutClass);
+        return w && IsWindowVisible(w) ? w : nullptr;
+      },
+      TimeoutArg(args, 0));
+  if (!about) return Fail(L"no About box shown");
+  Print(L"title=" + TextOf(about));
+  Print(L"LVer=" + TextOf(GetDlgItem(about, IDC_LVER)));
+  Print(L"LCall=" + TextOf(GetDlgItem(about, IDC_LCALL)));
+  Print(L"LName=" + TextOf(GetDlgItem(about, IDC_LNAME)));
+  return 0;
+}
+
+// geometry NAME: outer position and size, and client size, of a window or control.
+int GeometryOf(const std::vector<std::wstring>& args) {
+  if (args.size() < 1) throw UsageError{};
+  const HWND window = FindNamed(args[0]);
+  if (!window) return Fail(L"no window " + args[0]);
+  RECT outer{};
+  GetWindowRect(window, &outer);
+  RECT client{};
+  GetClientRect(window, &client);
+  Print(L"window=" + std::to_wstring(outer.left) + L"," + std::to_wstring(outer.top) + L"," +
+        std::to_wstring(outer.right - outer.left) + L"," + std::to_wstring(outer.bottom - outer.top));
+  Print(L"client=" + std::to_wstring(client.right) + L"," + std::to_wstring(client.bottom));
+  return 0;
+}
+
+// close CLASS: asks a top-level window to close, as its close box does.
+int Close(const std::vector<std::wstring>& args) {
+  if (args.size() < 1) throw UsageError{};
+  const HWND window = TopWindow(args[0].c_str());
+  if (!window) return Fail(L"no window of class " + args[0]);
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  return 0;
+}
+
+// park-mouse: moves the pointer to the screen's corner, off every window
+// (so no tool tip covers a screenshot).
+int ParkMouse(const std::vector<std::wstring>&) {
+  SetCursorPos(0, 0);
+  return 0;
+}
+
+struct Subcommand {
+  const wchar_t* name;
+  int (*run)(const std::vector<std::wstring>&);
+  const wchar_t* usage;
+};
+
+constexpr Subcommand kSubcommands[] = {
+    {L"wait-window", WaitWindow, L"wait-window CLASS [MS]"},
+    {L"wait-gone", WaitGone, L"wait-gone CLASS [MS]"},
+    {L"main", MainTexts, L"main"},
+    {L"menu", MenuTree, L"menu"},
+    {L"get", Get, L"get NAME text|enabled|visible|checked|handle|exists"},
+    {L"wait", Wait, L"wait NAME PROPERTY VALUE [MS]"},
+    {L"click", Click, L"click CONTROL"},
+    {L"command", Command, L"command Config1|Exit2|About1"},
+    {L"error-box", ErrorBox, L"error-box [MS]"},
+    {L"confirm-error", ConfirmError, L"confirm-error"},
+    {L"about", About, L"about [MS]"},
+    {L"geometry", GeometryOf, L"geometry NAME"},
+    {L"close", Close, L"close CLASS"},
+    {L"park-mouse", ParkMouse, L"park-mouse"},
+};
+
+int Usage() {
+  std::wstring text = L"usage: ui_driver COMMAND [ARGS]\n";
+  for (const Subcommand& sub : kSubcommands) text += std::wstring(L"  ") + sub.usage + L"\n";
+  text += L"NAME: a window class:";
+  for (const wchar_t* windowClass : kWindowClasses) text += std::wstring(L" ") + windowClass;
+  text += L"\n  or a control:";
+  for (const NamedControl& control : kControls) text += std::wstring(L" ") + control.name;
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, utf8.data(), size, nullptr, nullptr);
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), utf8.data(), static_cast<DWORD>(utf8.size() - 1), &written, nullptr);
+  return 2;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 2) return Usage();
+  const std::vector<std::wstring> args(argv + 2, argv + argc);
+  for (const Subcommand& sub : kSubcommands) {
+    if (std::wstring(argv[1]) != sub.name) continue;
+    try {
+      return sub.run(args);
+    } catch (const UsageError&) {
+      return Usage();
+    } catch (const std::exception&) {  // a time-out that is not a number
+      return Usage();
+    }
+  }
+  return Usage();
+}
