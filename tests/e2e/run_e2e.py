@@ -12,6 +12,12 @@ program.
              --driver ui_driver.exe --artifacts DIR [--civsim PATH]
                                        runs one scenario in its own temporary folder
 
+ctest runs them with label "e2e" (one test per scenario; the boot and clean
+commands are the fixture around them), after the windows preset is built:
+
+  ctest --preset native -L e2e                 every scenario
+  ctest --preset native -R 'e2e\.about_box'    one, with the prefix fixture
+
 A scenario gets a copy of PCat.exe in a temporary folder, a copy of the
 booted prefix with no COM port in it, and its own Xvfb display. Everything it
 starts is stopped by its process id (Wine by its prefix's wineserver), also
@@ -34,7 +40,6 @@ REPO = Path(__file__).resolve().parents[2]
 WINE_ENV = REPO / "scripts" / "wine-env"
 WINE_FONTS = Path("/usr/share/wine/fonts")  # from the fonts-wine package
 EXPORT_FILE = "zuzavo.mem"
-CONFIG_FILE = "dunmir.ini"
 SCREEN = (1024, 768)
 SCENARIO_LIMIT_S = 75  # the run stops itself, cleaning up, before ctest's time-out
 DRIVER_LIMIT_S = 30
@@ -190,13 +195,13 @@ class Session:
         caption = self.driver_value("wait-window", "TFCat", "20000", key="caption")
         print(f"  main window up, caption {caption!r}", flush=True)
 
-    def driver(self, *args, expect_ok=True):
+    def driver(self, *args):
         """Runs one driver command; returns its lines as (key, value) pairs."""
         result = subprocess.run(["wine", str(self.options.driver), *args], env=self.env, capture_output=True,
                                 timeout=DRIVER_LIMIT_S)
         lines = result.stdout.decode("utf-8").splitlines()
         pairs = [tuple(line.split("=", 1)) if "=" in line else (line, "") for line in lines]
-        if expect_ok and result.returncode != 0:
+        if result.returncode != 0:
             raise CheckFailed(f"ui_driver {' '.join(args)} exited {result.returncode}: {lines}")
         return pairs
 
