@@ -4,6 +4,7 @@
 
 #include "app/ProgramFiles.h"
 #include "app/StartUp.h"
+#include "config/Discovery.h"
 #include "link/PollCycle.h"
 #include "link/SerialLink.h"
 
@@ -46,5 +47,20 @@ void RBCatStopClick(AppState& app) {
 void RBFoxStopClick(AppState& app) { DeleteFileIfExists(ExportFilePath(app.programDir)); }
 
 void About1Click(AppState& app) { app.ui.ShowAboutBox(app.ConfigTable[0]); }
+
+void Config1Click(AppState& app) {
+  // 1. No cycle while discovery and the dialog run.
+  app.PollEnabled = 0;
+  // 2.
+  const Text rememberedPtt = app.CBComPTT;
+  // 3. Discovery; on failure the program is ending and the dialog stays shut.
+  if (!TestComP(app)) return;
+  // 4. Discovery reset the PTT text; the user's choice comes back.
+  if (rememberedPtt != "CAT") app.CBComPTT = rememberedPtt;
+  // 5.
+  app.ui.ShowConfigDialog();
+  // 6. Polling resumes whatever CAT shows.
+  app.PollEnabled = 1;
+}
 
 }  // namespace pcat

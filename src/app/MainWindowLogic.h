@@ -20,5 +20,7 @@ void RBCatStartClick(AppState& app);
 void RBCatStopClick(AppState& app);
 void RBFoxStopClick(AppState& app);
 void About1Click(AppState& app);
+// The hidden Config item: a fresh discovery, then the configuration dialog.
+void Config1Click(AppState& app);
 
 }  // namespace pcat

@@ -262,5 +262,43 @@ TEST_F(MainWindowLogicTest, AFailedExportWriteInATickLeavesPollingOffUntilCatOff
   EXPECT_EQ(ui.standardErrors.size(), 1u);
 }
 
+TEST_F(MainWindowLogicTest, ConfigItemRunsDiscoveryThenTheDialogAndResumesPolling) {
+  bus.AddPort(1);
+  bus.AddRadio(kCatPort);
+  app.CBComPTT = "COM4";  // chosen in an earlier showing of the dialog
+  app.CatActive = 0;      // CAT is OFF
+  app.PollEnabled = 0;
+  struct {
+    int pollEnabled = -1;
+    Text cat, ptt, model;
+    std::vector<Text> found;
+  } whileShown;
+  ui.whileModal = [&] {
+    whileShown = {app.PollEnabled, app.CBComCAT, app.CBComPTT, app.CBTrans, app.ListBoxCom};
+  };
+
+  Config1Click(app);
+
+  EXPECT_EQ(ui.configDialogShown, 1);
+  EXPECT_EQ(whileShown.pollEnabled, 0);
+  EXPECT_EQ(whileShown.cat, "COM3");
+  EXPECT_EQ(whileShown.ptt, "COM4");
+  EXPECT_EQ(whileShown.model, "IC7600");
+  EXPECT_EQ(whileShown.found, (std::vector<Text>{"COM1", "COM3"}));
+  EXPECT_EQ(app.PollEnabled, 1);
+  EXPECT_EQ(app.CatActive, 0);
+  EXPECT_TRUE(FileExists(ConfigFile()));
+}
+
+TEST_F(MainWindowLogicTest, ConfigItemShowsNoDialogWhenDiscoveryFindsNothing) {
+  bus.AddPort(2);
+  app.PollEnabled = 1;
+  Config1Click(app);
+  EXPECT_EQ(ui.configDialogShown, 0);
+  EXPECT_EQ(ui.errorBoxes.size(), 1u);
+  EXPECT_EQ(ui.quitRequests, 1);
+  EXPECT_EQ(app.PollEnabled, 0);
+}
+
 }  // namespace
 }  // namespace pcat

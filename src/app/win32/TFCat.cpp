@@ -182,8 +182,7 @@ void TFCat::OnCommand(int id) {
       Run(&About1Click);
       return;
     case IDM_CONFIG1:
-      // Config1Click (discovery, then the configuration dialog) has no core
-      // routine yet; the hidden item's command is taken and does nothing.
+      Run(&Config1Click);
       return;
     case IDC_RBCATSTART:
     case IDC_RBCATSTOP:
