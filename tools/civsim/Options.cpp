@@ -107,7 +107,7 @@ std::string Verbose(ParsedCommandLine& p, std::string_view) {
   return "";
 }
 
-struct OptionSpec {
+struct OptionEntry {
   std::string_view name;       // the long form, without "--"
   char shortName;              // 0: none
   std::string_view valueHelp;  // empty: the option takes no value
@@ -115,7 +115,7 @@ struct OptionSpec {
   Apply apply;
 };
 
-constexpr OptionSpec kRadioOptions[] = {
+constexpr OptionEntry kRadioOptions[] = {
     {"model", 0, "NAME", "transceiver by name, giving its CI-V address (default IC7600)", Model},
     {"address", 0, "HEX", "CI-V address, 01 to DF (default 7A)", Address},
     {"freq", 0, "HZ", "operating frequency in Hz (default 14150000)", Frequency},
@@ -124,7 +124,7 @@ constexpr OptionSpec kRadioOptions[] = {
     {"off", 0, "", "start with the radio switched off: echo only, no replies", Off},
 };
 
-constexpr OptionSpec kLineOptions[] = {
+constexpr OptionEntry kLineOptions[] = {
     {"no-pace", 0, "",
      "write bytes as soon as they are made, not each at its time on a 9600 baud\n"
      "8N2 line (about 1.15 ms a byte); --reply-delay then has no effect",
@@ -141,16 +141,16 @@ constexpr OptionSpec kLineOptions[] = {
     {"help", 'h', "", "show this text", Help},
 };
 
-constexpr OptionSpec kNoEcho{"no-echo", 0, "", "the interface unit does not echo (fault echo 0)", NoEcho};
+constexpr OptionEntry kNoEcho{"no-echo", 0, "", "the interface unit does not echo (fault echo 0)", NoEcho};
 
-bool Named(const OptionSpec& spec, std::string_view arg) {
-  if (arg.starts_with("--")) return arg.substr(2) == spec.name;
-  return spec.shortName != 0 && arg.size() == 2 && arg[0] == '-' && arg[1] == spec.shortName;
+bool Named(const OptionEntry& entry, std::string_view arg) {
+  if (arg.starts_with("--")) return arg.substr(2) == entry.name;
+  return entry.shortName != 0 && arg.size() == 2 && arg[0] == '-' && arg[1] == entry.shortName;
 }
 
-const OptionSpec* FindOption(std::string_view arg) {
-  for (const auto& table : {std::span<const OptionSpec>(kRadioOptions), std::span<const OptionSpec>(kLineOptions)}) {
-    const auto it = std::find_if(table.begin(), table.end(), [&](const OptionSpec& s) { return Named(s, arg); });
+const OptionEntry* FindOption(std::string_view arg) {
+  for (const auto& table : {std::span<const OptionEntry>(kRadioOptions), std::span<const OptionEntry>(kLineOptions)}) {
+    const auto it = std::find_if(table.begin(), table.end(), [&](const OptionEntry& s) { return Named(s, arg); });
     if (it != table.end()) return &*it;
   }
   return Named(kNoEcho, arg) ? &kNoEcho : nullptr;
@@ -174,12 +174,12 @@ void AppendHelpLine(std::string& text, std::string option, std::string_view help
   text += '\n';
 }
 
-void AppendOptions(std::string& text, std::span<const OptionSpec> options) {
-  for (const OptionSpec& spec : options) {
-    std::string option = spec.shortName ? std::string("  -") + spec.shortName + ", --" : std::string("  --");
-    option += std::string(spec.name);
-    if (!spec.valueHelp.empty()) option += " " + std::string(spec.valueHelp);
-    AppendHelpLine(text, option, spec.help);
+void AppendOptions(std::string& text, std::span<const OptionEntry> options) {
+  for (const OptionEntry& entry : options) {
+    std::string option = entry.shortName ? std::string("  -") + entry.shortName + ", --" : std::string("  --");
+    option += std::string(entry.name);
+    if (!entry.valueHelp.empty()) option += " " + std::string(entry.valueHelp);
+    AppendHelpLine(text, option, entry.help);
   }
 }
 
@@ -215,9 +215,9 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string_view> args) {
       return args[++i];
     };
     std::string error;
-    if (const OptionSpec* spec = FindOption(arg)) {
-      const auto value = spec->valueHelp.empty() ? std::optional<std::string_view>("") : nextValue();
-      error = value ? spec->apply(parsed, *value) : std::string(arg) + " needs " + std::string(spec->valueHelp);
+    if (const OptionEntry* entry = FindOption(arg)) {
+      const auto value = entry->valueHelp.empty() ? std::optional<std::string_view>("") : nextValue();
+      error = value ? entry->apply(parsed, *value) : std::string(arg) + " needs " + std::string(entry->valueHelp);
     } else if (const Fault* fault = arg.starts_with("--") ? FindFault(arg.substr(2)) : nullptr) {
       error = ApplyFaultOption(*fault, fault->valueHelp.empty() ? std::nullopt : nextValue(), parsed);
     } else {

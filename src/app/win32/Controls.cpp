@@ -5,10 +5,10 @@
 
 namespace pcat::win {
 
-HWND CreateControl(HINSTANCE instance, HWND parent, const ControlSpec& spec, HFONT font) {
-  const HWND control = CreateWindowExW(0, spec.className, spec.caption, WS_CHILD | WS_VISIBLE | spec.style, spec.left,
-                                       spec.top, spec.width, spec.height, parent,
-                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), instance, nullptr);
+HWND CreateControl(HINSTANCE instance, HWND parent, const ControlLayout& layout, HFONT font) {
+  const HWND control = CreateWindowExW(0, layout.className, layout.caption, WS_CHILD | WS_VISIBLE | layout.style, layout.left,
+                                       layout.top, layout.width, layout.height, parent,
+                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(layout.id)), instance, nullptr);
   if (!control) throw std::runtime_error("creating a control failed");
   SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   return control;

@@ -12,7 +12,7 @@ namespace pcat::win {
 enum class FontRole { Window, Frequency, Mode };
 
 // One child control: position and size in pixels in the parent's client area.
-struct ControlSpec {
+struct ControlLayout {
   int id;
   const wchar_t* className;
   const wchar_t* caption;
@@ -21,7 +21,7 @@ struct ControlSpec {
   FontRole font;
 };
 
-HWND CreateControl(HINSTANCE instance, HWND parent, const ControlSpec& spec, HFONT font);
+HWND CreateControl(HINSTANCE instance, HWND parent, const ControlLayout& layout, HFONT font);
 
 // A font whose character height (the em, without internal leading) is the
 // given number of pixels, as the window designs state their fonts.

@@ -16,7 +16,7 @@ constexpr int kPictureHeight = 50;
 
 constexpr DWORD kLabel = SS_LEFT | SS_NOPREFIX;
 
-constexpr ControlSpec kControls[] = {
+constexpr ControlLayout kControls[] = {
     {IDC_LVER, L"STATIC", L"", kLabel, 16, 16, 49, 13, FontRole::Window},
     {IDC_LCALL, L"STATIC", L"N0CALL", kLabel, 16, 32, 33, 13, FontRole::Window},
     {IDC_LNAME, L"STATIC", L"PCat developers", kLabel, 16, 48, 91, 13, FontRole::Window},
@@ -33,10 +33,10 @@ void TFAbout::Create(HINSTANCE instance, HWND owner) {
       LoadImageW(instance, MAKEINTRESOURCEW(IDB_TRANSCEIVER), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR)));
   CreateTheWindow(instance, kClassName, L"About", kStyle, kExStyle, RECT{0, 0, kOuterWidth, kOuterHeight}, owner,
                   nullptr);
-  for (const ControlSpec& spec : kControls) {
-    const HWND control = CreateControl(instance, hwnd(), spec, font_.get());
+  for (const ControlLayout& layout : kControls) {
+    const HWND control = CreateControl(instance, hwnd(), layout, font_.get());
     // Fixed texts size their labels as the version text does.
-    if (spec.id != IDC_IMAGE1) SetLabelTextAutoWidth(control, spec.caption);
+    if (layout.id != IDC_IMAGE1) SetLabelTextAutoWidth(control, layout.caption);
   }
 }
 

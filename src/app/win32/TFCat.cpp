@@ -31,7 +31,7 @@ constexpr DWORD kRadio = BS_AUTORADIOBUTTON;
 
 // In creation order, which is the tab order. WS_GROUP starts each set of
 // buttons that exclude each other.
-constexpr ControlSpec kControls[] = {
+constexpr ControlLayout kControls[] = {
     {IDC_LF, L"STATIC", L"000.000,000", kLabel | SS_NOTIFY, 72, 8, 154, 27, FontRole::Frequency},
     {IDC_LMODE, L"STATIC", L"Mode:", kLabel, 76, 40, 45, 17, FontRole::Mode},
     {IDC_LREADMODE, L"STATIC", L"Mode", kLabel, 124, 40, 36, 17, FontRole::Mode},
@@ -84,11 +84,11 @@ void TFCat::Create(HINSTANCE instance) {
 }
 
 void TFCat::CreateControls(HINSTANCE instance) {
-  for (const ControlSpec& spec : kControls) {
-    const HFONT font = spec.font == FontRole::Frequency ? frequencyFont_.get()
-                       : spec.font == FontRole::Mode    ? modeFont_.get()
+  for (const ControlLayout& layout : kControls) {
+    const HFONT font = layout.font == FontRole::Frequency ? frequencyFont_.get()
+                       : layout.font == FontRole::Mode    ? modeFont_.get()
                                                         : windowFont_.get();
-    CreateControl(instance, hwnd(), spec, font);
+    CreateControl(instance, hwnd(), layout, font);
   }
   CheckDlgButton(hwnd(), IDC_RBCATSTART, BST_CHECKED);
   CheckDlgButton(hwnd(), IDC_RBFOXSTART, BST_CHECKED);
