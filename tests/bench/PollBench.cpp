@@ -10,12 +10,18 @@
 namespace pcat {
 namespace {
 
-void BM_PollCycle(benchmark::State& state) {
+// A fresh program state on the virtual bus, in a temporary program directory.
+struct BenchProgram {
   test::TempDir dir;
   test::VirtualBus bus;
   test::RecordingUi ui;
-  AppState app(bus, ui, dir.path());
-  bus.AddRadio(1);
+  AppState app{bus, ui, dir.path()};
+};
+
+void BM_PollCycle(benchmark::State& state) {
+  BenchProgram program;
+  AppState& app = program.app;
+  program.bus.AddRadio(1);
   app.CBComCAT = "COM1";
   OpenCatPort(app);
   app.CivAddress = 0x7A;
@@ -23,17 +29,15 @@ void BM_PollCycle(benchmark::State& state) {
   WriteExportFile(app);
   for (auto _ : state) {
     PollCycle(app);
-    bus.AdvanceMillis(100);
+    program.bus.AdvanceMillis(100);
   }
-  if (ui.frequencyLabel != "014.150,000") state.SkipWithError("the cycle decoded nothing");
+  if (program.ui.frequencyLabel != "014.150,000") state.SkipWithError("the cycle decoded nothing");
 }
 BENCHMARK(BM_PollCycle);
 
 void BM_WriteExportFileUnchangedKey(benchmark::State& state) {
-  test::TempDir dir;
-  test::VirtualBus bus;
-  test::RecordingUi ui;
-  AppState app(bus, ui, dir.path());
+  BenchProgram program;
+  AppState& app = program.app;
   app.FreqText = "14150";
   app.ModeChar = '1';
   app.FilterChar = '1';
@@ -43,10 +47,8 @@ void BM_WriteExportFileUnchangedKey(benchmark::State& state) {
 BENCHMARK(BM_WriteExportFileUnchangedKey);
 
 void BM_WriteExportFileChangedKey(benchmark::State& state) {
-  test::TempDir dir;
-  test::VirtualBus bus;
-  test::RecordingUi ui;
-  AppState app(bus, ui, dir.path());
+  BenchProgram program;
+  AppState& app = program.app;
   app.ModeChar = '1';
   app.FilterChar = '1';
   int khz = 14000;
