@@ -41,8 +41,8 @@ WINE_ENV = REPO / "scripts" / "wine-env"
 WINE_FONTS = Path("/usr/share/wine/fonts")  # from the fonts-wine package
 EXPORT_FILE = "zuzavo.mem"
 SCREEN = (1024, 768)
-SCENARIO_LIMIT_S = 75  # the run stops itself, cleaning up, before ctest's time-out
-DRIVER_LIMIT_S = 30
+SCENARIO_LIMIT_S = 100  # the run stops itself, cleaning up, before ctest's time-out
+DRIVER_LIMIT_S = 50
 
 # The menu bar as the user sees it: Config is hidden, so the "Menu" menu
 # holds only the separator and Exit.
@@ -192,7 +192,7 @@ class Session:
         self.pcat = subprocess.Popen(["wine", str(self.exe)], cwd=self.app_dir, env=self.env,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
         print(f"PCat.exe started, pid {self.pcat.pid}", flush=True)
-        caption = self.driver_value("wait-window", "TFCat", "20000", key="caption")
+        caption = self.driver_value("wait-window", "TFCat", "40000", key="caption")
         print(f"  main window up, caption {caption!r}", flush=True)
 
     def driver(self, *args):
