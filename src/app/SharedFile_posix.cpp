@@ -3,21 +3,10 @@
 // with the read-only attribute: it cannot be opened for writing, also by root.
 #include <cerrno>
 
+#include "app/ProgramFiles.h"
 #include "app/SharedFile.h"
 
 namespace pcat {
-namespace {
-
-bool IsMarkedReadOnly(const std::filesystem::path& path) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  const fs::file_status status = fs::status(path, error);
-  if (error || !fs::exists(status)) return false;
-  const fs::perms writeBits = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-  return (status.permissions() & writeBits) == fs::perms::none;
-}
-
-}  // namespace
 
 std::FILE* OpenSharedFileHandle(const std::filesystem::path& path, FileOpen how, FileSharing) {
   if (IsMarkedReadOnly(path)) {

@@ -137,6 +137,7 @@ TEST_F(ConfigTableTest, ReadOnlyFileTakesTheReadersFailurePath) {
 
   EXPECT_FALSE(ReadCatFile(app));
   EXPECT_EQ(app.ConfigTable[0], "");  // the file never opened
+  EXPECT_TRUE(FileExists(ConfigFile())) << "a read-only file cannot be deleted either";
   EXPECT_EQ(ui.errorBoxes, std::vector<Text>{kReadFailed});
   EXPECT_EQ(ui.quitRequests, 1);
   EXPECT_TRUE(bus.opens.empty());
@@ -150,6 +151,7 @@ TEST_F(ConfigTableTest, WriterFailureShowsItsBoxAndTheProgramGoesOn) {
   WriteCatFile(app);
   EXPECT_EQ(ui.errorBoxes, std::vector<Text>{kWriteFailed});
   EXPECT_EQ(ui.quitRequests, 0);
+  EXPECT_EQ(ReadBytes(ConfigFile()), "old") << "neither rewritten nor deleted";
   EXPECT_EQ(app.ConfigTable[0], "D-M V 1.0.0.0 ");  // the table in memory stays
 }
 

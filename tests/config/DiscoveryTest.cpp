@@ -73,7 +73,9 @@ TEST_F(DiscoveryTest, NoPortOpensEndsTheProgramAndDeletesBothFiles) {
   app.CatActive = 1;
   app.PollEnabled = 1;
 
+  app.CivAddress = 0x12;  // nothing was probed, so nothing changes it
   EXPECT_FALSE(TestComP(app));
+  EXPECT_EQ(app.CivAddress, 0x12);
   EXPECT_EQ(bus.opens.size(), 9u);
   EXPECT_TRUE(app.ListBoxCom.empty());
   EXPECT_EQ(ui.captions, std::vector<Text>{"CAT  No  No"});

@@ -65,6 +65,17 @@ TEST_F(ExportFileTest, SameKeyLeavesTheFileUntouched) {
   EXPECT_EQ(app.LastExportKey, "14.150_12");
 }
 
+// Before the first mode digit ModeChar is 00: the key still tells the filters
+// apart, byte for byte.
+TEST_F(ExportFileTest, KeyComparesZeroBytesToo) {
+  app.FreqText = "14150";
+  app.FilterChar = '1';
+  WriteExportFile(app);
+  app.FilterChar = '2';
+  WriteExportFile(app);
+  EXPECT_EQ(test::ReadBytes(ExportFile()), kHead + "\x0A" + kFifteenZeros + "14.150_\0" "2\0\x1A"s);
+}
+
 TEST_F(ExportFileTest, ReadOnlyFileFailsAndKeepsTheOldKey) {
   test::WriteBytes(ExportFile(), "other program");
   test::MakeReadOnly(ExportFile());
@@ -103,6 +114,22 @@ TEST_F(ExportInCycleTest, FoxOffDeletesAndFoxOnDoesNotBringItBack) {
   Tick();
   EXPECT_FALSE(FileExists(ExportFile()));
   EXPECT_EQ(ui.frequencyLabel, "003.573,000");
+}
+
+TEST_F(ExportInCycleTest, FoxOffLeavesAnExistingFileAlone) {
+  ui.foxOnSelected = false;  // Fox OFF while another program made the file
+  test::WriteBytes(ExportFile(), "another program's");
+  Tick();
+  EXPECT_EQ(test::ReadBytes(ExportFile()), "another program's");
+  EXPECT_EQ(ui.frequencyLabel, "014.150,000");
+}
+
+TEST_F(ExportInCycleTest, NoExportWithoutTheModePass) {
+  app.ReadModeEnabled = 0;
+  test::WriteBytes(ExportFile(), "start-up record");
+  Tick();
+  EXPECT_EQ(test::ReadBytes(ExportFile()), "start-up record");
+  EXPECT_EQ(ui.frequencyLabel, "014.150,000");
 }
 
 TEST_F(ExportInCycleTest, FailingWriteStopsPollingAndReachesTheStandardErrorReport) {

@@ -81,6 +81,47 @@ INSTANTIATE_TEST_SUITE_P(
                       UndecodableCase{"LateReplies", {.replyDelayMicros = 65'000}}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// Every byte the frequency frame test looks at, spoilt one at a time in an
+// otherwise good echo and reply: nothing is decoded.
+TEST_F(PollCycleTest, FrequencyFrameTestChecksEachOfItsBytes) {
+  radio.settings().poweredOn = false;  // the buffer is built by hand below
+  struct Case {
+    int position;
+    std::uint8_t value;
+  } cases[] = {{9, 0x01}, {10, 0x01}, {11, 0x00}, {12, 0x00}, {15, 0x04}, {21, 0x00}};
+  const sim::Bytes good{0xFE, 0xFE, 0x7A, 0xE0, 0x03, 0xFD, 0, 0, 0, 0, 0,
+                        0xFE, 0xFE, 0xE0, 0x7A, 0x03, 0x00, 0x00, 0x15, 0x14, 0x00, 0xFD};
+  for (const auto& c : cases) {
+    sim::Bytes reply = good;
+    reply[c.position] = c.value;
+    app.ReadModeEnabled = 0;
+    app.CatActive = 0;  // the exchange leaves RxBuffer as it is
+    std::copy(reply.begin(), reply.end(), app.RxBuffer.begin());
+    Tick();
+    EXPECT_EQ(ui.frequencyLabel, "000.000,000") << c.position;
+  }
+  std::copy(good.begin(), good.end(), app.RxBuffer.begin());
+  Tick();
+  EXPECT_EQ(ui.frequencyLabel, "014.150,000");
+}
+
+TEST_F(PollCycleTest, WithCatInactiveACycleSendsNothingAndChangesNothingVisible) {
+  radio.settings().mode = 0x03;
+  Tick();
+  ASSERT_EQ(ui.modeLabel, "CW");
+  // The Config item resumes polling with CAT still OFF.
+  app.CatActive = 0;
+  app.PollEnabled = 1;
+  radio.settings().frequencyHz = 7'000'000;
+  radio.settings().mode = 0x00;
+  const std::size_t sent = bus.Port(1).written.size();
+  Tick();
+  EXPECT_EQ(bus.Port(1).written.size(), sent);
+  EXPECT_EQ(ui.frequencyLabel, "014.150,000");
+  EXPECT_EQ(ui.modeLabel, "CW");
+  EXPECT_EQ(app.PollEnabled, 1);
+}
+
 TEST(DecodeMode, ModeAndFilterTables) {
   struct Case {
     std::uint8_t startMode, startFilter, mode, filter;

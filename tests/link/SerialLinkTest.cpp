@@ -200,9 +200,10 @@ TEST_F(SerialLinkTest, WhatCountsAsAnUnansweredExchange) {
   } cases[] = {
       {"nothing on the line", {}, false, civ::kCmdReadFrequency, 1},
       {"echo only: radio off", {.poweredOn = false}, true, civ::kCmdReadFrequency, 1},
-      {"part of the echo", {.poweredOn = false}, true, civ::kCmdReadFrequency, 1},
+      {"reply begun, its end cut off by the window", {.replyDelayMicros = 65'000}, true, civ::kCmdReadFrequency, 0},
+      {"only the first bytes of a reply", {.replyByteLimit = 2}, true, civ::kCmdReadFrequency, 0},
       {"echo and reply", {}, true, civ::kCmdReadFrequency, 0},
-      {"refusal reaches byte 11", {.address = 0x7A}, true, 0x07, 0},
+      {"a refused command", {}, true, 0x07, 0},
       {"read mode never counts", {.poweredOn = false}, true, civ::kCmdReadMode, 0},
       {"no echo, reply at byte 0", {.echo = false}, true, civ::kCmdReadFrequency, 0},
       {"no echo, no reply", {.echo = false, .poweredOn = false}, true, civ::kCmdReadFrequency, 1},
@@ -259,14 +260,24 @@ TEST_P(FatalStopTest, TwentySecondUnansweredFrequencyExchangeStopsTheProgram) {
   EXPECT_EQ(FileExists(ConfigFile()), filesPresent);
 
   int pollEnabledDuringBox = -1;
-  ui.whileModal = [&] { pollEnabledDuringBox = app.PollEnabled; };
+  int quitRequestsDuringBox = -1;
+  bool configFileDuringBox = false;
+  ui.whileModal = [&] {
+    pollEnabledDuringBox = app.PollEnabled;
+    quitRequestsDuringBox = ui.quitRequests;
+    configFileDuringBox = FileExists(ConfigFile());
+  };
   radio.settings().poweredOn = false;
   Exchange(civ::kCmdReadFrequency);
 
   ASSERT_EQ(ui.errorBoxes.size(), 1u);
   EXPECT_EQ(ui.errorBoxes[0], Cp1251FromUtf8("Проверьте подключение интерфейсного блока!  "
                                              "Возможно выключен трансивер! (WriteReadCom)"));
+  // The box comes before the deletions and the end request: a quit request
+  // already waiting would close a Win32 message box at once.
   EXPECT_EQ(pollEnabledDuringBox, 0);
+  EXPECT_EQ(quitRequestsDuringBox, 0);
+  EXPECT_EQ(configFileDuringBox, filesPresent);
   EXPECT_EQ(app.CatActive, 0);
   EXPECT_EQ(app.PollEnabled, 0);
   EXPECT_EQ(app.NoReplyCount, 0);
@@ -294,12 +305,15 @@ TEST_F(SerialLinkTest, LateReplySpillsIntoTheNextRead) {
   EXPECT_GT(radio.QueuedCount(), 0u);
 
   bus.AdvanceMillis(100);
-  radio.settings().replyDelayMicros = 2'000;
-  app.TxFrame = RequestFrame(0x7A, civ::kCmdReadMode);
+  radio.settings().poweredOn = false;
+  app.TxFrame = RequestFrame(0x7A, civ::kCmdReadFrequency);
   WriteReadCom(app);
   // The tail of the old reply (its last two bytes) comes first, then the echo.
-  const Bytes expected{0x00, 0xFD, 0xFE, 0xFE, 0x7A, 0xE0, 0x04, 0xFD, 0, 0, 0, 0, 0};
+  const Bytes expected{0x00, 0xFD, 0xFE, 0xFE, 0x7A, 0xE0, 0x03, 0xFD, 0, 0, 0, 0, 0};
   EXPECT_EQ(RxPrefix(app, expected.size()), expected);
+  // Neither exchange counts: the first got a reply under way, and the second
+  // buffer does not begin with the echo.
+  EXPECT_EQ(app.NoReplyCount, 0);
 }
 
 }  // namespace
