@@ -22,17 +22,32 @@ FontHandle CreatePixelFont(const wchar_t* face, int characterHeight, BYTE charse
   return font;
 }
 
+namespace {
+
+// A control's rectangle in its parent's client coordinates.
+RECT RectInParent(HWND control) {
+  RECT rect{};
+  GetWindowRect(control, &rect);
+  MapWindowPoints(HWND_DESKTOP, GetParent(control), reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+}  // namespace
+
 void SetLabelTextAutoWidth(HWND label, const wchar_t* text) {
+  const RECT before = RectInParent(label);
   SetWindowTextW(label, text);
   const auto font = reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0));
   const ScreenDc dc(label, font);
   SIZE extent{};
   const std::wstring shown(text);
   GetTextExtentPoint32W(dc.get(), shown.c_str(), static_cast<int>(shown.size()), &extent);
-  RECT rect{};
-  GetClientRect(label, &rect);
-  SetWindowPos(label, nullptr, 0, 0, extent.cx, rect.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  InvalidateRect(GetParent(label), nullptr, TRUE);
+  SetWindowPos(label, nullptr, 0, 0, extent.cx, before.bottom - before.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // Only where the label was or is now: the rest of the window keeps its pixels.
+  const RECT after = RectInParent(label);
+  RECT both{};
+  UnionRect(&both, &before, &after);
+  InvalidateRect(GetParent(label), &both, TRUE);
 }
 
 }  // namespace pcat::win

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "Controls.h"
+#include "WideText.h"
 #include "resource.h"
 #include "app/MainWindowLogic.h"
 
@@ -116,10 +117,13 @@ void TFCat::ShowAtStart(int showCommand) {
 
 void TFCat::SetLabelText(int controlId, const std::wstring& text) {
   if (!hwnd()) return;
+  const HWND label = Control(controlId);
+  // The poll cycle writes both labels ten times a second; a text that stays is not redrawn.
+  if (WindowTextOf(label) == text) return;
   if (controlId == IDC_LREADMODE) {
-    SetLabelTextAutoWidth(Control(controlId), text.c_str());  // "RTTY-R" is wider than "Mode"
+    SetLabelTextAutoWidth(label, text.c_str());  // "RTTY-R" is wider than "Mode"
   } else {
-    SetWindowTextW(Control(controlId), text.c_str());
+    SetWindowTextW(label, text.c_str());
   }
 }
 
