@@ -1,5 +1,6 @@
 #include "Window.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "resource.h"
@@ -104,18 +105,38 @@ LRESULT ModalWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   return Window::HandleMessage(message, wParam, lParam);
 }
 
+namespace {
+
+// The work area (the screen less the task bar) of the monitor a window is on or nearest to.
+RECT WorkAreaNear(HWND window) {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  if (GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) return monitor.rcWork;
+  RECT primary{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &primary, 0);
+  return primary;
+}
+
+// The start of a span of the given size placed at `wanted`, moved inside [low, high) as far as it fits.
+int KeptInside(int wanted, int size, int low, int high) {
+  return std::max(low, std::min(wanted, high - size));
+}
+
+}  // namespace
+
 void ModalWindow::CentreOverOwner() {
   const HWND owner = GetWindow(hwnd(), GW_OWNER);
+  const RECT work = WorkAreaNear(owner ? owner : hwnd());
   RECT over{};
-  if (!owner || !GetWindowRect(owner, &over)) SystemParametersInfoW(SPI_GETWORKAREA, 0, &over, 0);
+  if (!owner || !GetWindowRect(owner, &over)) over = work;
   RECT self{};
   GetWindowRect(hwnd(), &self);
   const int width = self.right - self.left;
   const int height = self.bottom - self.top;
-  const int left = over.left + ((over.right - over.left) - width) / 2;
-  const int top = over.top + ((over.bottom - over.top) - height) / 2;
-  SetWindowPos(hwnd(), nullptr, left > 0 ? left : 0, top > 0 ? top : 0, 0, 0,
-               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // An owner near a screen edge, on any monitor, still leaves the whole box on that monitor.
+  const int left = KeptInside(over.left + ((over.right - over.left) - width) / 2, width, work.left, work.right);
+  const int top = KeptInside(over.top + ((over.bottom - over.top) - height) / 2, height, work.top, work.bottom);
+  SetWindowPos(hwnd(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 }  // namespace pcat::win
