@@ -13,6 +13,16 @@ void Win32Ui::Attach(TFCat& cat, TFConfig& config, TFAbout& about) {
 
 HWND Win32Ui::MainWindow() const { return cat_ ? cat_->hwnd() : nullptr; }
 
+HWND Win32Ui::BoxOwner() const {
+  const HWND main = MainWindow();
+  if (!main) return nullptr;
+  // A box opened while the About box or the configuration dialog is up must
+  // take the input from that window; the main window is already disabled.
+  // A popup hidden since its last activation does not count.
+  const HWND popup = GetLastActivePopup(main);
+  return popup && IsWindowVisible(popup) && IsWindowEnabled(popup) ? popup : main;
+}
+
 void Win32Ui::SetCaption(const Text& caption) {
   if (const HWND main = MainWindow()) SetWindowTextW(main, WideFromCp1251(caption).c_str());
 }
@@ -32,11 +42,11 @@ void Win32Ui::EnableFoxGroup(bool enabled) {
 }
 
 void Win32Ui::ShowErrorBox(const Text& message) {
-  MessageBoxW(MainWindow(), WideFromCp1251(message).c_str(), L"Error", MB_ICONERROR | MB_OK);
+  MessageBoxW(BoxOwner(), WideFromCp1251(message).c_str(), L"Error", MB_ICONERROR | MB_OK);
 }
 
 void Win32Ui::ShowStandardError(const Text& message) {
-  MessageBoxW(MainWindow(), WideFromCp1251(message).c_str(), L"PCat", MB_ICONERROR | MB_OK);
+  MessageBoxW(BoxOwner(), WideFromCp1251(message).c_str(), L"PCat", MB_ICONERROR | MB_OK);
 }
 
 void Win32Ui::ShowAboutBox(const Text& versionText) {

@@ -30,6 +30,8 @@ class Win32Ui : public Ui {
 
  private:
   HWND MainWindow() const;  // null before creation and after the close
+  // The window a message box disables while it is up: the one the user last worked in.
+  HWND BoxOwner() const;
 
   TFCat* cat_ = nullptr;
   TFConfig* config_ = nullptr;
