@@ -36,13 +36,16 @@ std::filesystem::path ProgramDirectory() {
 
 // Keyboard navigation between the switches is left to the dialog manager.
 int RunMessageLoop(const TFCat& main) {
+  constexpr int kQueueFailed = 1;
   MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+  for (;;) {
+    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (got == 0) return static_cast<int>(msg.wParam);  // WM_QUIT carries the exit code
+    if (got == -1) return kQueueFailed;                  // msg holds nothing then
     if (main.hwnd() && IsDialogMessageW(main.hwnd(), &msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
-  return static_cast<int>(msg.wParam);
 }
 
 int RunProgram(HINSTANCE instance, int showCommand) {
