@@ -96,9 +96,10 @@ void TFCat::CreateControls(HINSTANCE instance) {
 }
 
 void TFCat::AddFrequencyToolTip(HINSTANCE instance) {
-  toolTip_.reset(CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
-                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd(), nullptr, instance, nullptr));
-  if (!toolTip_) return;  // the display works without its hint
+  // Owned by the main window, which destroys it along with itself.
+  const HWND toolTip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                                       CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd(), nullptr, instance, nullptr);
+  if (!toolTip) return;  // the display works without its hint
   TTTOOLINFOW tool{};
   tool.cbSize = sizeof(tool);
   tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
@@ -106,7 +107,7 @@ void TFCat::AddFrequencyToolTip(HINSTANCE instance) {
   tool.uId = reinterpret_cast<UINT_PTR>(Control(IDC_LF));
   wchar_t hint[] = L"Wheel Mouse";
   tool.lpszText = hint;
-  SendMessageW(toolTip_.get(), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  SendMessageW(toolTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 void TFCat::ShowAtStart(int showCommand) {

@@ -3,7 +3,6 @@
 // RunEventHandler.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "Window.h"
@@ -40,7 +39,6 @@ class TFCat : public Window {
   FontHandle windowFont_;
   FontHandle frequencyFont_;
   FontHandle modeFont_;
-  WindowHandle toolTip_;
   // The selection each switch had when its handler last ran: a click on the
   // button already selected runs nothing.
   bool catOn_ = true;

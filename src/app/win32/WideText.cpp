@@ -18,15 +18,6 @@ std::wstring WideFromCp1251(const Text& text) {
   return wide;
 }
 
-Text Cp1251FromWide(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int length = static_cast<int>(text.size());
-  const int narrowLength = WideCharToMultiByte(kCp1251, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
-  Text narrow(static_cast<std::size_t>(narrowLength), '\0');
-  WideCharToMultiByte(kCp1251, 0, text.data(), length, narrow.data(), narrowLength, nullptr, nullptr);
-  return narrow;
-}
-
 std::wstring WindowTextOf(HWND window) {
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
   text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));

@@ -11,7 +11,6 @@
 namespace pcat::win {
 
 std::wstring WideFromCp1251(const Text& text);
-Text Cp1251FromWide(const std::wstring& text);
 
 // The text of a window or control.
 std::wstring WindowTextOf(HWND window);

@@ -15,18 +15,11 @@ struct GdiObjectDeleter {
 struct MenuDeleter {
   void operator()(HMENU menu) const { DestroyMenu(menu); }
 };
-struct WindowDeleter {
-  void operator()(HWND window) const {
-    if (IsWindow(window)) DestroyWindow(window);
-  }
-};
 
 using FontHandle = std::unique_ptr<std::remove_pointer_t<HFONT>, GdiObjectDeleter>;
-using BrushHandle = std::unique_ptr<std::remove_pointer_t<HBRUSH>, GdiObjectDeleter>;
 using BitmapHandle = std::unique_ptr<std::remove_pointer_t<HBITMAP>, GdiObjectDeleter>;
 // A menu not (yet) attached to a window; a window frees its own menu bar.
 using MenuHandle = std::unique_ptr<std::remove_pointer_t<HMENU>, MenuDeleter>;
-using WindowHandle = std::unique_ptr<std::remove_pointer_t<HWND>, WindowDeleter>;
 
 // A screen device context for measuring text, with a font selected in it.
 class ScreenDc {

@@ -42,7 +42,6 @@ class Window {
 class ModalWindow : public Window {
  public:
   void ShowModal();
-  bool IsShownModally() const { return inModalLoop_; }
 
  protected:
   // Ends the modal showing; the close box comes here.
