@@ -65,10 +65,12 @@ CommHandle Win32CommApi::CreateFileA(const std::string& name, std::uint32_t acce
 }
 
 bool Win32CommApi::SetupComm(CommHandle handle, std::uint32_t inQueue, std::uint32_t outQueue) {
+  if (!Holds(handle)) return false;
   return ::SetupComm(ToHandle(handle), inQueue, outQueue) != FALSE;
 }
 
 bool Win32CommApi::GetCommState(CommHandle handle, CommState& state) {
+  if (!Holds(handle)) return false;
   DCB dcb{};
   dcb.DCBlength = sizeof(DCB);
   if (!::GetCommState(ToHandle(handle), &dcb)) return false;
@@ -88,6 +90,7 @@ bool Win32CommApi::GetCommState(CommHandle handle, CommState& state) {
 }
 
 bool Win32CommApi::SetCommState(CommHandle handle, const CommState& state) {
+  if (!Holds(handle)) return false;
   DCB dcb{};
   dcb.DCBlength = sizeof(DCB);
   dcb.BaudRate = state.baudRate;
@@ -106,6 +109,7 @@ bool Win32CommApi::SetCommState(CommHandle handle, const CommState& state) {
 }
 
 bool Win32CommApi::SetCommTimeouts(CommHandle handle, const CommTimeouts& timeouts) {
+  if (!Holds(handle)) return false;
   COMMTIMEOUTS native{};
   native.ReadIntervalTimeout = timeouts.readIntervalTimeout;
   native.ReadTotalTimeoutMultiplier = timeouts.readTotalTimeoutMultiplier;
@@ -117,6 +121,8 @@ bool Win32CommApi::SetCommTimeouts(CommHandle handle, const CommTimeouts& timeou
 
 bool Win32CommApi::WriteFile(CommHandle handle, const std::uint8_t* data, std::uint32_t count,
                              std::uint32_t& written) {
+  written = 0;
+  if (!Holds(handle)) return false;
   DWORD done = 0;
   const BOOL ok = ::WriteFile(ToHandle(handle), data, count, &done, nullptr);
   written = done;
@@ -124,6 +130,8 @@ bool Win32CommApi::WriteFile(CommHandle handle, const std::uint8_t* data, std::u
 }
 
 bool Win32CommApi::ReadFile(CommHandle handle, std::uint8_t* data, std::uint32_t count, std::uint32_t& read) {
+  read = 0;
+  if (!Holds(handle)) return false;
   DWORD done = 0;
   const BOOL ok = ::ReadFile(ToHandle(handle), data, count, &done, nullptr);
   read = done;
@@ -131,11 +139,11 @@ bool Win32CommApi::ReadFile(CommHandle handle, std::uint8_t* data, std::uint32_t
 }
 
 bool Win32CommApi::PurgeComm(CommHandle handle, std::uint32_t flags) {
+  if (!Holds(handle)) return false;
   return ::PurgeComm(ToHandle(handle), flags) != FALSE;
 }
 
 bool Win32CommApi::CloseHandle(CommHandle handle) {
-  // An empty slot or the invalid-handle value is never passed to the system.
   const auto it = openPorts_.find(handle);
   if (it == openPorts_.end()) return false;
   openPorts_.erase(it);

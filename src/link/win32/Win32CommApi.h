@@ -1,4 +1,5 @@
-// The Win32 serial backend: a thin pass-through to the real API.
+// The Win32 serial backend: a thin pass-through to the real API for the
+// ports it opened itself.
 #pragma once
 
 #include <map>
@@ -28,6 +29,11 @@ class Win32CommApi : public CommApi {
   // Ports this program holds open. Windows refuses a second open of a serial
   // port; Wine does not, so the backend refuses it itself.
   std::map<CommHandle, int> openPorts_;
+
+  // Only handles this backend opened reach the system. An empty slot (0) or
+  // the invalid-handle value, which Windows takes for the current process,
+  // fails at once, as the system call would on a handle that is not a port.
+  bool Holds(CommHandle handle) const { return openPorts_.count(handle) != 0; }
 };
 
 }  // namespace pcat
