@@ -22,9 +22,20 @@ command -v rigctl >/dev/null || fail "rigctl is missing: run scripts/setup-deps 
 work=$(mktemp -d "${TMPDIR:-/tmp}/pcat-peer.XXXXXX")
 control="$work/control"
 civsim_pid=
+
+# ended_within SECONDS: true once civsim has ended, false if it still runs at the deadline.
+ended_within() {
+  local deadline=$((SECONDS + $1))
+  while kill -0 "$civsim_pid" 2>/dev/null; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
+}
+
 cleanup() {
   if [ -n "$civsim_pid" ]; then
     kill "$civsim_pid" 2>/dev/null || true
+    ended_within 10 || kill -KILL "$civsim_pid" 2>/dev/null || true
     wait "$civsim_pid" 2>/dev/null || true
   fi
   rm -rf "$work"
@@ -44,26 +55,38 @@ done
 pty=$(head -n 1 "$work/civsim.out")
 
 # Frequency and mode name as rigctl prints them (the passband that follows is Hamlib's own).
+# civsim applies control lines as they come, so rigctl reads again until it sees the values
+# or 10 s have passed.
 expect_rig() {
-  local want_freq=$1 want_mode=$2 output
-  output=$(timeout 60 rigctl -m "$ic7600" -r "$pty" -s 9600 f m 2>"$work/rigctl.err") ||
-    fail "rigctl failed: $(tail -n 5 "$work/rigctl.err")"
-  local got_freq got_mode
-  got_freq=$(sed -n 1p <<<"$output")
-  got_mode=$(sed -n 2p <<<"$output")
-  [ "$got_freq" = "$want_freq" ] && [ "$got_mode" = "$want_mode" ] ||
-    fail "rigctl read '$got_freq' '$got_mode', expected '$want_freq' '$want_mode'"
+  local want_freq=$1 want_mode=$2 output got_freq got_mode
+  local deadline=$((SECONDS + 10))
+  while :; do
+    output=$(timeout 60 rigctl -m "$ic7600" -r "$pty" -s 9600 f m 2>"$work/rigctl.err") ||
+      fail "rigctl failed: $(tail -n 5 "$work/rigctl.err")"
+    got_freq=$(sed -n 1p <<<"$output")
+    got_mode=$(sed -n 2p <<<"$output")
+    [ "$got_freq" = "$want_freq" ] && [ "$got_mode" = "$want_mode" ] && break
+    [ "$SECONDS" -lt "$deadline" ] ||
+      fail "rigctl read '$got_freq' '$got_mode', expected '$want_freq' '$want_mode'"
+    sleep 0.1
+  done
   echo "run-rigctl: rigctl read $got_freq Hz $got_mode"
+}
+
+# A FIFO without a reader blocks its writer: a civsim that died must not hang the check.
+send_control() {
+  timeout 10 sh -c 'echo "$1" >"$2"' sh "$1" "$control" ||
+    fail "civsim took no control line '$1' within 10 s: $(cat "$work/civsim.err")"
 }
 
 expect_rig 7074000 USB
 
-echo "freq 14074000" >"$control"
-echo "mode 3 2" >"$control"
-sleep 0.2  # civsim applies control lines as they come; give it the moment
+send_control "freq 14074000"
+send_control "mode 3 2"
 expect_rig 14074000 CW
 
-echo "quit" >"$control"
+send_control "quit"
+ended_within 10 || fail "civsim still runs 10 s after quit"
 civsim_status=0
 wait "$civsim_pid" || civsim_status=$?
 civsim_pid=
