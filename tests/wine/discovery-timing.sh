@@ -63,8 +63,10 @@ for port in 1 2 3; do
   fi
 done
 
+# One discovery takes seconds; a hung Wine ends here, and the trap clears up after it.
 status=0
-"$wine_env" run "$prefix" wine "$exe" | tr -d '\r' | tee "$work/run.out" || status=$?
+timeout -k 10 60 "$wine_env" run "$prefix" wine "$exe" | tr -d '\r' | tee "$work/run.out" || status=$?
+[ "$status" -ne 124 ] && [ "$status" -ne 137 ] || echo "discovery-timing: no result within 60 s" >&2
 
 if [ "$status" -ne 0 ] || ! grep -qx 'outcome: found IC7600 on COM3' "$work/run.out"; then
   echo "discovery-timing: FAIL: expected the IC7600 on COM3" >&2
