@@ -41,8 +41,9 @@ WINE_ENV = REPO / "scripts" / "wine-env"
 WINE_FONTS = Path("/usr/share/wine/fonts")  # from the fonts-wine package
 EXPORT_FILE = "zuzavo.mem"
 SCREEN = (1024, 768)
-SCENARIO_LIMIT_S = 100  # the run stops itself, cleaning up, before ctest's time-out
+SCENARIO_LIMIT_S = 100  # the run stops itself, cleaning up, well before ctest's time-out (180 s)
 DRIVER_LIMIT_S = 50
+STOP_SIGNALS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)
 
 # The menu bar as the user sees it: Config is hidden, so the "Menu" menu
 # holds only the separator and Exit.
@@ -83,6 +84,32 @@ def die_with_parent():
     ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
 
 
+def default_signals():
+    """Clean-up runs with the stop signals ignored; its children get them back."""
+    for signum in STOP_SIGNALS:
+        signal.signal(signum, signal.SIG_DFL)
+
+
+def hold_signals():
+    """Cancels the time limit and ignores the stop signals, so that nothing cuts
+    a clean-up short; returns the handlers to put back afterwards."""
+    signal.alarm(0)
+    return {signum: signal.signal(signum, signal.SIG_IGN) for signum in STOP_SIGNALS}
+
+
+def restore_signals(held):
+    for signum, handler in held.items():
+        signal.signal(signum, handler)
+
+
+def run_bounded(args, timeout_s):
+    """One clean-up command: a hang or failure is reported, and clean-up goes on."""
+    try:
+        subprocess.run(args, check=False, timeout=timeout_s, preexec_fn=default_signals)
+    except (OSError, subprocess.SubprocessError) as failure:
+        print(f"  {Path(args[0]).name} {args[1]}: {failure}", flush=True)
+
+
 def stop_process(process, name):
     if process is None or process.poll() is not None:
         return
@@ -92,7 +119,10 @@ def stop_process(process, name):
         process.wait(timeout=5)
     except subprocess.TimeoutExpired:
         process.kill()
-        process.wait()
+        try:
+            process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            print(f"  {name} (pid {process.pid}) outlived SIGKILL", flush=True)
 
 
 class Session:
@@ -129,17 +159,24 @@ class Session:
         return self
 
     def __exit__(self, *exc):
+        held = hold_signals()
+        try:
+            self.clean_up()
+        finally:
+            restore_signals(held)
+        return False
+
+    def clean_up(self):
         print("cleaning up", flush=True)
         # Wine first: its wineserver ends PCat.exe and the driver of this prefix only.
-        subprocess.run([WINE_ENV, "kill", self.prefix], check=False)
+        run_bounded([WINE_ENV, "kill", self.prefix], timeout_s=40)
         stop_process(self.pcat, "PCat.exe")
         stop_process(self.wineserver, "wineserver")
         for civsim in self.civsims:
             stop_process(civsim, "civsim")
         stop_process(self.xvfb, "Xvfb")
-        subprocess.run([WINE_ENV, "destroy", self.prefix], check=False)
+        run_bounded([WINE_ENV, "destroy", self.prefix], timeout_s=60)
         shutil.rmtree(self.work, ignore_errors=True)
-        return False
 
     def start_display(self):
         read_end, write_end = os.pipe()
@@ -166,8 +203,17 @@ class Session:
                                            stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
         subprocess.run(["wine", "cmd", "/c", "exit"], env=self.env, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=60, check=True)
-        subprocess.run([WINE_ENV, "strip-com", self.prefix], check=True)
+        # Had wine started a wineserver of its own first, ours has ended, and the
+        # next session start would link COM1 to the host's port again.
+        self.check_wineserver()
+        subprocess.run([WINE_ENV, "strip-com", self.prefix], check=True, timeout=30)
         print(f"wineserver pid {self.wineserver.pid}, services up, COM links removed", flush=True)
+
+    def check_wineserver(self):
+        code = self.wineserver.poll()
+        if code is not None:
+            raise CheckFailed(f"the prefix's persistent wineserver (pid {self.wineserver.pid}) ended "
+                              f"with code {code}; the session's COM links are not under control")
 
     # What scenarios use.
 
@@ -194,6 +240,10 @@ class Session:
         print(f"PCat.exe started, pid {self.pcat.pid}", flush=True)
         caption = self.driver_value("wait-window", "TFCat", "40000", key="caption")
         print(f"  main window up, caption {caption!r}", flush=True)
+        self.check_wineserver()
+        links = self.com_links()
+        check(links == sorted(self.radio_links),
+              f"with the program up, the COM ports are still the scenario's own: {links}")
 
     def driver(self, *args):
         """Runs one driver command; returns its lines as (key, value) pairs."""
@@ -385,28 +435,28 @@ SCENARIOS = {
 
 def boot(options):
     template = Path(options.prefix_template)
-    subprocess.run([WINE_ENV, "destroy", template], check=False)
+    run_bounded([WINE_ENV, "destroy", template], timeout_s=60)
     started = time.monotonic()
-    subprocess.run([WINE_ENV, "boot", template], check=True)
+    subprocess.run([WINE_ENV, "boot", template], check=True, timeout=200)  # wine-env bounds wineboot to 180 s
     # Wine draws the title bars itself (there is no window manager on Xvfb),
     # so screenshots show captions and close boxes.
     subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Decorated", "/d", "N", "/f"],
                    env=wine_environment(template), check=True, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL)
+                   stderr=subprocess.DEVNULL, timeout=60)
     # Debian's Wine does not load the fonts of its data folder (MS Sans Serif,
     # Marlett for the title-bar buttons); from the Windows font folder it does.
     fonts = template / "drive_c" / "windows" / "Fonts"
     for font in WINE_FONTS.glob("*"):
         shutil.copy2(font, fonts / font.name)
     # The registry reaches its files when the wineserver ends.
-    subprocess.run([WINE_ENV, "kill", template], check=True)
-    subprocess.run([WINE_ENV, "strip-com", template], check=True)
+    subprocess.run([WINE_ENV, "kill", template], check=True, timeout=40)
+    subprocess.run([WINE_ENV, "strip-com", template], check=True, timeout=30)
     print(f"prefix booted in {time.monotonic() - started:.1f} s: {template}")
     return 0
 
 
 def clean(options):
-    subprocess.run([WINE_ENV, "destroy", options.prefix_template], check=False)
+    run_bounded([WINE_ENV, "destroy", options.prefix_template], timeout_s=50)  # ctest allows 60 s
     return 0
 
 
@@ -421,10 +471,11 @@ def run_scenario(options):
     scenario = SCENARIOS[options.name]
 
     def stop(signum, _frame):
+        hold_signals()  # one stop is enough: a second signal must not cut the clean-up short
         raise Stop(f"stopped by signal {signum}" if signum != signal.SIGALRM else
                    f"scenario took longer than {SCENARIO_LIMIT_S} s")
 
-    for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGALRM):
+    for signum in (*STOP_SIGNALS, signal.SIGALRM):
         signal.signal(signum, stop)
     signal.alarm(SCENARIO_LIMIT_S)
     started = time.monotonic()
