@@ -6,6 +6,7 @@
 #
 #   run-rigctl.sh CIVSIM
 set -euo pipefail
+. "$(dirname "$0")/../support/civsim-start.sh"
 
 [ $# -eq 1 ] || { echo "usage: $0 CIVSIM" >&2; exit 2; }
 civsim=$1
@@ -46,12 +47,7 @@ trap 'exit 1' INT TERM HUP
 started=$SECONDS
 "$civsim" --freq 7074000 --mode 1 --filter 1 --control "$control" >"$work/civsim.out" 2>"$work/civsim.err" &
 civsim_pid=$!
-for _ in $(seq 50); do
-  [ -s "$work/civsim.out" ] && break
-  kill -0 "$civsim_pid" 2>/dev/null || break
-  sleep 0.1
-done
-[ -s "$work/civsim.out" ] || fail "civsim did not start: $(cat "$work/civsim.err")"
+wait_for_civsim "$civsim_pid" "$work/civsim.out" || fail "civsim did not start: $(cat "$work/civsim.err")"
 pty=$(head -n 1 "$work/civsim.out")
 
 # Frequency and mode name as rigctl prints them (the passband that follows is Hamlib's own).

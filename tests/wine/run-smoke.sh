@@ -6,6 +6,7 @@
 #
 #   run-smoke.sh CIVSIM WINE_SMOKE_EXE
 set -euo pipefail
+. "$(dirname "$0")/../support/civsim-start.sh"
 
 [ $# -eq 2 ] || { echo "usage: $0 CIVSIM WINE_SMOKE_EXE" >&2; exit 2; }
 civsim=$1
@@ -44,12 +45,7 @@ echo "run-smoke: prefix booted in $((SECONDS - started)) s"
 "$civsim" --freq "$frequency" --address "$address" --link "$prefix/dosdevices/com3" \
   >"$work/civsim.out" 2>"$work/civsim.err" &
 civsim_pid=$!
-for _ in $(seq 50); do
-  [ -s "$work/civsim.out" ] && break
-  kill -0 "$civsim_pid" 2>/dev/null || break
-  sleep 0.1
-done
-[ -s "$work/civsim.out" ] || fail "civsim did not start: $(cat "$work/civsim.err")"
+wait_for_civsim "$civsim_pid" "$work/civsim.out" || fail "civsim did not start: $(cat "$work/civsim.err")"
 echo "run-smoke: civsim on $(head -n 1 "$work/civsim.out") as COM3"
 
 status=0
