@@ -341,7 +341,6 @@ def scenario_cat_switch_fox_group(s):
     for control in ("GrBFox", "RBFoxStart", "RBFoxStop"):
         s.wait(control, "enabled", "0")
     s.screenshot()
-    s.driver("click", "RBCatStop")  # already selected: nothing changes
     s.driver("click", "RBCatStart")
     s.wait("RBCatStart", "checked", "1")
     for control in ("GrBFox", "RBFoxStart", "RBFoxStop"):

@@ -48,12 +48,7 @@ class Canvas:
                 self.dot(x, y, colour)
 
     def frame(self, left, top, right, bottom, colour):
-        for x in range(left, right + 1):
-            self.dot(x, top, colour)
-            self.dot(x, bottom, colour)
-        for y in range(top, bottom + 1):
-            self.dot(left, y, colour)
-            self.dot(right, y, colour)
+        self.bevel(left, top, right, bottom, colour, colour)
 
     def bevel(self, left, top, right, bottom, light, dark):
         """A raised edge: light top and left, dark bottom and right."""
