@@ -2,9 +2,9 @@
 
 #include <exception>
 
-#include "app/ProgramFiles.h"
 #include "app/StartUp.h"
 #include "config/Discovery.h"
+#include "core/ProgramFiles.h"
 #include "link/PollCycle.h"
 #include "link/SerialLink.h"
 

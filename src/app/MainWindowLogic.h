@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "app/AppState.h"
+#include "core/AppState.h"
 
 namespace pcat {
 

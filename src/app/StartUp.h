@@ -1,7 +1,7 @@
 // The start-up sequence, run once when the main window is first shown.
 #pragma once
 
-#include "app/AppState.h"
+#include "core/AppState.h"
 
 namespace pcat {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <optional>
 
-#include "app/ProgramFiles.h"
-#include "app/SharedFile.h"
 #include "config/Discovery.h"
+#include "core/ProgramFiles.h"
+#include "core/SharedFile.h"
 
 namespace pcat {
 namespace {

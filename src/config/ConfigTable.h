@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "app/AppState.h"
+#include "core/AppState.h"
 
 namespace pcat {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "app/Caption.h"
 #include "config/ConfigTable.h"
+#include "core/Caption.h"
 #include "link/SerialLink.h"
 
 namespace pcat {

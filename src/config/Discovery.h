@@ -1,7 +1,7 @@
 // Discovery of the ports COM1..COM9 and of the transceiver on them.
 #pragma once
 
-#include "app/AppState.h"
+#include "core/AppState.h"
 
 namespace pcat {
 

@@ -1,7 +1,7 @@
 #include "export/ExportFile.h"
 
-#include "app/ProgramFiles.h"
-#include "app/SharedFile.h"
+#include "core/ProgramFiles.h"
+#include "core/SharedFile.h"
 
 namespace pcat {
 namespace {

@@ -2,7 +2,7 @@
 // filter, for another program to read.
 #pragma once
 
-#include "app/AppState.h"
+#include "core/AppState.h"
 
 namespace pcat {
 

@@ -1,6 +1,6 @@
 #include "link/PollCycle.h"
 
-#include "app/ProgramFiles.h"
+#include "core/ProgramFiles.h"
 #include "export/ExportFile.h"
 #include "link/SerialLink.h"
 

@@ -2,7 +2,7 @@
 // transceiver, show them, and mirror them into the export file.
 #pragma once
 
-#include "app/AppState.h"
+#include "core/AppState.h"
 
 namespace pcat {
 

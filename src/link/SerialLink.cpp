@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/ProgramFiles.h"
+#include "core/ProgramFiles.h"
 
 namespace pcat {
 namespace {

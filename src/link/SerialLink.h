@@ -2,7 +2,7 @@
 // one 11-byte exchange per WriteReadCom, and the stop on a dead link.
 #pragma once
 
-#include "app/AppState.h"
+#include "core/AppState.h"
 
 namespace pcat {
 

@@ -11,7 +11,7 @@
 #include "ControlLines.h"
 #include "Options.h"
 #include "RadioModel.h"
-#include "link/CivProtocol.h"
+#include "core/CivProtocol.h"
 
 namespace pcat::civsim {
 namespace {

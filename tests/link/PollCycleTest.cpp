@@ -4,7 +4,7 @@
 
 #include "CoreFixture.h"
 #include "app/MainWindowLogic.h"
-#include "app/SharedFile.h"
+#include "core/SharedFile.h"
 #include "link/SerialLink.h"
 
 namespace pcat {

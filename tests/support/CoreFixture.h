@@ -11,9 +11,9 @@
 
 #include "RecordingUi.h"
 #include "VirtualBus.h"
-#include "app/AppState.h"
 #include "app/MainWindowLogic.h"
-#include "app/ProgramFiles.h"
+#include "core/AppState.h"
+#include "core/ProgramFiles.h"
 #include "link/SerialLink.h"
 
 namespace pcat::test {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "RadioModel.h"
-#include "link/CivProtocol.h"
-#include "link/CommApi.h"
+#include "core/CivProtocol.h"
+#include "core/CommApi.h"
 
 namespace pcat::test {
 

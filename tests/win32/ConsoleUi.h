@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "app/Ui.h"
+#include "core/Ui.h"
 
 namespace pcat {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "ConsoleUi.h"
-#include "app/AppState.h"
+#include "core/AppState.h"
 #include "link/SerialLink.h"
 #include "link/win32/Win32CommApi.h"
 

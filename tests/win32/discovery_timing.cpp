@@ -12,9 +12,9 @@
 #include <string>
 
 #include "ConsoleUi.h"
-#include "app/AppState.h"
-#include "app/ProgramFiles.h"
 #include "config/Discovery.h"
+#include "core/AppState.h"
+#include "core/ProgramFiles.h"
 #include "link/SerialLink.h"
 #include "link/win32/Win32CommApi.h"
 

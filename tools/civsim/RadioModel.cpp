@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "link/CivProtocol.h"
+#include "core/CivProtocol.h"
 
 namespace pcat::sim {
 namespace {

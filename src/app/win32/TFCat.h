@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "Window.h"
 #include "WinHandles.h"
-#include "app/AppState.h"
+#include "Window.h"
+#include "core/AppState.h"
 
 namespace pcat::win {
 

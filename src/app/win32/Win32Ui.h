@@ -5,7 +5,7 @@
 #include "TFAbout.h"
 #include "TFCat.h"
 #include "TFConfig.h"
-#include "app/Ui.h"
+#include "core/Ui.h"
 
 namespace pcat::win {
 

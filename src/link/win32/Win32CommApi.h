@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "link/CommApi.h"
+#include "core/CommApi.h"
 
 namespace pcat {
 

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "app/SharedFile.h"
+#include "core/SharedFile.h"
 
 namespace pcat {
 

@@ -1,7 +1,7 @@
 // The main window's caption once the link is settled: model and CAT port.
 #pragma once
 
-#include "app/AppState.h"
+#include "core/AppState.h"
 
 namespace pcat {
 

@@ -1,4 +1,4 @@
-#include "app/SharedFile.h"
+#include "core/SharedFile.h"
 
 namespace pcat {
 

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/Ui.h"
-#include "link/CivProtocol.h"
-#include "link/CommApi.h"
+#include "core/CivProtocol.h"
+#include "core/CommApi.h"
+#include "core/Ui.h"
 #include "text/TextHelpers.h"
 
 namespace pcat {

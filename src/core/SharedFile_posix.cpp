@@ -3,8 +3,8 @@
 // with the read-only attribute: it cannot be opened for writing, also by root.
 #include <cerrno>
 
-#include "app/ProgramFiles.h"
-#include "app/SharedFile.h"
+#include "core/ProgramFiles.h"
+#include "core/SharedFile.h"
 
 namespace pcat {
 
