@@ -76,7 +76,7 @@ PortOutcome TryPort(AppState& app, int portNo) {
   // 3. Skip the port quietly. A handle that opened is released here, since
   // no slot will hold it.
   if (!firstStepsOk) {
-    if (handle != kNoHandle && handle != kInvalidHandle) comm.CloseHandle(handle);
+    ReleaseUnstoredHandle(comm, handle);
     return PortOutcome::Skipped;
   }
   // 4. Store the handle.

@@ -32,7 +32,12 @@ void OpenLinkPort(AppState& app, const Text& portText, int& portNo, OpenRole rol
   const bool firstStepsOk = handle != kNoHandle && comm.SetupComm(handle, kQueueSize, kQueueSize) &&
                             comm.GetCommState(handle, state);
   if (!firstStepsOk) {
-    if (role == OpenRole::Cat) return;  // failure exit: the slot keeps what it held
+    if (role == OpenRole::Cat) {
+      // Failure exit: the slot keeps what it held. A handle that opened is
+      // released, or the port would stay held with no slot to close it.
+      ReleaseUnstoredHandle(comm, handle);
+      return;
+    }
     app.PortHandles[portNo] = handle;   // the PTT open stores what it got and carries on
     if (handle == kInvalidHandle) {
       comm.SetCommTimeouts(app.PortHandles[portNo], LinkTimeouts());
@@ -65,6 +70,10 @@ void ApplyLineSettings(CommState& state) {
 
 CommTimeouts LinkTimeouts() {
   return CommTimeouts{0xFFFFFFFFu, 0, kTimeoutMillis, 0, kTimeoutMillis};
+}
+
+void ReleaseUnstoredHandle(CommApi& comm, CommHandle handle) {
+  if (handle != kNoHandle && handle != kInvalidHandle) comm.CloseHandle(handle);
 }
 
 CommHandle OpenPortByName(CommApi& comm, const Text& name) {

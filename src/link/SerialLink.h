@@ -17,6 +17,9 @@ int PortNumberOf(const Text& portText);
 void ApplyLineSettings(CommState& state);
 CommTimeouts LinkTimeouts();
 CommHandle OpenPortByName(CommApi& comm, const Text& name);
+// Closes a handle that opened but failed its first set-up steps and goes to
+// no slot; 0 and the invalid-handle value are left alone.
+void ReleaseUnstoredHandle(CommApi& comm, CommHandle handle);
 
 // The 11-byte request of an exchange: FE FE address E0 command FD and five 00.
 Text RequestFrame(std::uint8_t address, std::uint8_t command);

@@ -108,6 +108,9 @@ TEST_F(SerialLinkTest, FailedSetUpStepsPerRole) {
         case Slot::Invalid: EXPECT_EQ(slot, kInvalidHandle) << c.what; break;
         case Slot::Handle: EXPECT_EQ(freshBus.PortOfHandle(slot), 4) << c.what << (ptt ? " ptt" : " cat"); break;
       }
+      // The port stays held exactly when its slot holds the handle: a CAT open
+      // that failed after the open released what it got.
+      EXPECT_EQ(freshBus.IsOpen(4), expected == Slot::Handle) << c.what << (ptt ? " ptt" : " cat");
       // Settings and time-outs only where a stored handle carried on to steps 7 to 10.
       const bool settingsExpected = ptt && c.pttSettingsApplied;
       EXPECT_EQ(freshBus.Port(4).setStateCount, settingsExpected ? 1 : 0) << c.what;

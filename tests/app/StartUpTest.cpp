@@ -1,0 +1,297 @@
+#include "app/StartUp.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "CoreFixture.h"
+#include "config/ConfigTable.h"
+
+namespace pcat {
+namespace {
+
+using test::CoreFixture;
+using test::ReadBytes;
+using test::WriteBytes;
+
+using Table = std::array<Text, kConfigEntryCount>;
+
+const Text kNoTransceiver = Cp1251FromUtf8(
+    "Проверьте подключение интерфейсного блока!!!  "
+    "Возможно выключен трансивер или не включен в список подключаемых!!! (TestComP)");
+const Text kReadFailed = Cp1251FromUtf8("Ошибка ввода/вывода!  Перезагрузите программу! (ReadCatFile)");
+
+// The record written at start, before any frequency has been decoded.
+const std::string kStartExportRecord{
+    "\x53\x54\x46\x52\x49\x4D\x00\x00\x00\x00\x00\x43\x00\x00\x00\x00\x05"
+    "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+    "\x2E\x5F\x00\x00\x00\x1A",
+    38};
+
+// The file that a discovery writes for an IC-7600 found on COM3.
+Table Ic7600OnCom3() {
+  test::VirtualBus scratchBus;
+  test::RecordingUi scratchUi;
+  AppState scratch(scratchBus, scratchUi, {});
+  LoadDefaultTable(scratch);
+  scratch.ConfigTable[3] = "yCOM3      CAT";
+  scratch.ConfigTable[12] = "yIC7600      z";
+  return scratch.ConfigTable;
+}
+
+class StartUpTest : public CoreFixture {
+ protected:
+  // PollEnabled as each modal box found it; every box also delivers a tick.
+  std::vector<int> pollEnabledInBoxes;
+
+  void SetUp() override {
+    ui.whileModal = [this] {
+      pollEnabledInBoxes.push_back(app.PollEnabled);
+      Timer1Timer(app);
+    };
+  }
+
+  void WriteConfig(const Table& table) {
+    test::VirtualBus scratchBus;
+    test::RecordingUi scratchUi;
+    AppState scratch(scratchBus, scratchUi, dir.path());
+    scratch.ConfigTable = table;
+    WriteCatFile(scratch);
+    ASSERT_TRUE(FileExists(ConfigFile()));
+  }
+  // The show handler as the frontend runs it: an escaping error is reported.
+  void Show() { RunEventHandler(app, [this] { FormShow(app); }); }
+
+  void ExpectPolling() {
+    EXPECT_EQ(app.ReadFreqEnabled, 1);
+    EXPECT_EQ(app.ReadModeEnabled, 1);
+    EXPECT_EQ(app.CatActive, 1);
+    EXPECT_EQ(app.PollEnabled, 1);
+    EXPECT_EQ(ReadBytes(ExportFile()), kStartExportRecord);
+  }
+  void ExpectStoppedBeforePolling() {
+    EXPECT_EQ(app.CatActive, 0);
+    EXPECT_EQ(app.PollEnabled, 0);
+    for (const int flag : pollEnabledInBoxes) EXPECT_EQ(flag, 0) << "a tick in a box must not start a cycle";
+  }
+  std::vector<Text> OpenedNames() const {
+    std::vector<Text> names;
+    for (const test::OpenRecord& open : bus.opens) names.push_back(open.name);
+    return names;
+  }
+  // Frames the probe put on a port: 6 bytes each.
+  std::size_t ProbeTries(int portNo) { return bus.Port(portNo).written.size() / civ::kProbeFrameSize; }
+};
+
+// What the start-up takes from a saved table into the link selection.
+TEST_F(StartUpTest, LinkSelectionFromTheTable) {
+  struct Case {
+    const char* what;
+    std::function<void(Table&)> edit;
+    Text cat, model;
+    std::uint8_t address;
+    bool discovers;  // no CAT entry: discovery in the start-up, which finds COM3
+  } cases[] = {
+      {"a saved IC-7600 on COM3", [](Table&) {}, "COM3", "IC7600", 0x7A, false},
+      {"two CAT entries: the later one wins",
+       [](Table& t) { t[2] = "yCOM2      CAT", t[5] = "yCOM5      CAT"; }, "COM5", "IC7600", 0x7A, false},
+      {"the mark before the port name is not looked at", [](Table& t) { t[3] = "nCOM3      CAT"; }, "COM3",
+       "IC7600", 0x7A, false},
+      {"no CAT entry", [](Table& t) { t[3] = "yCOM3      No "; }, "COM3", "IC7600", 0x7A, true},
+      {"a role in lower case is no role", [](Table& t) { t[3] = "yCOM3      cat"; }, "COM3", "IC7600", 0x7A,
+       true},
+      {"'Y' is not taken", [](Table& t) { t[12] = "nIC7600      z", t[13] = "YIC7400      f"; }, "COM3", "No", 0,
+       false},
+      {"a 'y' beyond entry 19 is taken, and the last one wins",
+       [](Table& t) { t[60] = "yMYRIG       \xA2", t[112] = "yLATER       \x01"; }, "COM3", "MYRIG", 0xA2, false},
+      {"a padded name is trimmed of blanks and control codes",
+       [](Table& t) { t[12] = "n", t[15] = "y\tIC7000\x01    p"; }, "COM3", "IC7000", 0x70, false},
+      {"no 'y' at all", [](Table& t) { t[12] = "nIC7600      z"; }, "COM3", "No", 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir caseDir;
+    test::VirtualBus caseBus;
+    test::RecordingUi caseUi;
+    caseBus.AddPort(2);
+    caseBus.AddRadio(3);
+    caseBus.AddPort(5);
+    Table table = Ic7600OnCom3();
+    c.edit(table);
+    {
+      AppState writer(caseBus, caseUi, caseDir.path());
+      writer.ConfigTable = table;
+      WriteCatFile(writer);
+    }
+    AppState state(caseBus, caseUi, caseDir.path());
+
+    FormShow(state);
+
+    EXPECT_EQ(state.CBComCAT, c.cat);
+    EXPECT_EQ(state.CBComPTT, "CAT");
+    // Discovery sets the model afresh, whatever the file said.
+    EXPECT_EQ(state.CBTrans, c.discovers ? "IC7600" : c.model);
+    EXPECT_EQ(state.CivAddress, c.discovers ? 0x7A : c.address);
+    EXPECT_EQ(caseUi.caption, "CAT  " + state.CBTrans + "  " + c.cat);
+    EXPECT_EQ(caseUi.captions.size(), c.discovers ? 2u : 1u);
+    EXPECT_EQ(caseBus.Port(3).written.empty(), !c.discovers) << "probe frames only from a discovery";
+    const int catPortNo = c.cat.back() - '0';
+    EXPECT_EQ(state.CatPortNo, catPortNo);
+    EXPECT_EQ(caseBus.PortOfHandle(state.PortHandles[catPortNo]), catPortNo);
+    EXPECT_EQ(state.PollEnabled, 1);
+    EXPECT_EQ(state.CatActive, 1);
+    EXPECT_TRUE(caseUi.errorBoxes.empty());
+    EXPECT_TRUE(caseUi.standardErrors.empty());
+  }
+}
+
+TEST_F(StartUpTest, FirstRunDiscoversOnceInsideTheReadingAndStartsPolling) {
+  bus.AddPort(1);
+  bus.AddPort(2);
+  bus.AddRadio(3);
+
+  Show();
+
+  // One discovery: ten tries on each silent port, three on COM3.
+  EXPECT_EQ(ProbeTries(1), 10u);
+  EXPECT_EQ(ProbeTries(3), 3u);
+  EXPECT_EQ(ui.captions, std::vector<Text>(2, "CAT  IC7600  COM3"));
+  EXPECT_EQ(ReadBytes(ConfigFile()).size(), static_cast<std::size_t>(kConfigFileSize));
+  // Discovery's own OpenCatPort and the start-up's are both refused: COM3 is held.
+  EXPECT_EQ(bus.opens.size(), 11u);
+  EXPECT_EQ(bus.PortOfHandle(app.PortHandles[3]), 3);
+  EXPECT_EQ(app.CatPortNo, 3);
+  ExpectPolling();
+
+  const std::size_t sent = bus.Port(3).written.size();
+  RunEventHandler(app, [this] { Timer1Timer(app); });
+  EXPECT_EQ(bus.Port(3).written.size(), sent + 2 * civ::kRequestFrameSize);
+  EXPECT_EQ(ui.frequencyLabel, "014.150,000");
+  EXPECT_EQ(ui.modeLabel, "USB");
+  EXPECT_TRUE(ui.standardErrors.empty());
+}
+
+TEST_F(StartUpTest, EveryPttEntryOpensItsPortBeforeTheCatPort) {
+  Table table = Ic7600OnCom3();
+  table[4] = "yCOM4     PTT";
+  table[6] = "nCOM6     PTT";
+  WriteConfig(table);
+  bus.AddRadio(3);
+  bus.AddPort(4);
+  bus.AddPort(6);
+
+  Show();
+
+  EXPECT_EQ(OpenedNames(), (std::vector<Text>{"COM4", "COM6", "COM3"}));
+  EXPECT_EQ(app.CBComPTT, "COM6");
+  EXPECT_EQ(app.PttPortNo, 6);
+  EXPECT_EQ(bus.PortOfHandle(app.PortHandles[4]), 4);
+  EXPECT_EQ(bus.PortOfHandle(app.PortHandles[6]), 6);
+  EXPECT_EQ(bus.Port(6).lastState.baudRate, 9600u);
+  EXPECT_EQ(ReadBytes(ConfigFile()).size(), static_cast<std::size_t>(kConfigFileSize));
+  ExpectPolling();
+}
+
+TEST_F(StartUpTest, DiscoveryFailingInTheStartUpEndsIt) {
+  Table table = Ic7600OnCom3();
+  table[3] = "yCOM3      No ";
+  WriteConfig(table);
+  WriteBytes(ExportFile(), "from the last run");
+  bus.AddPort(2);
+
+  Show();
+
+  EXPECT_EQ(ui.errorBoxes, std::vector<Text>{kNoTransceiver});
+  EXPECT_EQ(ui.quitRequests, 1);
+  EXPECT_EQ(ui.captions, std::vector<Text>{"CAT  No  No"}) << "only discovery's caption";
+  EXPECT_FALSE(FileExists(ConfigFile()));
+  EXPECT_FALSE(FileExists(ExportFile()));
+  EXPECT_EQ(app.ReadFreqEnabled, 0);
+  EXPECT_TRUE(ui.standardErrors.empty());
+  ExpectStoppedBeforePolling();
+}
+
+TEST_F(StartUpTest, UnreadableFileEndsTheStartUpWithoutDiscovery) {
+  WriteBytes(ConfigFile(), std::string(kConfigFileSize - 1, '\0'));
+  bus.AddRadio(3);
+
+  Show();
+
+  EXPECT_EQ(ui.errorBoxes, std::vector<Text>{kReadFailed});
+  EXPECT_EQ(ui.quitRequests, 1);
+  EXPECT_TRUE(bus.opens.empty());
+  EXPECT_TRUE(ui.captions.empty());
+  EXPECT_FALSE(FileExists(ConfigFile()));
+  EXPECT_FALSE(FileExists(ExportFile()));
+  ExpectStoppedBeforePolling();
+}
+
+TEST_F(StartUpTest, EarlyEndOfDiscoveryLeavesTheCatTextNoAndPollingOff) {
+  bus.AddPort(1).failSetState = true;
+  bus.AddRadio(3);
+
+  Show();
+
+  // Discovery ended early twice (inside the reading and in the start-up),
+  // then OpenCatPort could not read a port number from "No".
+  EXPECT_EQ(ui.standardErrors, std::vector<Text>{"'o' is not a valid integer value"});
+  EXPECT_EQ(ui.captions, std::vector<Text>{"CAT  No  No"});
+  EXPECT_TRUE(bus.Port(3).written.empty());
+  EXPECT_TRUE(ui.errorBoxes.empty());
+  EXPECT_EQ(ui.quitRequests, 0);
+  EXPECT_FALSE(FileExists(ConfigFile()));
+  EXPECT_FALSE(FileExists(ExportFile()));
+  ExpectStoppedBeforePolling();
+}
+
+TEST_F(StartUpTest, FailingFirstExportWriteLeavesPollingOffUntilCatOffAndOn) {
+  WriteConfig(Ic7600OnCom3());
+  WriteBytes(ExportFile(), "locked");
+  test::MakeReadOnly(ExportFile());
+  bus.AddRadio(3);
+
+  Show();
+
+  ASSERT_EQ(ui.standardErrors.size(), 1u);
+  EXPECT_EQ(ui.caption, "CAT  IC7600  COM3");
+  EXPECT_EQ(bus.PortOfHandle(app.PortHandles[3]), 3);
+  ExpectStoppedBeforePolling();
+  RunEventHandler(app, [this] { Timer1Timer(app); });
+  EXPECT_TRUE(bus.Port(3).written.empty()) << "no cycle while polling is off";
+
+  std::filesystem::permissions(ExportFile(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+  RBCatStopClick(app);
+  RBCatStartClick(app);
+  RunEventHandler(app, [this] { Timer1Timer(app); });
+
+  EXPECT_EQ(ui.frequencyLabel, "014.150,000");
+  EXPECT_EQ(ReadBytes(ExportFile()).size(), 43u) << "the cycle rewrites the file that is there";
+  EXPECT_EQ(ui.standardErrors.size(), 1u);
+}
+
+// A CAT port that opens but fails its set-up is let go at once, so a later
+// discovery can open it instead of finding every port busy.
+TEST_F(StartUpTest, CatPortThatFailedItsSetUpIsNotHeld) {
+  WriteConfig(Ic7600OnCom3());
+  WriteBytes(ExportFile(), "from the last run");
+  bus.AddRadio(3);
+  bus.Port(3).failSetupComm = true;
+
+  Show();
+
+  EXPECT_FALSE(bus.IsOpen(3));
+  EXPECT_EQ(app.PortHandles[3], kNoHandle);
+  EXPECT_EQ(app.PollEnabled, 1);
+
+  bus.Port(3).failSetupComm = false;
+  Config1Click(app);
+
+  EXPECT_TRUE(ui.errorBoxes.empty()) << "discovery finds the radio on the released port";
+  EXPECT_EQ(ui.configDialogShown, 1);
+  EXPECT_EQ(app.CBComCAT, "COM3");
+  EXPECT_TRUE(FileExists(ConfigFile()));
+  EXPECT_TRUE(FileExists(ExportFile()));
+}
+
+}  // namespace
+}  // namespace pcat
