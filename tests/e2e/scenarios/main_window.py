@@ -1,0 +1,141 @@
+"""The main window as a user meets it with the radio polling: its look, the
+CAT and Fox switches, the About box and the ways to close it."""
+
+from e2e_session import CONFIG_FILE, EXPORT_FILE, SCREEN, centre, check, geometry
+
+# The menu bar as the user sees it: Config is hidden, so the "Menu" menu
+# holds only the separator and Exit.
+EXPECTED_MENU = [
+    ("menu", "Menu"),
+    ("item", "Menu/-"),
+    ("item", "Menu/Exit"),
+    ("menu", "Help"),
+    ("item", "Help/About"),
+]
+
+
+def scenario_window_comes_up(s):
+    s.start_polling()
+    texts = dict(s.driver("main"))
+    check(texts.get("caption") == "CAT  IC7600  COM3", f"caption names model and port ({texts.get('caption')!r})")
+    check(texts.get("LReadMode") == "USB", f"LReadMode shows USB ({texts.get('LReadMode')!r})")
+    menu = s.driver("menu")
+    check(menu == EXPECTED_MENU, f"menu bar is Menu (-, Exit) and Help (About), no Config: {menu}")
+    outer, client = geometry(s, "TFCat")
+    check(client == (302, 60), f"client area is 302 x 60 ({client})")
+    x, y = centre(outer)
+    check(abs(x - SCREEN[0] / 2) <= 1 and abs(y - SCREEN[1] / 2) <= 1, f"window centred on the desktop ({outer})")
+    for control, prop, value in [("RBCatStart", "checked", "1"), ("RBCatStop", "checked", "0"),
+                                 ("RBFoxStart", "checked", "1"), ("RBFoxStop", "checked", "0"),
+                                 ("GrBCat", "text", "CAT"), ("GrBFox", "text", "Fox"), ("LMode", "text", "Mode:"),
+                                 ("RBCatStart", "text", "ON"), ("RBCatStop", "text", "OFF"),
+                                 ("GrBFox", "enabled", "1")]:
+        check(s.get(control, prop) == value, f"{control} {prop} is {value!r}")
+    for window_class, caption in [("TFConfig", "Config"), ("TFAbout", "About")]:
+        check(s.get(window_class, "exists") == "1" and s.get(window_class, "visible") == "0",
+              f"{window_class} exists, hidden")
+        check(s.get(window_class, "text") == caption, f"{window_class} is captioned {caption!r}")
+    s.screenshot()
+
+
+def scenario_cat_switch_fox_group(s):
+    s.start_polling()
+    s.driver("click", "RBCatStop")
+    s.wait("RBCatStop", "checked", "1")
+    for control in ("GrBFox", "RBFoxStart", "RBFoxStop"):
+        s.wait(control, "enabled", "0")
+    s.screenshot()
+    s.driver("click", "RBCatStart")
+    s.wait("RBCatStart", "checked", "1")
+    for control in ("GrBFox", "RBFoxStart", "RBFoxStop"):
+        s.wait(control, "enabled", "1")
+    check(s.get("RBFoxStart", "checked") == "1", "Fox stays ON")
+
+
+def scenario_fox_off_deletes_export(s):
+    export = s.file(EXPORT_FILE)
+    s.start_polling()
+    check(export.exists(), f"{EXPORT_FILE} is there while Fox is ON")
+    s.driver("click", "RBFoxStop")
+    s.wait("RBFoxStop", "checked", "1")
+    check(s.wait_until_gone(export), f"Fox OFF deleted {EXPORT_FILE}")
+    s.screenshot()
+    check(s.pcat.poll() is None, "the program runs on")
+    left = sorted(p.name for p in s.app_dir.iterdir())
+    check(left == sorted([CONFIG_FILE, "PCat.exe"]), f"no other file beside the program: {left}")
+
+
+def scenario_about_box(s):
+    s.start_polling()
+    s.driver("command", "About1")
+    about = dict(s.driver("about"))
+    check(about.get("title") == "About", f"About box titled 'About' ({about.get('title')!r})")
+    check(about.get("LVer") == "D-M V 1.0.0.0 ", f"LVer shows entry 0 of the table ({about.get('LVer')!r})")
+    check(about.get("LCall") == "N0CALL", f"LCall is N0CALL ({about.get('LCall')!r})")
+    check(about.get("LName") == "PCat developers", f"LName is 'PCat developers' ({about.get('LName')!r})")
+    outer, _ = geometry(s, "TFAbout")
+    main_outer, _ = geometry(s, "TFCat")
+    check(outer[2:] == (230, 104), f"About box is 230 x 104 ({outer})")
+    (x, y), (main_x, main_y) = centre(outer), centre(main_outer)
+    check(abs(x - main_x) <= 1 and abs(y - main_y) <= 1,
+          f"About box centred over the main window ({outer} over {main_outer})")
+    check(s.get("TFCat", "enabled") == "0", "the main window takes no input meanwhile")
+    # Polling goes on behind the box.
+    s.tell_radio(3, "freq 7074000")
+    s.wait("LF", "text", "007.074,000")
+    first = s.get("TFAbout", "handle")
+    s.screenshot()
+    s.driver("close", "TFAbout")
+    s.wait("TFAbout", "visible", "0")
+    s.wait("TFCat", "enabled", "1")
+    s.driver("command", "About1")
+    s.driver("about")
+    check(s.get("TFAbout", "handle") == first, "the same window opens the second time")
+    s.driver("close", "TFAbout")
+    s.wait("TFAbout", "visible", "0")
+    check(s.pcat.poll() is None, "the program runs on")
+
+
+def scenario_menu_exit(s):
+    export = s.file(EXPORT_FILE)
+    s.start_polling()
+    check(export.exists(), f"{EXPORT_FILE} written at start")
+    s.driver("click", "RBCatStop")  # Exit while CAT is OFF takes the same road
+    s.wait("GrBFox", "enabled", "0")
+    s.screenshot()
+    s.driver("command", "Exit2")
+    s.wait_for_exit("Menu, Exit")
+    check(not export.exists(), f"{EXPORT_FILE} deleted on the way out")
+    check(s.file(CONFIG_FILE).exists(), f"{CONFIG_FILE} stays")
+
+
+def scenario_close_box(s):
+    export = s.file(EXPORT_FILE)
+    s.start_polling()
+    check(export.exists(), f"{EXPORT_FILE} written at start")
+    s.screenshot()
+    s.driver("close", "TFCat")
+    s.wait_for_exit("the close box")
+    check(not export.exists(), f"{EXPORT_FILE} deleted on the way out")
+    check(s.file(CONFIG_FILE).exists(), f"{CONFIG_FILE} stays")
+
+
+def scenario_close_box_without_export(s):
+    s.start_polling()
+    s.file(EXPORT_FILE).unlink()  # another program took it
+    s.screenshot()
+    s.driver("close", "TFCat")
+    s.wait_for_exit("the close box")
+    left = sorted(p.name for p in s.app_dir.iterdir())
+    check(left == sorted([CONFIG_FILE, "PCat.exe"]), f"nothing left beside the program but its configuration: {left}")
+
+
+SCENARIOS = {
+    "window_comes_up": scenario_window_comes_up,
+    "cat_switch_fox_group": scenario_cat_switch_fox_group,
+    "fox_off_deletes_export": scenario_fox_off_deletes_export,
+    "about_box": scenario_about_box,
+    "menu_exit": scenario_menu_exit,
+    "close_box": scenario_close_box,
+    "close_box_without_export": scenario_close_box_without_export,
+}
