@@ -10,6 +10,7 @@
 #include <cwchar>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -307,6 +308,21 @@ int ConfirmError(const std::vector<std::wstring>&) {
   return 0;
 }
 
+// uncover-main: moves the open error box just below the main window, as a
+// user drags it aside, so that a screenshot shows the caption and labels too.
+int UncoverMain(const std::vector<std::wstring>&) {
+  const HWND box = VisibleErrorBox();
+  const HWND main = TopWindow(kMainClass);
+  if (!box || !main) return Fail(L"no error box over a main window");
+  RECT under{};
+  GetWindowRect(main, &under);
+  RECT self{};
+  GetWindowRect(box, &self);
+  const int left = under.left + ((under.right - under.left) - (self.right - self.left)) / 2;
+  SetWindowPos(box, nullptr, left, under.bottom + 8, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  return 0;
+}
+
 // about [MS]: waits for the About box and prints its title and labels.
 int About(const std::vector<std::wstring>& args) {
   const HWND about = WaitFor(
@@ -347,10 +363,20 @@ int Close(const std::vector<std::wstring>& args) {
   return 0;
 }
 
-// park-mouse: moves the pointer to the screen's corner, off every window
-// (so no tool tip covers a screenshot).
-int ParkMouse(const std::vector<std::wstring>&) {
-  SetCursorPos(0, 0);
+// hold-file PATH: another program holding a file open, as a reader that lets
+// others read it but not write it, until its standard input ends; prints
+// held=1 once the file is open.
+int HoldFile(const std::vector<std::wstring>& args) {
+  if (args.size() < 1) throw UsageError{};
+  const HANDLE file = CreateFileW(args[0].c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return Fail(L"cannot open " + args[0]);
+  const std::unique_ptr<void, decltype(&CloseHandle)> closer(file, &CloseHandle);
+  Print(L"held=1");
+  char ignored[256];
+  DWORD read = 0;
+  while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), ignored, sizeof ignored, &read, nullptr) && read > 0) {
+  }
   return 0;
 }
 
@@ -371,10 +397,11 @@ constexpr Subcommand kSubcommands[] = {
     {L"command", Command, L"command Config1|Exit2|About1"},
     {L"error-box", ErrorBox, L"error-box [MS]"},
     {L"confirm-error", ConfirmError, L"confirm-error"},
+    {L"uncover-main", UncoverMain, L"uncover-main"},
     {L"about", About, L"about [MS]"},
     {L"geometry", GeometryOf, L"geometry NAME"},
     {L"close", Close, L"close CLASS"},
-    {L"park-mouse", ParkMouse, L"park-mouse"},
+    {L"hold-file", HoldFile, L"hold-file PATH"},
 };
 
 int Usage() {

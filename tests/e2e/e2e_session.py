@@ -9,22 +9,28 @@ deleted.
 import ctypes
 import os
 import shutil
-import signal
+import struct
 import subprocess
+import sys
 import tempfile
 import time
 from pathlib import Path
 
 REPO = Path(__file__).resolve().parents[2]
-WINE_ENV = REPO / "scripts" / "wine-env"
-WINE_FONTS = Path("/usr/share/wine/fonts")  # from the fonts-wine package
+sys.path.insert(0, str(REPO / "scripts"))
+
+# The runner takes STOP_SIGNALS, StageError, boot_prefix and run_bounded from here too.
+from wine_stage import (STOP_SIGNALS, WINE_ENV, StageError, boot_prefix, check_wineserver, com_links,  # noqa: E402,F401
+                        die_with_parent, hold_signals, park_pointer, restore_signals, run_bounded, screenshot, start_radio,
+                        start_wine_session, start_xvfb, stop_process, tell_radio, wine_environment)
+
 EXPORT_FILE = "zuzavo.mem"
 CONFIG_FILE = "dunmir.ini"
 CONFIG_FIXTURES = REPO / "tests" / "config"
 SCREEN = (1024, 768)
 SCENARIO_LIMIT_S = 100  # the run stops itself, cleaning up, well before ctest's time-out (180 s)
 DRIVER_LIMIT_S = 50
-STOP_SIGNALS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)
+
 
 class CheckFailed(Exception):
     pass
@@ -38,61 +44,6 @@ def check(condition, what):
     if not condition:
         raise CheckFailed(what)
     print(f"  ok: {what}", flush=True)
-
-
-def wine_environment(prefix, display=None):
-    env = dict(os.environ)
-    env.update(WINEPREFIX=str(prefix), WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
-    if display is not None:
-        env["DISPLAY"] = display
-    return env
-
-
-def die_with_parent():
-    """Children get SIGTERM should this runner itself be killed."""
-    PR_SET_PDEATHSIG = 1
-    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
-
-
-def default_signals():
-    """Clean-up runs with the stop signals ignored; its children get them back."""
-    for signum in STOP_SIGNALS:
-        signal.signal(signum, signal.SIG_DFL)
-
-
-def hold_signals():
-    """Cancels the time limit and ignores the stop signals, so that nothing cuts
-    a clean-up short; returns the handlers to put back afterwards."""
-    signal.alarm(0)
-    return {signum: signal.signal(signum, signal.SIG_IGN) for signum in STOP_SIGNALS}
-
-
-def restore_signals(held):
-    for signum, handler in held.items():
-        signal.signal(signum, handler)
-
-
-def run_bounded(args, timeout_s):
-    """One clean-up command: a hang or failure is reported, and clean-up goes on."""
-    try:
-        subprocess.run(args, check=False, timeout=timeout_s, preexec_fn=default_signals)
-    except (OSError, subprocess.SubprocessError) as failure:
-        print(f"  {Path(args[0]).name} {args[1]}: {failure}", flush=True)
-
-
-def stop_process(process, name):
-    if process is None or process.poll() is not None:
-        return
-    print(f"  stopping {name} (pid {process.pid})", flush=True)
-    process.terminate()
-    try:
-        process.wait(timeout=5)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        try:
-            process.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            print(f"  {name} (pid {process.pid}) outlived SIGKILL", flush=True)
 
 
 class Session:
@@ -110,7 +61,9 @@ class Session:
         self.wineserver = None
         self.pcat = None
         self.civsims = []
-        self.radio_links = []  # the COM links this scenario made
+        self.radio_ptys = {}  # port number -> the pty of the radio linked as that COM port
+        self.file_holders = []
+        self.open_watches = []
         self.env = None
 
     # Set-up and clean-up.
@@ -120,9 +73,12 @@ class Session:
             self.app_dir.mkdir()
             shutil.copy2(self.options.exe, self.exe)
             shutil.copytree(self.options.prefix_template, self.prefix, symlinks=True)
-            self.start_display()
+            self.xvfb, self.display = start_xvfb(*SCREEN)
+            print(f"Xvfb pid {self.xvfb.pid} on display {self.display}", flush=True)
             self.env = wine_environment(self.prefix, self.display)
-            self.start_wine_session()
+            self.wineserver = start_wine_session(self.prefix, self.env)
+            print(f"wineserver pid {self.wineserver.pid}, services up, COM links removed", flush=True)
+            park_pointer(self.display)  # off the windows to come: no tool tip in a screenshot
         except BaseException:
             self.__exit__()
             raise
@@ -138,9 +94,13 @@ class Session:
 
     def clean_up(self):
         print("cleaning up", flush=True)
+        for watch in self.open_watches:
+            watch.close()
         # Wine first: its wineserver ends PCat.exe and the driver of this prefix only.
         run_bounded([WINE_ENV, "kill", self.prefix], timeout_s=40)
         stop_process(self.pcat, "PCat.exe")
+        for holder in self.file_holders:
+            stop_process(holder, "ui_driver hold-file")
         stop_process(self.wineserver, "wineserver")
         for civsim in self.civsims:
             stop_process(civsim, "civsim")
@@ -148,80 +108,33 @@ class Session:
         run_bounded([WINE_ENV, "destroy", self.prefix], timeout_s=60)
         shutil.rmtree(self.work, ignore_errors=True)
 
-    def start_display(self):
-        read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp"],
-            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
-        os.close(write_end)
-        with os.fdopen(read_end) as numbers:
-            number = numbers.readline().strip()
-        if not number:
-            raise CheckFailed("Xvfb did not start")
-        self.display = f":{number}"
-        print(f"Xvfb pid {self.xvfb.pid} on display {self.display}", flush=True)
-
-    def start_wine_session(self):
-        """Starts the prefix's wineserver and services ahead of the program.
-
-        Wine's mount manager links COM1 to the host's first serial device each
-        time a prefix's services start; it runs once per session. So the
-        session is started first, kept alive (-p), and its COM links removed:
-        from then on only the links a scenario makes exist.
-        """
-        self.wineserver = subprocess.Popen(["wineserver", "-f", "-p"], env=self.env, stdout=subprocess.DEVNULL,
-                                           stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
-        subprocess.run(["wine", "cmd", "/c", "exit"], env=self.env, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, timeout=60, check=True)
-        # Had wine started a wineserver of its own first, ours has ended, and the
-        # next session start would link COM1 to the host's port again.
-        self.check_wineserver()
-        subprocess.run([WINE_ENV, "strip-com", self.prefix], check=True, timeout=30)
-        print(f"wineserver pid {self.wineserver.pid}, services up, COM links removed", flush=True)
-
-    def check_wineserver(self):
-        code = self.wineserver.poll()
-        if code is not None:
-            raise CheckFailed(f"the prefix's persistent wineserver (pid {self.wineserver.pid}) ended "
-                              f"with code {code}; the session's COM links are not under control")
-
     # What scenarios use.
 
     def file(self, name):
         return self.app_dir / name
 
+    def windows_path(self, path):
+        """The path as a Windows program of the prefix names it (drive Z: is /)."""
+        return "Z:" + str(path).replace("/", "\\")
+
     def start_radio(self, port_no, *civsim_args):
         """A civsim transceiver linked as COM<port_no> of the prefix, with a control
         FIFO for tell_radio and a log of every byte on its line for radio_log."""
         link = self.prefix / "dosdevices" / f"com{port_no}"
-        control = self.work / f"radio-com{port_no}.ctl"
-        log = open(self.work / f"radio-com{port_no}.log", "w")
-        civsim = subprocess.Popen([self.options.civsim, "--link", str(link), "--control", str(control), "--verbose",
-                                   *civsim_args],
-                                  stdout=subprocess.PIPE, stderr=log, text=True, preexec_fn=die_with_parent)
-        log.close()
+        with open(self.work / f"radio-com{port_no}.log", "w") as log:
+            civsim, pty = start_radio(self.options.civsim, link, self.radio_control(port_no), "--verbose",
+                                      *civsim_args, stderr=log)
         self.civsims.append(civsim)
-        self.radio_links.append(link.name)
-        pty = civsim.stdout.readline().strip()
-        check(pty and link.is_symlink(), f"civsim (pid {civsim.pid}) is COM{port_no} on {pty}")
+        self.radio_ptys[port_no] = pty
+        print(f"  civsim (pid {civsim.pid}) is COM{port_no} on {pty}", flush=True)
         return civsim
 
-    def tell_radio(self, port_no, line, timeout_s=5):
+    def radio_control(self, port_no):
+        return self.work / f"radio-com{port_no}.ctl"
+
+    def tell_radio(self, port_no, line):
         """One control line to the radio on COM<port_no> (freq HZ, mode N F, off, on, fault ...)."""
-        path = self.work / f"radio-com{port_no}.ctl"
-        deadline = time.monotonic() + timeout_s
-        while True:
-            try:
-                fd = os.open(path, os.O_WRONLY | os.O_NONBLOCK)
-                break
-            except OSError:  # no reader yet
-                if time.monotonic() > deadline:
-                    raise CheckFailed(f"the radio on COM{port_no} takes no control lines")
-                time.sleep(0.05)
-        try:
-            os.write(fd, (line + "\n").encode())
-        finally:
-            os.close(fd)
+        tell_radio(self.radio_control(port_no), line)
 
     def radio_log(self, port_no):
         """(milliseconds, direction, bytes) of every chunk on COM<port_no>'s line:
@@ -237,9 +150,21 @@ class Session:
         """Everything the program has written to COM<port_no> so far."""
         return b"".join(data for _, direction, data in self.radio_log(port_no) if direction == "<-")
 
-    def install_config(self, fixture="dunmir-ic7600-on-com3.hex"):
-        """dunmir.ini beside the program, from a hex fixture of tests/config."""
-        self.file(CONFIG_FILE).write_bytes(read_hex_fixture(CONFIG_FIXTURES / fixture))
+    def watch_port_opens(self):
+        """Records, in the order they happen, the opens of the radios' ptys from
+        now on (see PortOpenWatch)."""
+        watch = PortOpenWatch(self.radio_ptys)
+        self.open_watches.append(watch)
+        return watch
+
+    def install_config(self, fixture="dunmir-ic7600-on-com3.hex", entries=None):
+        """dunmir.ini beside the program, from a hex fixture of tests/config;
+        `entries` ({index: text}) replaces records of the fixture."""
+        data = bytearray(read_hex_fixture(CONFIG_FIXTURES / fixture))
+        for index, text in (entries or {}).items():
+            record = bytes([len(text)]) + text.encode("cp1251")
+            data[index * 20:(index + 1) * 20] = record.ljust(20, b"\0")
+        self.file(CONFIG_FILE).write_bytes(bytes(data))
 
     def start_polling(self):
         """The usual start: the saved file of an IC-7600 on COM3, that radio at
@@ -248,19 +173,40 @@ class Session:
         self.start_radio(3)
         self.start_pcat()
         self.wait("LF", "text", "014.150,000")
+        self.wait("LReadMode", "text", "USB")
 
     def start_pcat(self):
-        links = self.com_links()
-        check(links == sorted(self.radio_links), f"the prefix's COM ports are the scenario's own: {links}")
+        self.check_com_links("the prefix's COM ports are the scenario's own")
         self.pcat = subprocess.Popen(["wine", str(self.exe)], cwd=self.app_dir, env=self.env,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
         print(f"PCat.exe started, pid {self.pcat.pid}", flush=True)
         caption = self.driver_value("wait-window", "TFCat", "40000", key="caption")
         print(f"  main window up, caption {caption!r}", flush=True)
-        self.check_wineserver()
-        links = self.com_links()
-        check(links == sorted(self.radio_links),
-              f"with the program up, the COM ports are still the scenario's own: {links}")
+        check_wineserver(self.wineserver)
+        self.check_com_links("with the program up, the COM ports are still the scenario's own")
+
+    def check_com_links(self, what):
+        links = com_links(self.prefix)
+        check(links == sorted(f"com{n}" for n in self.radio_ptys), f"{what}: {links}")
+
+    def hold_file(self, name):
+        """Another program opens the file beside PCat.exe and holds it, letting
+        others read it but not write it, until release_file."""
+        holder = subprocess.Popen(["wine", str(self.options.driver), "hold-file", self.windows_path(self.file(name))],
+                                  env=self.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
+        self.file_holders.append(holder)
+        answer = holder.stdout.readline().decode("utf-8").strip()
+        check(answer == "held=1", f"another program holds {name} open, writers shut out ({answer!r})")
+        return holder
+
+    def release_file(self, holder):
+        holder.stdin.close()  # the holder's cue to close the file and end
+        try:
+            code = holder.wait(timeout=DRIVER_LIMIT_S)
+        except subprocess.TimeoutExpired:
+            raise CheckFailed("the file holder did not end when told to")
+        check(code == 0, f"the other program let go of the file (exit code {code})")
 
     def driver(self, *args):
         """Runs one driver command; returns its lines as (key, value) pairs."""
@@ -285,6 +231,11 @@ class Session:
         self.driver("wait", control, prop, value)
         print(f"  ok: {control} {prop} is {value!r}", flush=True)
 
+    def error_box(self):
+        """Waits for an error box; returns (title, text)."""
+        box = dict(self.driver("error-box", "20000"))
+        return box.get("title"), box.get("text")
+
     def wait_for_exit(self, what, timeout_s=15):
         try:
             code = self.pcat.wait(timeout=timeout_s)
@@ -298,18 +249,62 @@ class Session:
             time.sleep(0.1)
         return not path.exists()
 
-    def com_links(self):
-        return sorted(p.name for p in (self.prefix / "dosdevices").iterdir() if p.name.startswith("com"))
+    def wait_for_bytes(self, name, expected, timeout_s=10):
+        """True once the file beside the program holds exactly `expected`."""
+        path = self.file(name)
+        deadline = time.monotonic() + timeout_s
+        while time.monotonic() < deadline:
+            if path.is_file() and path.read_bytes() == expected:
+                return True
+            time.sleep(0.1)
+        return False
 
     def screenshot(self):
-        self.driver("park-mouse")  # no tool tip over the shot
-        time.sleep(0.3)
         artifacts = Path(self.options.artifacts)
         artifacts.mkdir(parents=True, exist_ok=True)
         target = artifacts / f"{self.name}.png"
-        subprocess.run(["import", "-display", self.display, "-window", "root", str(target)], check=True,
-                       timeout=30)
+        screenshot(self.display, target)
         print(f"  screenshot {target}", flush=True)
+
+
+class PortOpenWatch:
+    """The opens of the radios' ptys, in the order they happen, through one
+    inotify instance: an open of COMn under Wine is an open of the pty that
+    COMn links to. opens() gives the port numbers, one per open seen so far."""
+
+    IN_OPEN = 0x20
+    EVENT_HEAD = struct.Struct("iIII")  # watch descriptor, mask, cookie, name length
+
+    def __init__(self, ptys):
+        self.libc = ctypes.CDLL(None, use_errno=True)
+        self.fd = self.libc.inotify_init1(os.O_NONBLOCK | os.O_CLOEXEC)
+        if self.fd < 0:
+            raise CheckFailed(f"inotify_init1 failed: {os.strerror(ctypes.get_errno())}")
+        self.ports = {}
+        for port_no, pty in ptys.items():
+            watch = self.libc.inotify_add_watch(self.fd, pty.encode(), self.IN_OPEN)
+            if watch < 0:
+                raise CheckFailed(f"cannot watch {pty}: {os.strerror(ctypes.get_errno())}")
+            self.ports[watch] = port_no
+        self.seen = []
+
+    def opens(self):
+        while True:
+            try:
+                data = os.read(self.fd, 4096)
+            except BlockingIOError:
+                return list(self.seen)
+            offset = 0
+            while offset < len(data):
+                watch, mask, _, name_length = self.EVENT_HEAD.unpack_from(data, offset)
+                offset += self.EVENT_HEAD.size + name_length
+                if mask & self.IN_OPEN and watch in self.ports:
+                    self.seen.append(self.ports[watch])
+
+    def close(self):
+        if self.fd >= 0:
+            os.close(self.fd)
+            self.fd = -1
 
 
 def read_hex_fixture(path):

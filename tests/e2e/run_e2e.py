@@ -24,15 +24,14 @@ in is e2e_session.Session. Each scenario saves a screenshot of the screen as
 """
 
 import argparse
-import shutil
 import signal
 import subprocess
 import sys
 import time
 from pathlib import Path
 
-from e2e_session import (SCENARIO_LIMIT_S, STOP_SIGNALS, WINE_ENV, WINE_FONTS, CheckFailed, Session, Stop,
-                         hold_signals, run_bounded, wine_environment)
+from e2e_session import (SCENARIO_LIMIT_S, STOP_SIGNALS, WINE_ENV, CheckFailed, Session, StageError, Stop,
+                         boot_prefix, hold_signals, run_bounded)
 from scenarios import all_scenarios
 
 
@@ -40,22 +39,8 @@ from scenarios import all_scenarios
 
 def boot(options):
     template = Path(options.prefix_template)
-    run_bounded([WINE_ENV, "destroy", template], timeout_s=60)
     started = time.monotonic()
-    subprocess.run([WINE_ENV, "boot", template], check=True, timeout=200)  # wine-env bounds wineboot to 180 s
-    # Wine draws the title bars itself (there is no window manager on Xvfb),
-    # so screenshots show captions and close boxes.
-    subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Decorated", "/d", "N", "/f"],
-                   env=wine_environment(template), check=True, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, timeout=60)
-    # Debian's Wine does not load the fonts of its data folder (MS Sans Serif,
-    # Marlett for the title-bar buttons); from the Windows font folder it does.
-    fonts = template / "drive_c" / "windows" / "Fonts"
-    for font in WINE_FONTS.glob("*"):
-        shutil.copy2(font, fonts / font.name)
-    # The registry reaches its files when the wineserver ends.
-    subprocess.run([WINE_ENV, "kill", template], check=True, timeout=40)
-    subprocess.run([WINE_ENV, "strip-com", template], check=True, timeout=30)
+    boot_prefix(template, wine_draws_frames=True)  # no window manager on Xvfb
     print(f"prefix booted in {time.monotonic() - started:.1f} s: {template}")
     return 0
 
@@ -88,7 +73,7 @@ def run_scenario(options):
         with Session(options.name, options) as session:
             print(f"scenario {options.name} in {session.work}", flush=True)
             scenario(session)
-    except (CheckFailed, Stop, subprocess.SubprocessError) as failure:
+    except (CheckFailed, StageError, Stop, subprocess.SubprocessError) as failure:
         print(f"FAILED: {options.name}: {failure}", flush=True)
         return 1
     finally:

@@ -1,0 +1,243 @@
+"""The stage PCat.exe plays on under Wine, shared by the end-to-end runner and
+the demo: a private prefix, a display, simulated radios on COM ports, and the
+means to stop all of it again by process id.
+
+Everything started here is started with die_with_parent, so that a runner
+killed outright takes its children along; a runner that ends normally stops
+them itself with stop_process, holding the stop signals meanwhile.
+"""
+
+import ctypes
+import os
+import shutil
+import signal
+import subprocess
+import time
+from pathlib import Path
+
+REPO = Path(__file__).resolve().parents[1]
+WINE_ENV = REPO / "scripts" / "wine-env"
+WINE_FONTS = Path("/usr/share/wine/fonts")  # from the fonts-wine package
+STOP_SIGNALS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)
+
+
+class StageError(Exception):
+    """A part of the stage that did not come up."""
+
+
+# Processes and signals.
+
+def die_with_parent():
+    """Children get SIGTERM should their runner itself be killed."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
+def own_group_dying_with_parent():
+    """As die_with_parent, in a process group of the child's own: a Ctrl-C at
+    the terminal reaches the runner alone, which then stops everything in order."""
+    os.setpgid(0, 0)
+    die_with_parent()
+
+
+def default_signals():
+    """Clean-up runs with the stop signals ignored; its children get them back."""
+    for signum in STOP_SIGNALS:
+        signal.signal(signum, signal.SIG_DFL)
+
+
+def hold_signals():
+    """Cancels any alarm and ignores the stop signals, so that nothing cuts a
+    clean-up short; returns the handlers to put back afterwards."""
+    signal.alarm(0)
+    return {signum: signal.signal(signum, signal.SIG_IGN) for signum in STOP_SIGNALS}
+
+
+def restore_signals(held):
+    for signum, handler in held.items():
+        signal.signal(signum, handler)
+
+
+def run_bounded(args, timeout_s):
+    """One clean-up command: a hang or failure is reported, and clean-up goes on."""
+    try:
+        subprocess.run(args, check=False, timeout=timeout_s, preexec_fn=default_signals)
+    except (OSError, subprocess.SubprocessError) as failure:
+        print(f"  {Path(args[0]).name} {args[1]}: {failure}", flush=True)
+
+
+def stop_process(process, name):
+    """SIGTERM to one process by its id, SIGKILL if it does not end within 5 s."""
+    if process is None or process.poll() is not None:
+        return
+    print(f"  stopping {name} (pid {process.pid})", flush=True)
+    process.terminate()
+    try:
+        process.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        try:
+            process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            print(f"  {name} (pid {process.pid}) outlived SIGKILL", flush=True)
+
+
+# The Wine prefix.
+
+def wine_environment(prefix, display=None):
+    env = dict(os.environ)
+    env.update(WINEPREFIX=str(prefix), WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+    if display is not None:
+        env["DISPLAY"] = display
+    return env
+
+
+def boot_prefix(prefix, wine_draws_frames):
+    """A fresh prefix in `prefix` with Wine's fonts and no COM port.
+
+    wine_draws_frames: on a display without a window manager (Xvfb) Wine draws
+    the title bars itself, so screenshots show captions and close boxes; on a
+    user's desktop the window manager does."""
+    run_bounded([WINE_ENV, "destroy", prefix], timeout_s=60)
+    subprocess.run([WINE_ENV, "boot", prefix], check=True, timeout=200)  # wine-env bounds wineboot to 180 s
+    if wine_draws_frames:
+        subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Decorated", "/d", "N", "/f"],
+                       env=wine_environment(prefix), check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=60)
+    # Debian's Wine does not load the fonts of its data folder (MS Sans Serif,
+    # Marlett for the title-bar buttons); from the Windows font folder it does.
+    fonts = Path(prefix) / "drive_c" / "windows" / "Fonts"
+    for font in WINE_FONTS.glob("*"):
+        shutil.copy2(font, fonts / font.name)
+    # The registry reaches its files when the wineserver ends.
+    subprocess.run([WINE_ENV, "kill", prefix], check=True, timeout=40)
+    subprocess.run([WINE_ENV, "strip-com", prefix], check=True, timeout=30)
+
+
+def start_wine_session(prefix, env, preexec_fn=die_with_parent):
+    """Starts the prefix's wineserver and services ahead of the program and
+    returns the wineserver's process.
+
+    Wine's mount manager links COM1 to the host's first serial device each
+    time a prefix's services start; it runs once per session. So the session
+    is started first, kept alive (-p), and its COM links removed: from then on
+    only the links a caller makes exist."""
+    wineserver = subprocess.Popen(["wineserver", "-f", "-p"], env=env, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL, preexec_fn=preexec_fn)
+    subprocess.run(["wine", "cmd", "/c", "exit"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   timeout=60, check=True)
+    check_wineserver(wineserver)
+    subprocess.run([WINE_ENV, "strip-com", prefix], check=True, timeout=30)
+    return wineserver
+
+
+def check_wineserver(wineserver):
+    """Had wine started a wineserver of its own first, ours has ended, and the
+    next session start would link COM1 to the host's port again."""
+    code = wineserver.poll()
+    if code is not None:
+        raise StageError(f"the prefix's persistent wineserver (pid {wineserver.pid}) ended "
+                         f"with code {code}; the session's COM links are not under control")
+
+
+def com_links(prefix):
+    return sorted(p.name for p in (Path(prefix) / "dosdevices").iterdir() if p.name.startswith("com"))
+
+
+# The display.
+
+def start_xvfb(width, height, preexec_fn=die_with_parent):
+    """A private Xvfb on a free display; returns (process, display name)."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
+        pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=preexec_fn)
+    os.close(write_end)
+    with os.fdopen(read_end) as numbers:
+        number = numbers.readline().strip()
+    if not number:
+        stop_process(xvfb, "Xvfb")
+        raise StageError("Xvfb did not start")
+    return xvfb, f":{number}"
+
+
+def park_pointer(display):
+    """Moves the X pointer to the screen's top-left corner and checks that it
+    is there. Xvfb puts it in the middle of the screen, right over a centred
+    window's controls, whose tool tips would then cover the screenshots.
+
+    Through Xlib, which the screenshot tool and Wine load anyway: Wine's own
+    SetCursorPos wants a pointer grab and may refuse. Call it once the
+    display has been in use for a while: a warp right after Xvfb's start may
+    be undone when the server centres its pointer."""
+    xlib = ctypes.CDLL("libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XDefaultRootWindow.restype = ctypes.c_ulong
+    xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    xlib.XWarpPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                  ctypes.c_uint, ctypes.c_uint, ctypes.c_int, ctypes.c_int]
+    xlib.XQueryPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_void_p] * 7
+    xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    connection = xlib.XOpenDisplay(display.encode())
+    if not connection:
+        raise StageError(f"cannot open display {display} to park the pointer")
+    try:
+        root = xlib.XDefaultRootWindow(connection)
+        windows = [ctypes.c_ulong(), ctypes.c_ulong()]
+        x, y, window_x, window_y = (ctypes.c_int() for _ in range(4))
+        mask = ctypes.c_uint()
+        for _ in range(20):
+            xlib.XWarpPointer(connection, 0, root, 0, 0, 0, 0, 0, 0)
+            xlib.XSync(connection, 0)
+            xlib.XQueryPointer(connection, root, *(ctypes.byref(v) for v in (*windows, x, y, window_x, window_y, mask)))
+            if (x.value, y.value) == (0, 0):
+                return
+            time.sleep(0.1)
+        raise StageError(f"the pointer of display {display} stays at {x.value}, {y.value}")
+    finally:
+        xlib.XCloseDisplay(connection)
+
+
+def screenshot(display, target):
+    """The whole screen as a PNG; the file is replaced in one step, so a
+    viewer never finds it half written."""
+    target = Path(target)
+    partial = target.with_name(target.name + ".part")
+    subprocess.run(["import", "-display", display, "-window", "root", f"png:{partial}"], check=True, timeout=30,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.replace(partial, target)
+
+
+# Radios.
+
+def start_radio(civsim, link, control, *civsim_args, stderr=None, preexec_fn=die_with_parent):
+    """A civsim transceiver whose pty is linked at `link` (a prefix's
+    dosdevices/comN), taking control lines from the FIFO `control`; returns
+    (process, pty path)."""
+    process = subprocess.Popen([str(civsim), "--link", str(link), "--control", str(control), *civsim_args],
+                               stdout=subprocess.PIPE, stderr=stderr, text=True, preexec_fn=preexec_fn)
+    pty = process.stdout.readline().strip()
+    if not pty or not Path(link).is_symlink():
+        stop_process(process, "civsim")
+        raise StageError(f"civsim for {link} did not come up")
+    return process, pty
+
+
+def tell_radio(control, line, timeout_s=5):
+    """One control line (freq HZ, mode N F, off, on, fault ...) to the radio
+    reading the FIFO `control`."""
+    deadline = time.monotonic() + timeout_s
+    while True:
+        try:
+            fd = os.open(control, os.O_WRONLY | os.O_NONBLOCK)
+            break
+        except OSError:  # no reader yet
+            if time.monotonic() > deadline:
+                raise StageError(f"no radio reads control lines from {control}")
+            time.sleep(0.05)
+    try:
+        os.write(fd, (line + "\n").encode())
+    finally:
+        os.close(fd)
