@@ -21,5 +21,13 @@ test: build
 bench: build
 	./build/native/tests/pcat_bench
 
+# Only what the demo runs: civsim and PCat.exe.
+demo: deps
+	cmake --preset native
+	cmake --build --preset native --target civsim
+	cmake --preset windows
+	cmake --build --preset windows --target PCat
+	./scripts/demo
+
 clean:
 	rm -rf build
