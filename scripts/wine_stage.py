@@ -124,10 +124,14 @@ def start_wine_session(prefix, env, preexec_fn=die_with_parent):
     only the links a caller makes exist."""
     wineserver = subprocess.Popen(["wineserver", "-f", "-p"], env=env, stdout=subprocess.DEVNULL,
                                   stderr=subprocess.DEVNULL, preexec_fn=preexec_fn)
-    subprocess.run(["wine", "cmd", "/c", "exit"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                   timeout=60, check=True)
-    check_wineserver(wineserver)
-    subprocess.run([WINE_ENV, "strip-com", prefix], check=True, timeout=30)
+    try:
+        subprocess.run(["wine", "cmd", "/c", "exit"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       timeout=60, check=True)
+        check_wineserver(wineserver)
+        subprocess.run([WINE_ENV, "strip-com", prefix], check=True, timeout=30)
+    except BaseException:
+        stop_process(wineserver, "wineserver")
+        raise
     return wineserver
 
 

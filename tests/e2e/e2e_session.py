@@ -20,9 +20,10 @@ REPO = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(REPO / "scripts"))
 
 # The runner takes STOP_SIGNALS, StageError, boot_prefix and run_bounded from here too.
-from wine_stage import (STOP_SIGNALS, WINE_ENV, StageError, boot_prefix, check_wineserver, com_links,  # noqa: E402,F401
-                        die_with_parent, hold_signals, park_pointer, restore_signals, run_bounded, screenshot, start_radio,
-                        start_wine_session, start_xvfb, stop_process, tell_radio, wine_environment)
+from wine_stage import (STOP_SIGNALS, WINE_ENV, StageError, boot_prefix, check_wineserver,  # noqa: E402,F401
+                        com_links, die_with_parent, hold_signals, park_pointer, restore_signals, run_bounded,
+                        screenshot, start_radio, start_wine_session, start_xvfb, stop_process, tell_radio,
+                        wine_environment)
 
 EXPORT_FILE = "zuzavo.mem"
 CONFIG_FILE = "dunmir.ini"
