@@ -1,5 +1,5 @@
 # Native (Linux) build: the core's POSIX file side, the radio model, civsim,
-# the unit tests and the benchmarks.
+# the unit tests and the benchmarks, or (PCAT_FUZZ) the fuzz targets.
 target_sources(pcat_core PRIVATE src/core/SharedFile_posix.cpp)
 
 add_library(radio_model STATIC tools/civsim/RadioModel.cpp)
@@ -8,4 +8,9 @@ target_include_directories(radio_model PUBLIC tools/civsim src)
 add_subdirectory(tools/civsim)
 
 enable_testing()
-add_subdirectory(tests)
+add_subdirectory(tests/support)
+if(PCAT_FUZZ)
+  add_subdirectory(tests/fuzz)
+else()
+  add_subdirectory(tests)
+endif()
