@@ -143,13 +143,18 @@ void ExpectFile(const std::filesystem::path& path, const FileOutcome& expected,
   }
 }
 
-// A little more traffic on the line, from the fifth tick on.
+// The dial turned and the mode switched before every third tick from the
+// fifth on; with transceive on, the radio broadcasts each change unasked.
 void TurnDialEveryThirdTick(Scene& s, int tick) {
   if (tick < 5 || tick % 3 != 2) return;
   s.Radio().SetFrequency(s.Radio().settings().frequencyHz + 1'000, s.bus.NowMicros());
   s.Radio().SetMode(tick % 2 == 0 ? 0x03 : 0x01, 0x02, s.bus.NowMicros());
 }
 
+// Each row: name; dunmir.ini, zuzavo.mem and the radio on COM3 at the start;
+// more set-up; what changes before a tick; ticks | error boxes, the tick of
+// the stop, standard error reports, unanswered reads still counted, polling
+// on at the end, the two labels, and what the two files hold.
 const FaultCase kCases[] = {
     // The interface unit gives no echo.
     {"NoEchoAtDiscovery", std::nullopt, kLastRun, sim::RadioSettings{.echo = false}, nullptr, nullptr, 3,
