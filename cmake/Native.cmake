@@ -6,6 +6,10 @@ add_library(radio_model STATIC tools/civsim/RadioModel.cpp)
 target_include_directories(radio_model PUBLIC tools/civsim src)
 
 add_subdirectory(tools/civsim)
+if(PCAT_FUZZ)
+  # The fuzz targets need civsim's parsing library, not the program.
+  set_target_properties(civsim PROPERTIES EXCLUDE_FROM_ALL ON)
+endif()
 
 enable_testing()
 add_subdirectory(tests/support)
