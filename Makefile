@@ -1,5 +1,9 @@
 # Entry points: `make test` (set-up, build, every test tier) and `make demo`.
-.PHONY: all deps build test bench demo clean
+.PHONY: all deps build test bench fuzz demo clean
+
+# Runs of each fuzz target under `make fuzz`.
+FUZZ_RUNS ?= 10000000
+FUZZ_TARGETS = fuzz_poll_cycle fuzz_config_startup fuzz_civsim_parsing
 
 all: build
 
@@ -13,9 +17,12 @@ build: deps
 	cmake --build --preset native-asan
 	cmake --preset windows
 	cmake --build --preset windows
+	cmake --preset fuzz
+	cmake --build --preset fuzz
 
 test: build
 	ctest --preset native-asan
+	ctest --preset fuzz
 	ctest --preset native
 
 bench: build
@@ -28,6 +35,11 @@ demo: deps
 	cmake --preset windows
 	cmake --build --preset windows --target PCat
 	./scripts/demo
+
+# Each fuzz target for FUZZ_RUNS runs, growing its corpus under build/fuzz;
+# ends with a table of runs, coverage and crashes per target.
+fuzz: build
+	tests/fuzz/run-fuzz.sh --runs $(FUZZ_RUNS) $(addprefix build/fuzz/tests/fuzz/,$(FUZZ_TARGETS))
 
 clean:
 	rm -rf build

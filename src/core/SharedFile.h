@@ -22,7 +22,8 @@ enum class FileOpen {
   CreateWriteOnly,    // create anew, write only
 };
 
-// What other programs may do with the file while this one holds it.
+// What other programs may do with the file while this one holds it. An open
+// for writing fails while another program holds the file with ReadOnly.
 enum class FileSharing { ReadAndWrite, ReadOnly };
 
 class SharedFile {

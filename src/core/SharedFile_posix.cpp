@@ -1,24 +1,42 @@
-// POSIX side of SharedFile. Other programs' sharing is not enforced here. A
-// file without any write permission bit is treated as Windows treats a file
-// with the read-only attribute: it cannot be opened for writing, also by root.
+// POSIX side of SharedFile, modelling the two Windows refusals the program
+// meets. A file without any write permission bit is treated as a file with the
+// read-only attribute: it cannot be opened for writing, also by root. A holder
+// that lets nobody else write (no write sharing) keeps a shared flock(2) on the
+// file; an open for writing first tries an exclusive one and is refused while
+// such a holder has the file, before anything in it is changed.
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "core/ProgramFiles.h"
 #include "core/SharedFile.h"
 
 namespace pcat {
+namespace {
 
-std::FILE* OpenSharedFileHandle(const std::filesystem::path& path, FileOpen how, FileSharing) {
-  if (IsMarkedReadOnly(path)) {
-    errno = EACCES;
-    return nullptr;
-  }
-  switch (how) {
-    case FileOpen::ExistingReadWrite: return std::fopen(path.c_str(), "r+b");
-    case FileOpen::CreateReadWrite: return std::fopen(path.c_str(), "w+b");
-    case FileOpen::CreateWriteOnly: return std::fopen(path.c_str(), "wb");
-  }
+std::FILE* Refuse(int fd) {
+  if (fd >= 0) ::close(fd);
+  errno = EACCES;
   return nullptr;
+}
+
+}  // namespace
+
+std::FILE* OpenSharedFileHandle(const std::filesystem::path& path, FileOpen how, FileSharing sharing) {
+  if (IsMarkedReadOnly(path)) return Refuse(-1);
+  const bool create = how != FileOpen::ExistingReadWrite;
+  const int access = how == FileOpen::CreateWriteOnly ? O_WRONLY : O_RDWR;
+  const int fd = ::open(path.c_str(), access | (create ? O_CREAT : 0) | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return Refuse(fd);
+  // Keep others from writing while this program holds the file, if asked to.
+  ::flock(fd, sharing == FileSharing::ReadOnly ? LOCK_SH : LOCK_UN);
+  // Emptied only once the open is sure to go through.
+  if (create && ::ftruncate(fd, 0) != 0) return Refuse(fd);
+  std::FILE* file = ::fdopen(fd, how == FileOpen::CreateWriteOnly ? "wb" : "r+b");
+  if (!file) return Refuse(fd);
+  return file;
 }
 
 }  // namespace pcat

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -53,6 +57,23 @@ inline void MakeReadOnly(const std::filesystem::path& path) {
   std::filesystem::permissions(path, perms::owner_write | perms::group_write | perms::others_write,
                                std::filesystem::perm_options::remove);
 }
+
+// Another program holding a file open for reading without write sharing, as
+// the POSIX file layer models it: a shared flock on the file while it lives.
+class HeldByAnotherProgram {
+ public:
+  explicit HeldByAnotherProgram(const std::filesystem::path& path) : fd_(::open(path.c_str(), O_RDONLY)) {
+    if (fd_ < 0 || ::flock(fd_, LOCK_SH) != 0) ADD_FAILURE() << "cannot hold " << path;
+  }
+  ~HeldByAnotherProgram() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  HeldByAnotherProgram(const HeldByAnotherProgram&) = delete;
+  HeldByAnotherProgram& operator=(const HeldByAnotherProgram&) = delete;
+
+ private:
+  int fd_;
+};
 
 class CoreFixture : public ::testing::Test {
  protected:

@@ -1,0 +1,73 @@
+// The configuration reader on any file contents, then the rest of the
+// start-up: the table scan, discovery when no CAT port is named, the ports,
+// the first export record, and one poll cycle when polling came on.
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "FuzzSupport.h"
+#include "RecordingUi.h"
+#include "VirtualBus.h"
+#include "app/MainWindowLogic.h"
+#include "core/AppState.h"
+#include "core/Caption.h"
+
+namespace pcat::fuzz {
+namespace {
+
+std::string FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+}  // namespace pcat::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace pcat;
+  using fuzz::Require;
+  const fuzz::ProgramDir& dir = fuzz::ProgramDir::Get();
+  dir.Clear();
+  const std::string contents(reinterpret_cast<const char*>(data), size);
+  const auto configFile = ConfigFilePath(dir.path());
+  {
+    std::ofstream out(configFile, std::ios::binary);
+    out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+  }
+  // The same ports every time: a port with nothing on it, an IC-7600, and a
+  // spare that a PTT entry may name.
+  test::VirtualBus bus;
+  bus.AddPort(1);
+  bus.AddRadio(3);
+  bus.AddPort(8);
+  test::RecordingUi ui;
+  AppState app(bus, ui, dir.path());
+
+  RunEventHandler(app, [&] { FormShow(app); });
+
+  const bool discovered = ui.waitCursorShown > 0;
+  if (!ui.errorBoxes.empty()) {
+    // The reader's or discovery's stop: the program is ending, polling never came on.
+    Require(ui.errorBoxes.size() == 1 && ui.quitRequests == 1, "one stop, one end request");
+    Require(app.PollEnabled == 0 && app.CatActive == 0, "no polling after a stop");
+    Require(!FileExists(configFile), "a stop deletes the configuration file");
+  } else if (!ui.standardErrors.empty()) {
+    Require(ui.standardErrors.size() == 1, "one error leaves the start-up");
+    Require(app.PollEnabled == 0 && app.CatActive == 0, "an error leaves polling off");
+  } else {
+    Require(app.PollEnabled == 1 && app.CatActive == 1, "a whole start-up turns polling on");
+    Require(ui.caption == MainCaption(app), "the caption follows the link selection");
+  }
+  // Only discovery writes the configuration file; the reader leaves it as it was.
+  if (!discovered && ui.errorBoxes.empty()) Require(fuzz::FileBytes(configFile) == contents, "file untouched");
+
+  if (app.PollEnabled == 1) {
+    RunEventHandler(app, [&] { Timer1Timer(app); });
+    Require(ui.standardErrors.empty(), "no error leaves the first cycle");
+    Require(fuzz::IsFrequencyLabel(ui.frequencyLabel), "frequency label shape");
+    Require(fuzz::IsModeLabel(ui.modeLabel), "mode label from the table");
+  }
+  return 0;
+}
