@@ -79,6 +79,8 @@ void ModalWindow::ShowModal() {
       break;
     }
     if (got == -1) break;
+    // Enter and Tab work as in a dialog box.
+    if (IsDialogMessageW(hwnd(), &msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
