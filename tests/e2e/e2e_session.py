@@ -111,6 +111,7 @@ class Session:
         self.pcat = None
         self.civsims = []
         self.radio_links = []  # the COM links this scenario made
+        self.ptys = {}  # port number -> the pty of its radio
         self.env = None
 
     # Set-up and clean-up.
@@ -204,6 +205,7 @@ class Session:
         self.radio_links.append(link.name)
         pty = civsim.stdout.readline().strip()
         check(pty and link.is_symlink(), f"civsim (pid {civsim.pid}) is COM{port_no} on {pty}")
+        self.ptys[port_no] = pty
         return civsim
 
     def tell_radio(self, port_no, line, timeout_s=5):
@@ -236,6 +238,22 @@ class Session:
     def bytes_sent_to(self, port_no):
         """Everything the program has written to COM<port_no> so far."""
         return b"".join(data for _, direction, data in self.radio_log(port_no) if direction == "<-")
+
+    def port_held(self, port_no):
+        """Whether the program holds COM<port_no> open: a process other than the
+        radio's civsim has its pty open (under Wine, an open handle of the port
+        is an open file of the pty, in the program or its wineserver)."""
+        pty = self.ptys[port_no]
+        radios = {civsim.pid for civsim in self.civsims}
+        for fd_dir in Path("/proc").glob("[0-9]*/fd"):
+            if int(fd_dir.parent.name) in radios:
+                continue
+            try:
+                if any(os.readlink(fd) == pty for fd in fd_dir.iterdir()):
+                    return True
+            except OSError:  # a process that ended, or one of another user
+                continue
+        return False
 
     def install_config(self, fixture="dunmir-ic7600-on-com3.hex"):
         """dunmir.ini beside the program, from a hex fixture of tests/config."""
