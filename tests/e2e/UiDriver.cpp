@@ -288,8 +288,18 @@ std::wstring Joined(const std::vector<std::wstring>& parts) {
 // The edit part of an editable combo box, where the user types.
 HWND EditOf(HWND combo) { return FindWindowExW(combo, nullptr, L"Edit", nullptr); }
 
+// Whether the window is what the user sees at its middle: no other window
+// covers it there.
+bool IsOnTop(HWND window) {
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  const POINT middle{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+  return GetAncestor(WindowFromPoint(middle), GA_ROOT) == GetAncestor(window, GA_ROOT);
+}
+
 constexpr const wchar_t* kProperties[] = {L"text",  L"handle", L"enabled", L"visible", L"checked",
-                                          L"exists", L"items", L"font", L"default", L"editable", L"sizeable"};
+                                          L"exists", L"items", L"font", L"default", L"editable", L"sizeable",
+                                          L"ontop"};
 
 bool IsKnownProperty(const std::wstring& property) {
   for (const wchar_t* known : kProperties) {
@@ -309,6 +319,7 @@ std::wstring PropertyOf(HWND control, const std::wstring& property) {
   if (property == L"items") return Joined(ItemsOf(control));
   if (property == L"font") return FontOf(control);
   const LONG_PTR style = GetWindowLongPtrW(control, GWL_STYLE);
+  if (property == L"ontop") return IsOnTop(control) ? L"1" : L"0";
   if (property == L"sizeable") return (style & WS_THICKFRAME) ? L"1" : L"0";
   if (property == L"default") return (style & BS_TYPEMASK) == BS_DEFPUSHBUTTON ? L"1" : L"0";
   if (property == L"editable") return IsComboBox(control) && EditOf(control) ? L"1" : L"0";
@@ -330,7 +341,7 @@ std::wstring Property(const std::wstring& name, const std::wstring& property) {
 // or control: text, enabled, visible, checked, handle, exists; items (of a
 // combo or list box, comma-separated), font ("face/height"), default (a
 // default push button), editable (a combo box with an edit part),
-// sizeable (a frame the user can drag).
+// sizeable (a frame the user can drag), ontop (not covered at its middle).
 int Get(const std::vector<std::wstring>& args) {
   if (args.size() < 2) throw UsageError{};
   const std::wstring value = Property(args[0], args[1]);
@@ -558,7 +569,7 @@ constexpr Subcommand kSubcommands[] = {
     {L"wait-gone", WaitGone, L"wait-gone CLASS [MS]"},
     {L"main", MainTexts, L"main"},
     {L"menu", MenuTree, L"menu"},
-    {L"get", Get, L"get NAME text|enabled|visible|checked|handle|exists|items|font|default|editable|sizeable"},
+    {L"get", Get, L"get NAME text|enabled|visible|checked|handle|exists|items|font|default|editable|sizeable|ontop"},
     {L"wait", Wait, L"wait NAME PROPERTY VALUE [MS]"},
     {L"click", Click, L"click CONTROL"},
     {L"command", Command, L"command Config1|Exit2|About1"},

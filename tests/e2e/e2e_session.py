@@ -287,7 +287,9 @@ class Session:
         lines = result.stdout.decode("utf-8").splitlines()
         pairs = [tuple(line.split("=", 1)) if "=" in line else (line, "") for line in lines]
         if result.returncode != 0:
-            raise CheckFailed(f"ui_driver {' '.join(args)} exited {result.returncode}: {lines}")
+            errors = result.stderr.decode("utf-8", errors="replace").strip()[-500:]
+            raise CheckFailed(f"ui_driver {' '.join(args)} exited {result.returncode}: {lines}"
+                              + (f", stderr: {errors}" if errors else ""))
         return pairs
 
     def driver_value(self, *args, key):

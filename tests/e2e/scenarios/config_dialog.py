@@ -103,10 +103,15 @@ def check_layout(s):
 
 def scenario_config_dialog(s):
     start(s)
+    # The mouse rests on the frequency, its hint up, as the dialog opens: the
+    # dialog must still come up above the main window.
+    tip = s.driver_value("hover", "LF", key="tip")
+    check(tip == "Wheel Mouse", f"the frequency's hint is up ({tip!r})")
     open_config(s)
     check_layout(s)
     check_polling_stopped(s)
     check(held_ports(s) == [1, 2, 3], f"discovery holds every port it found: {held_ports(s)}")
+    check(s.get("TFConfig", "ontop") == "1", "the dialog stays above the main window")
     s.screenshot()
     tip = s.driver_value("hover", "CBComPTT", key="tip")
     check(tip == "Only from list SetCOMs", f"the PTT selector's hint ({tip!r})")
