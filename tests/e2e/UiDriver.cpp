@@ -510,15 +510,18 @@ int Type(const std::vector<std::wstring>& args) {
   return 0;
 }
 
-// press-enter CONTROL: the Enter key in a control (a combo box's edit part)
-// that has the focus.
-int PressEnter(const std::vector<std::wstring>& args) {
-  if (args.size() < 1) throw UsageError{};
+// key NAME enter|tab: a key pressed while the window or control (a combo
+// box's edit part) has the keyboard's attention. The dialog manager of the
+// program's modal windows takes Enter and Tab from there.
+int Key(const std::vector<std::wstring>& args) {
+  if (args.size() < 2) throw UsageError{};
+  const WPARAM key = args[1] == L"enter" ? VK_RETURN : args[1] == L"tab" ? VK_TAB : 0;
+  if (key == 0) throw UsageError{};
   HWND target = FindNamed(args[0]);
   if (target && IsComboBox(target) && EditOf(target)) target = EditOf(target);
-  if (!target) return Fail(L"no control " + args[0]);
-  PostMessageW(target, WM_KEYDOWN, VK_RETURN, 1);
-  PostMessageW(target, WM_KEYUP, VK_RETURN, 0xC0000001);
+  if (!target) return Fail(L"no window " + args[0]);
+  PostMessageW(target, WM_KEYDOWN, key, 1);
+  PostMessageW(target, WM_KEYUP, key, 0xC0000001);
   return 0;
 }
 
@@ -581,7 +584,7 @@ constexpr Subcommand kSubcommands[] = {
     {L"tab-order", TabOrder, L"tab-order CLASS"},
     {L"pick", Pick, L"pick COMBO ITEM"},
     {L"type", Type, L"type COMBO TEXT"},
-    {L"press-enter", PressEnter, L"press-enter CONTROL"},
+    {L"key", Key, L"key NAME enter|tab"},
     {L"hover", Hover, L"hover CONTROL [MS]"},
     {L"park-mouse", ParkMouse, L"park-mouse"},
 };

@@ -166,7 +166,8 @@ LRESULT TFConfig::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       OnCommand(LOWORD(wParam));
       return 0;
     case DM_GETDEFID:
-      // Enter presses OK, wherever the focus is.
+      // Enter presses OK unless the dialog manager has made the push button
+      // with the focus the default one.
       return MAKELRESULT(IDC_BOK, DC_HASDEFID);
     case WM_ACTIVATE:
       OnActivate(LOWORD(wParam) != WA_INACTIVE);

@@ -132,7 +132,7 @@ def scenario_config_ok_opens_ptt(s):
     s.driver("pick", "CBComPTT", "COM2")
     s.wait("CBComPTT", "text", "COM2")
     s.screenshot()
-    s.driver("press-enter", "CBComPTT")  # the default button
+    s.driver("key", "CBComPTT", "enter")  # OK is the default button
     s.wait("TFConfig", "visible", "0")
     # Every port was closed; COM2 opened as PTT port and COM3 as CAT port.
     wait_for(lambda: held_ports(s) == [2, 3], "COM1 let go, COM2 and COM3 held")
@@ -176,8 +176,12 @@ def scenario_config_exit(s):
     open_config(s)
     written = s.file(CONFIG_FILE).read_bytes()
     s.screenshot()
-    s.driver("click", "BExit")
-    s.wait_for_exit("the dialog's Exit")
+    # From OK, the first to take the focus, Tab goes on through the PTT
+    # selector and the list to Exit; Enter then presses Exit, not OK.
+    for _ in range(3):
+        s.driver("key", "TFConfig", "tab")
+    s.driver("key", "TFConfig", "enter")
+    s.wait_for_exit("the dialog's Exit, by the keyboard")
     check(export.exists(), f"{EXPORT_FILE} stays: the close handling did not run")
     check(s.file(CONFIG_FILE).read_bytes() == written, f"{CONFIG_FILE} is as discovery wrote it")
 
