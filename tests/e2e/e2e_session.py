@@ -25,6 +25,9 @@ SCREEN = (1024, 768)
 SCENARIO_LIMIT_S = 100  # the run stops itself, cleaning up, well before ctest's time-out (180 s)
 DRIVER_LIMIT_S = 50
 STOP_SIGNALS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)
+# Driver commands that change nothing in the program, so running one twice is harmless.
+READING_COMMANDS = {"wait-window", "wait-gone", "main", "menu", "get", "wait", "error-box", "about", "geometry",
+                    "tab-order"}
 
 class CheckFailed(Exception):
     pass
@@ -281,10 +284,19 @@ class Session:
               f"with the program up, the COM ports are still the scenario's own: {links}")
 
     def driver(self, *args):
-        """Runs one driver command; returns its lines as (key, value) pairs."""
-        result = subprocess.run(["wine", str(self.options.driver), *args], env=self.env, capture_output=True,
-                                timeout=DRIVER_LIMIT_S)
-        lines = result.stdout.decode("utf-8").splitlines()
+        """Runs one driver command; returns its lines as (key, value) pairs.
+
+        A driver command that fails says why in an "error=" line. A reading
+        command that ends with an error code and prints nothing never got to
+        run (seen rarely under heavy load); it is run once more."""
+        attempts = (1, 2) if args and args[0] in READING_COMMANDS else (2,)
+        for attempt in attempts:
+            result = subprocess.run(["wine", str(self.options.driver), *args], env=self.env, capture_output=True,
+                                    timeout=DRIVER_LIMIT_S)
+            lines = result.stdout.decode("utf-8").splitlines()
+            if result.returncode == 0 or lines or attempt == 2:
+                break
+            print(f"  ui_driver {' '.join(args)} exited {result.returncode} without a word; once more", flush=True)
         pairs = [tuple(line.split("=", 1)) if "=" in line else (line, "") for line in lines]
         if result.returncode != 0:
             errors = result.stderr.decode("utf-8", errors="replace").strip()[-500:]
