@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "app/StartUp.h"
+#include "config/ConfigDialogLogic.h"
 #include "config/Discovery.h"
 #include "core/ProgramFiles.h"
 #include "link/PollCycle.h"
@@ -57,8 +58,8 @@ void Config1Click(AppState& app) {
   if (!TestComP(app)) return;
   // 4. Discovery reset the PTT text; the user's choice comes back.
   if (rememberedPtt != "CAT") app.CBComPTT = rememberedPtt;
-  // 5.
-  app.ui.ShowConfigDialog();
+  // 5. The dialog shows the selection; OK, the close box or Exit ends the showing.
+  app.ui.ShowConfigDialog(ConfigDialogTextsOf(app));
   // 6. Polling resumes whatever CAT shows.
   app.PollEnabled = 1;
 }

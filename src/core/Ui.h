@@ -2,9 +2,19 @@
 // Windows-1251 byte strings; the frontend decodes them for the screen.
 #pragma once
 
+#include <vector>
+
 #include "text/TextHelpers.h"
 
 namespace pcat {
+
+// The link selection as the configuration dialog's selectors and list show it.
+struct ConfigDialogTexts {
+  Text CBTrans;
+  Text CBComCAT;
+  Text CBComPTT;
+  std::vector<Text> ListBoxCom;
+};
 
 class Ui {
  public:
@@ -19,7 +29,11 @@ class Ui {
   // The toolkit's standard error report for an error that left a handler.
   virtual void ShowStandardError(const Text& message) = 0;
   virtual void ShowAboutBox(const Text& versionText) = 0;  // modal
-  virtual void ShowConfigDialog() = 0;                     // modal
+  // Modal until the core closes it, its close box is used or the program
+  // is asked to end. The frontend writes what the user picks or types in
+  // the PTT selector, unchanged, into CBComPTT as it changes.
+  virtual void ShowConfigDialog(const ConfigDialogTexts& texts) = 0;
+  virtual void CloseConfigDialog() = 0;
   virtual void SetWaitCursor(bool waiting) = 0;
   // Asks the main window to close, as its close box does (FormClose runs).
   virtual void CloseMainWindow() = 0;

@@ -268,23 +268,18 @@ TEST_F(MainWindowLogicTest, ConfigItemRunsDiscoveryThenTheDialogAndResumesPollin
   app.CBComPTT = "COM4";  // chosen in an earlier showing of the dialog
   app.CatActive = 0;      // CAT is OFF
   app.PollEnabled = 0;
-  struct {
-    int pollEnabled = -1;
-    Text cat, ptt, model;
-    std::vector<Text> found;
-  } whileShown;
-  ui.whileModal = [&] {
-    whileShown = {app.PollEnabled, app.CBComCAT, app.CBComPTT, app.CBTrans, app.ListBoxCom};
-  };
+  int pollEnabledWhileShown = -1;
+  ui.whileModal = [&] { pollEnabledWhileShown = app.PollEnabled; };
 
   Config1Click(app);
 
-  EXPECT_EQ(ui.configDialogShown, 1);
-  EXPECT_EQ(whileShown.pollEnabled, 0);
-  EXPECT_EQ(whileShown.cat, "COM3");
-  EXPECT_EQ(whileShown.ptt, "COM4");
-  EXPECT_EQ(whileShown.model, "IC7600");
-  EXPECT_EQ(whileShown.found, (std::vector<Text>{"COM1", "COM3"}));
+  ASSERT_EQ(ui.configDialogs.size(), 1u);
+  const ConfigDialogTexts& shown = ui.configDialogs[0];
+  EXPECT_EQ(pollEnabledWhileShown, 0);
+  EXPECT_EQ(shown.CBComCAT, "COM3");
+  EXPECT_EQ(shown.CBComPTT, "COM4");
+  EXPECT_EQ(shown.CBTrans, "IC7600");
+  EXPECT_EQ(shown.ListBoxCom, (std::vector<Text>{"COM1", "COM3"}));
   EXPECT_EQ(app.PollEnabled, 1);
   EXPECT_EQ(app.CatActive, 0);
   EXPECT_TRUE(FileExists(ConfigFile()));
@@ -294,7 +289,7 @@ TEST_F(MainWindowLogicTest, ConfigItemShowsNoDialogWhenDiscoveryFindsNothing) {
   bus.AddPort(2);
   app.PollEnabled = 1;
   Config1Click(app);
-  EXPECT_EQ(ui.configDialogShown, 0);
+  EXPECT_TRUE(ui.configDialogs.empty());
   EXPECT_EQ(ui.errorBoxes.size(), 1u);
   EXPECT_EQ(ui.quitRequests, 1);
   EXPECT_EQ(app.PollEnabled, 0);

@@ -287,7 +287,7 @@ TEST_F(StartUpTest, CatPortThatFailedItsSetUpIsNotHeld) {
   Config1Click(app);
 
   EXPECT_TRUE(ui.errorBoxes.empty()) << "discovery finds the radio on the released port";
-  EXPECT_EQ(ui.configDialogShown, 1);
+  EXPECT_EQ(ui.configDialogs.size(), 1u);
   EXPECT_EQ(app.CBComCAT, "COM3");
   EXPECT_TRUE(FileExists(ConfigFile()));
   EXPECT_TRUE(FileExists(ExportFile()));

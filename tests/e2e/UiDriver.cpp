@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "MenuProbe.h"
+#include "WindowProbe.h"
 #include "resource.h"
 
 namespace {
@@ -48,6 +48,20 @@ constexpr NamedControl kControls[] = {
     {L"LCall", kAboutClass, IDC_LCALL},
     {L"LName", kAboutClass, IDC_LNAME},
     {L"Image1", kAboutClass, IDC_IMAGE1},
+    {L"LTX", kConfigClass, IDC_LTX},
+    {L"CBTrans", kConfigClass, IDC_CBTRANS},
+    {L"LCAT", kConfigClass, IDC_LCAT},
+    {L"CBComCAT", kConfigClass, IDC_CBCOMCAT},
+    {L"BOK", kConfigClass, IDC_BOK},
+    {L"LRTS", kConfigClass, IDC_LRTS},
+    {L"CBComPTT", kConfigClass, IDC_CBCOMPTT},
+    {L"LCOMs", kConfigClass, IDC_LCOMS},
+    {L"ListBoxCom", kConfigClass, IDC_LISTBOXCOM},
+    {L"BExit", kConfigClass, IDC_BEXIT},
+    {L"LCW", kConfigClass, IDC_LCW},
+    {L"ComboBox3", kConfigClass, IDC_COMBOBOX3},
+    {L"LFSK", kConfigClass, IDC_LFSK},
+    {L"ComboBox2", kConfigClass, IDC_COMBOBOX2},
 };
 
 struct NamedCommand {
@@ -74,9 +88,17 @@ void Print(const std::wstring& line) {
   WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
 }
 
+// A window's text as its window procedure gives it: for a control of
+// another process GetWindowText gives only the stored caption, which an
+// editable combo box does not keep.
 std::wstring TextOf(HWND window) {
-  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  DWORD_PTR length = 0;
+  if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length)) return L"<no answer>";
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  DWORD_PTR copied = 0;
+  SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG, 5000,
+                      &copied);
+  text.resize(wcslen(text.c_str()));
   return text;
 }
 
@@ -150,17 +172,6 @@ int Fail(const std::wstring& why) {
   return 1;
 }
 
-// A property of a window or control as the runner compares it.
-std::wstring PropertyOf(HWND control, const std::wstring& property) {
-  if (property == L"text") return TextOf(control);
-  if (property == L"handle") return std::to_wstring(reinterpret_cast<UINT_PTR>(control));
-  if (property == L"enabled") return IsWindowEnabled(control) ? L"1" : L"0";
-  if (property == L"visible") return IsWindowVisible(control) ? L"1" : L"0";
-  if (property == L"checked") return SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED ? L"1" : L"0";
-  if (property == L"exists") return L"1";
-  throw UsageError{};
-}
-
 // wait-window CLASS [MS]: a top-level window of that class exists and is visible.
 int WaitWindow(const std::vector<std::wstring>& args) {
   if (args.size() < 1) throw UsageError{};
@@ -201,33 +212,119 @@ std::wstring DirectoryOfThisProgram() {
   return directory.substr(0, directory.find_last_of(L"\\/") + 1);
 }
 
-// menu: every menu of the main window's bar and its items, "-" for a
-// separator. menu_probe.dll (beside this program) reads them inside PCat.exe.
-int MenuTree(const std::vector<std::wstring>&) {
+// What window_probe.dll (beside this program) reads inside PCat.exe of the
+// target window when sent the probe message: "key=value" lines, or "" when
+// the probe could not run.
+std::wstring ProbeInside(HWND target, const wchar_t* probeMessage) {
   using namespace pcat::e2e;
-  const HWND main = TopWindow(kMainClass);
-  if (!main) return Fail(L"no main window");
-  const HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                            kMenuProbeChars * sizeof(wchar_t), kMenuProbeMapping);
-  const HMODULE probe = LoadLibraryW((DirectoryOfThisProgram() + L"menu_probe.dll").c_str());
-  const auto hookProc = probe ? reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(probe, kMenuProbeHookName))) : nullptr;
-  if (!mapping || !hookProc) return Fail(L"menu_probe.dll or its shared memory is missing");
-  const HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, hookProc, probe, GetWindowThreadProcessId(main, nullptr));
-  DWORD_PTR ignored = 0;
-  if (hook) {
-    SendMessageTimeoutW(main, RegisterWindowMessageW(kMenuProbeMessage), 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
-    UnhookWindowsHookEx(hook);
-  }
+  const HANDLE mapping =
+      CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kProbeChars * sizeof(wchar_t), kProbeMapping);
+  if (!mapping) return {};
+  const HMODULE probe = LoadLibraryW((DirectoryOfThisProgram() + L"window_probe.dll").c_str());
+  const auto hookProc =
+      probe ? reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(probe, kProbeHookName))) : nullptr;
   std::wstring lines;
-  if (const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0)) {
-    lines = static_cast<const wchar_t*>(view);
-    UnmapViewOfFile(view);
+  const HHOOK hook =
+      hookProc ? SetWindowsHookExW(WH_CALLWNDPROC, hookProc, probe, GetWindowThreadProcessId(target, nullptr)) : nullptr;
+  if (hook) {
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(target, RegisterWindowMessageW(probeMessage), 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+    UnhookWindowsHookEx(hook);
+    if (const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0)) {
+      lines = static_cast<const wchar_t*>(view);
+      UnmapViewOfFile(view);
+    }
   }
   CloseHandle(mapping);
+  if (!lines.empty() && lines.back() == L'\n') lines.pop_back();
+  return lines;
+}
+
+// menu: every menu of the main window's bar and its items, "-" for a separator.
+int MenuTree(const std::vector<std::wstring>&) {
+  const HWND main = TopWindow(kMainClass);
+  if (!main) return Fail(L"no main window");
+  const std::wstring lines = ProbeInside(main, pcat::e2e::kMenuProbeMessage);
   if (lines.empty()) return Fail(L"the menu probe gave nothing");
-  if (lines.back() == L'\n') lines.pop_back();
   Print(lines);
   return 0;
+}
+
+// "face/height" of a window's font, from the probe's lines.
+std::wstring FontOf(HWND window) {
+  std::wstring face;
+  std::wstring height;
+  const std::wstring lines = ProbeInside(window, pcat::e2e::kFontProbeMessage) + L"\n";
+  for (std::size_t start = 0, end; (end = lines.find(L'\n', start)) != std::wstring::npos; start = end + 1) {
+    const std::wstring line = lines.substr(start, end - start);
+    if (line.rfind(L"face=", 0) == 0) face = line.substr(5);
+    if (line.rfind(L"height=", 0) == 0) height = line.substr(7);
+  }
+  return face.empty() ? L"<none>" : face + L"/" + height;
+}
+
+bool IsComboBox(HWND control) { return _wcsicmp(ClassOf(control).c_str(), L"ComboBox") == 0; }
+
+// The item texts of a combo box or list box, in order.
+std::vector<std::wstring> ItemsOf(HWND control) {
+  const bool combo = IsComboBox(control);
+  const LRESULT count = SendMessageW(control, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
+  std::vector<std::wstring> items;
+  for (LRESULT i = 0; i < count; ++i) {
+    const LRESULT length = SendMessageW(control, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, i, 0);
+    std::wstring item(static_cast<std::size_t>(length < 0 ? 0 : length) + 1, L'\0');
+    SendMessageW(control, combo ? CB_GETLBTEXT : LB_GETTEXT, i, reinterpret_cast<LPARAM>(item.data()));
+    item.resize(wcslen(item.c_str()));
+    items.push_back(item);
+  }
+  return items;
+}
+
+std::wstring Joined(const std::vector<std::wstring>& parts) {
+  std::wstring joined;
+  for (const std::wstring& part : parts) joined += (joined.empty() ? L"" : L",") + part;
+  return joined;
+}
+
+// The edit part of an editable combo box, where the user types.
+HWND EditOf(HWND combo) { return FindWindowExW(combo, nullptr, L"Edit", nullptr); }
+
+// Whether the window is what the user sees at its middle: no other window
+// covers it there.
+bool IsOnTop(HWND window) {
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  const POINT middle{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+  return GetAncestor(WindowFromPoint(middle), GA_ROOT) == GetAncestor(window, GA_ROOT);
+}
+
+constexpr const wchar_t* kProperties[] = {L"text",  L"handle", L"enabled", L"visible", L"checked",
+                                          L"exists", L"items", L"font", L"default", L"editable", L"sizeable",
+                                          L"ontop"};
+
+bool IsKnownProperty(const std::wstring& property) {
+  for (const wchar_t* known : kProperties) {
+    if (property == known) return true;
+  }
+  return false;
+}
+
+// A property of a window or control as the runner compares it.
+std::wstring PropertyOf(HWND control, const std::wstring& property) {
+  if (property == L"text") return TextOf(control);
+  if (property == L"handle") return std::to_wstring(reinterpret_cast<UINT_PTR>(control));
+  if (property == L"enabled") return IsWindowEnabled(control) ? L"1" : L"0";
+  if (property == L"visible") return IsWindowVisible(control) ? L"1" : L"0";
+  if (property == L"checked") return SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED ? L"1" : L"0";
+  if (property == L"exists") return L"1";
+  if (property == L"items") return Joined(ItemsOf(control));
+  if (property == L"font") return FontOf(control);
+  const LONG_PTR style = GetWindowLongPtrW(control, GWL_STYLE);
+  if (property == L"ontop") return IsOnTop(control) ? L"1" : L"0";
+  if (property == L"sizeable") return (style & WS_THICKFRAME) ? L"1" : L"0";
+  if (property == L"default") return (style & BS_TYPEMASK) == BS_DEFPUSHBUTTON ? L"1" : L"0";
+  if (property == L"editable") return IsComboBox(control) && EditOf(control) ? L"1" : L"0";
+  throw UsageError{};
 }
 
 constexpr wchar_t kMissing[] = L"<missing>";
@@ -237,12 +334,15 @@ constexpr wchar_t kMissing[] = L"<missing>";
 std::wstring Property(const std::wstring& name, const std::wstring& property) {
   const HWND window = FindNamed(name);
   if (window) return PropertyOf(window, property);
-  PropertyOf(GetDesktopWindow(), property);  // rejects an unknown property
+  if (!IsKnownProperty(property)) throw UsageError{};
   return property == L"exists" ? L"0" : kMissing;
 }
 
 // get NAME PROPERTY: prints a property of a window (TFCat, TFConfig, TFAbout)
-// or control: text, enabled, visible, checked, handle, exists.
+// or control: text, enabled, visible, checked, handle, exists; items (of a
+// combo or list box, comma-separated), font ("face/height"), default (a
+// default push button), editable (a combo box with an edit part),
+// sizeable (a frame the user can drag), ontop (not covered at its middle).
 int Get(const std::vector<std::wstring>& args) {
   if (args.size() < 2) throw UsageError{};
   const std::wstring value = Property(args[0], args[1]);
@@ -339,7 +439,8 @@ int About(const std::vector<std::wstring>& args) {
   return 0;
 }
 
-// geometry NAME: outer position and size, and client size, of a window or control.
+// geometry NAME: outer position and size, and client size, of a window or
+// control; for a control also its place in its window's client area.
 int GeometryOf(const std::vector<std::wstring>& args) {
   if (args.size() < 1) throw UsageError{};
   const HWND window = FindNamed(args[0]);
@@ -351,6 +452,11 @@ int GeometryOf(const std::vector<std::wstring>& args) {
   Print(L"window=" + std::to_wstring(outer.left) + L"," + std::to_wstring(outer.top) + L"," +
         std::to_wstring(outer.right - outer.left) + L"," + std::to_wstring(outer.bottom - outer.top));
   Print(L"client=" + std::to_wstring(client.right) + L"," + std::to_wstring(client.bottom));
+  if (GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD) {
+    POINT place{outer.left, outer.top};
+    ScreenToClient(GetParent(window), &place);
+    Print(L"place=" + std::to_wstring(place.x) + L"," + std::to_wstring(place.y));
+  }
   return 0;
 }
 
@@ -380,6 +486,114 @@ int HoldFile(const std::vector<std::wstring>& args) {
   return 0;
 }
 
+// tab-order CLASS: the controls of a window that take part in tabbing
+// (WS_TABSTOP), in tab order, by name.
+int TabOrder(const std::vector<std::wstring>& args) {
+  if (args.size() < 1) throw UsageError{};
+  const HWND window = TopWindow(args[0].c_str());
+  if (!window) return Fail(L"no window of class " + args[0]);
+  std::vector<std::wstring> names;
+  for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (!(GetWindowLongPtrW(child, GWL_STYLE) & WS_TABSTOP)) continue;
+    std::wstring name = L"#" + std::to_wstring(GetDlgCtrlID(child));
+    for (const NamedControl& control : kControls) {
+      if (control.windowClass == args[0] && control.id == GetDlgCtrlID(child)) name = control.name;
+    }
+    names.push_back(name);
+  }
+  Print(L"tab-order=" + Joined(names));
+  return 0;
+}
+
+// A click into an edit field: the focus goes there, as with the mouse.
+void ClickInto(HWND edit) {
+  PostMessageW(edit, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+  PostMessageW(edit, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+}
+
+// pick COMBO ITEM: selects an item of an editable combo box's list, as a
+// click on it in the dropped list leaves the selector: item in the edit
+// part, focus in the selector.
+int Pick(const std::vector<std::wstring>& args) {
+  if (args.size() < 2) throw UsageError{};
+  const HWND combo = FindNamed(args[0]);
+  const HWND edit = combo ? EditOf(combo) : nullptr;
+  if (!edit) return Fail(L"no editable combo box " + args[0]);
+  const std::vector<std::wstring> items = ItemsOf(combo);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i] != args[1]) continue;
+    ClickInto(edit);
+    PostMessageW(combo, CB_SETCURSEL, i, 0);
+    return 0;
+  }
+  return Fail(L"no item " + args[1] + L" in " + args[0]);
+}
+
+// type COMBO TEXT: clicks into the edit part of a combo box, selects all it
+// holds and types TEXT over it, one character after the other.
+int Type(const std::vector<std::wstring>& args) {
+  if (args.size() < 2) throw UsageError{};
+  const HWND combo = FindNamed(args[0]);
+  const HWND edit = combo ? EditOf(combo) : nullptr;
+  if (!edit) return Fail(L"no editable combo box " + args[0]);
+  // Posted behind the click, so the click's caret does not undo the selection.
+  ClickInto(edit);
+  PostMessageW(edit, EM_SETSEL, 0, -1);
+  for (const wchar_t c : args[1]) PostMessageW(edit, WM_CHAR, c, 1);
+  return 0;
+}
+
+// key NAME enter|tab: a key pressed while the window or control (a combo
+// box's edit part) has the keyboard's attention. The dialog manager of the
+// program's modal windows takes Enter and Tab from there.
+int Key(const std::vector<std::wstring>& args) {
+  if (args.size() < 2) throw UsageError{};
+  const WPARAM key = args[1] == L"enter" ? VK_RETURN : args[1] == L"tab" ? VK_TAB : 0;
+  if (key == 0) throw UsageError{};
+  HWND target = FindNamed(args[0]);
+  if (target && IsComboBox(target) && EditOf(target)) target = EditOf(target);
+  if (!target) return Fail(L"no window " + args[0]);
+  PostMessageW(target, WM_KEYDOWN, key, 1);
+  PostMessageW(target, WM_KEYUP, key, 0xC0000001);
+  return 0;
+}
+
+// The tool tip window on show, if any.
+HWND VisibleToolTip() {
+  for (HWND tip = FindWindowExW(nullptr, nullptr, L"tooltips_class32", nullptr); tip;
+       tip = FindWindowExW(nullptr, tip, L"tooltips_class32", nullptr)) {
+    if (IsWindowVisible(tip)) return tip;
+  }
+  return nullptr;
+}
+
+// hover CONTROL [MS]: rests the mouse on the middle of a control until its
+// tool tip shows; prints the tip's text.
+int Hover(const std::vector<std::wstring>& args) {
+  if (args.size() < 1) throw UsageError{};
+  const HWND control = FindNamed(args[0]);
+  if (!control) return Fail(L"no control " + args[0]);
+  RECT rect{};
+  GetWindowRect(control, &rect);
+  const int x = (rect.left + rect.right) / 2;
+  const int y = (rect.top + rect.bottom) / 2;
+  // A second move inside the control starts the tip's timer for sure.
+  SetCursorPos(x - 1, y);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  SetCursorPos(x, y);
+  const HWND tip = WaitFor(VisibleToolTip, TimeoutArg(args, 1));
+  if (!tip) return Fail(L"no tool tip over " + args[0]);
+  Print(L"tip=" + TextOf(tip));
+  return 0;
+}
+
+// park-mouse: moves the pointer to the screen's corner, off every window
+// (so no tool tip covers a screenshot).
+int ParkMouse(const std::vector<std::wstring>&) {
+  SetCursorPos(0, 0);
+  return 0;
+}
+
 struct Subcommand {
   const wchar_t* name;
   int (*run)(const std::vector<std::wstring>&);
@@ -391,7 +605,7 @@ constexpr Subcommand kSubcommands[] = {
     {L"wait-gone", WaitGone, L"wait-gone CLASS [MS]"},
     {L"main", MainTexts, L"main"},
     {L"menu", MenuTree, L"menu"},
-    {L"get", Get, L"get NAME text|enabled|visible|checked|handle|exists"},
+    {L"get", Get, L"get NAME text|enabled|visible|checked|handle|exists|items|font|default|editable|sizeable|ontop"},
     {L"wait", Wait, L"wait NAME PROPERTY VALUE [MS]"},
     {L"click", Click, L"click CONTROL"},
     {L"command", Command, L"command Config1|Exit2|About1"},
@@ -402,6 +616,12 @@ constexpr Subcommand kSubcommands[] = {
     {L"geometry", GeometryOf, L"geometry NAME"},
     {L"close", Close, L"close CLASS"},
     {L"hold-file", HoldFile, L"hold-file PATH"},
+    {L"tab-order", TabOrder, L"tab-order CLASS"},
+    {L"pick", Pick, L"pick COMBO ITEM"},
+    {L"type", Type, L"type COMBO TEXT"},
+    {L"key", Key, L"key NAME enter|tab"},
+    {L"hover", Hover, L"hover CONTROL [MS]"},
+    {L"park-mouse", ParkMouse, L"park-mouse"},
 };
 
 int Usage() {

@@ -31,6 +31,9 @@ CONFIG_FIXTURES = REPO / "tests" / "config"
 SCREEN = (1024, 768)
 SCENARIO_LIMIT_S = 100  # the run stops itself, cleaning up, well before ctest's time-out (180 s)
 DRIVER_LIMIT_S = 50
+# Driver commands that change nothing in the program, so running one twice is harmless.
+READING_COMMANDS = {"wait-window", "wait-gone", "main", "menu", "get", "wait", "error-box", "about", "geometry",
+                    "tab-order"}
 
 
 class CheckFailed(Exception):
@@ -167,6 +170,22 @@ class Session:
             data[index * 20:(index + 1) * 20] = record.ljust(20, b"\0")
         self.file(CONFIG_FILE).write_bytes(bytes(data))
 
+    def port_held(self, port_no):
+        """Whether the program holds COM<port_no> open: a process other than the
+        radio's civsim has its pty open (under Wine, an open handle of the port
+        is an open file of the pty, in the program or its wineserver)."""
+        pty = self.radio_ptys[port_no]
+        radios = {civsim.pid for civsim in self.civsims}
+        for fd_dir in Path("/proc").glob("[0-9]*/fd"):
+            if int(fd_dir.parent.name) in radios:
+                continue
+            try:
+                if any(os.readlink(fd) == pty for fd in fd_dir.iterdir()):
+                    return True
+            except OSError:  # a process that ended, or one of another user
+                continue
+        return False
+
     def start_polling(self):
         """The usual start: the saved file of an IC-7600 on COM3, that radio at
         14.150 000 MHz USB, and the program polling it."""
@@ -210,13 +229,24 @@ class Session:
         check(code == 0, f"the other program let go of the file (exit code {code})")
 
     def driver(self, *args):
-        """Runs one driver command; returns its lines as (key, value) pairs."""
-        result = subprocess.run(["wine", str(self.options.driver), *args], env=self.env, capture_output=True,
-                                timeout=DRIVER_LIMIT_S)
-        lines = result.stdout.decode("utf-8").splitlines()
+        """Runs one driver command; returns its lines as (key, value) pairs.
+
+        A driver command that fails says why in an "error=" line. A reading
+        command that ends with an error code and prints nothing never got to
+        run (seen rarely under heavy load); it is run once more."""
+        attempts = (1, 2) if args and args[0] in READING_COMMANDS else (2,)
+        for attempt in attempts:
+            result = subprocess.run(["wine", str(self.options.driver), *args], env=self.env, capture_output=True,
+                                    timeout=DRIVER_LIMIT_S)
+            lines = result.stdout.decode("utf-8").splitlines()
+            if result.returncode == 0 or lines or attempt == 2:
+                break
+            print(f"  ui_driver {' '.join(args)} exited {result.returncode} without a word; once more", flush=True)
         pairs = [tuple(line.split("=", 1)) if "=" in line else (line, "") for line in lines]
         if result.returncode != 0:
-            raise CheckFailed(f"ui_driver {' '.join(args)} exited {result.returncode}: {lines}")
+            errors = result.stderr.decode("utf-8", errors="replace").strip()[-500:]
+            raise CheckFailed(f"ui_driver {' '.join(args)} exited {result.returncode}: {lines}"
+                              + (f", stderr: {errors}" if errors else ""))
         return pairs
 
     def driver_value(self, *args, key):

@@ -22,7 +22,8 @@ class RecordingUi : public Ui {
   std::vector<Text> errorBoxes;     // the system's own error boxes
   std::vector<Text> standardErrors; // the toolkit's error reports
   std::vector<Text> aboutBoxes;     // the version text of each opening
-  int configDialogShown = 0;
+  std::vector<ConfigDialogTexts> configDialogs;  // what each showing of the dialog showed
+  int configDialogCloses = 0;  // closings by the core (OK)
   int waitCursorShown = 0;
   int quitRequests = 0;
   int closeRequests = 0;
@@ -49,10 +50,11 @@ class RecordingUi : public Ui {
     aboutBoxes.push_back(versionText);
     RunModal();
   }
-  void ShowConfigDialog() override {
-    ++configDialogShown;
+  void ShowConfigDialog(const ConfigDialogTexts& texts) override {
+    configDialogs.push_back(texts);
     RunModal();
   }
+  void CloseConfigDialog() override { ++configDialogCloses; }
   void SetWaitCursor(bool waiting) override {
     if (waiting && !waitCursor) ++waitCursorShown;
     waitCursor = waiting;

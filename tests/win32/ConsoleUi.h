@@ -21,7 +21,8 @@ class ConsoleUi : public Ui {
   void ShowErrorBox(const Text& message) override { std::printf("error box: %s\n", message.c_str()); }
   void ShowStandardError(const Text& message) override { std::printf("standard error: %s\n", message.c_str()); }
   void ShowAboutBox(const Text&) override {}
-  void ShowConfigDialog() override {}
+  void ShowConfigDialog(const ConfigDialogTexts&) override {}
+  void CloseConfigDialog() override {}
   void SetWaitCursor(bool) override {}
   void CloseMainWindow() override {}
   void RequestQuit() override { std::printf("quit requested\n"); }

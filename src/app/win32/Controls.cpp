@@ -1,5 +1,7 @@
 #include "Controls.h"
 
+#include <commctrl.h>
+
 #include <stdexcept>
 #include <string>
 
@@ -20,6 +22,21 @@ FontHandle CreatePixelFont(const wchar_t* face, int characterHeight, BYTE charse
                               CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, pitchAndFamily, face));
   if (!font) throw std::runtime_error("creating a font failed");
   return font;
+}
+
+void AddToolTip(HINSTANCE instance, HWND owner, std::initializer_list<HWND> controls, const wchar_t* hint) {
+  const HWND toolTip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                                       CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr, instance, nullptr);
+  if (!toolTip) return;  // the controls work without their hint
+  for (const HWND control : controls) {
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = owner;
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    tool.lpszText = const_cast<wchar_t*>(hint);  // copied by the tool tip
+    SendMessageW(toolTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  }
 }
 
 namespace {

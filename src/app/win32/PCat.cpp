@@ -59,7 +59,7 @@ int RunProgram(HINSTANCE instance, int showCommand) {
   TFCat cat(app);
   cat.Create(instance);
   // 3.-4. The configuration dialog and the About box, hidden.
-  TFConfig config;
+  TFConfig config(app);
   config.Create(instance, cat.hwnd());
   TFAbout about;
   about.Create(instance, cat.hwnd());

@@ -1,7 +1,5 @@
 #include "TFCat.h"
 
-#include <commctrl.h>
-
 #include <iterator>
 
 #include "Controls.h"
@@ -80,7 +78,7 @@ void TFCat::Create(HINSTANCE instance) {
   SetWindowPos(hwnd(), nullptr, centred.left, centred.top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 
   CreateControls(instance);
-  AddFrequencyToolTip(instance);
+  AddToolTip(instance, hwnd(), {Control(IDC_LF)}, L"Wheel Mouse");
   SetTimer(hwnd(), IDT_TIMER1, 100, nullptr);
 }
 
@@ -93,21 +91,6 @@ void TFCat::CreateControls(HINSTANCE instance) {
   }
   CheckDlgButton(hwnd(), IDC_RBCATSTART, BST_CHECKED);
   CheckDlgButton(hwnd(), IDC_RBFOXSTART, BST_CHECKED);
-}
-
-void TFCat::AddFrequencyToolTip(HINSTANCE instance) {
-  // Owned by the main window, which destroys it along with itself.
-  const HWND toolTip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
-                                       CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd(), nullptr, instance, nullptr);
-  if (!toolTip) return;  // the display works without its hint
-  TTTOOLINFOW tool{};
-  tool.cbSize = sizeof(tool);
-  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-  tool.hwnd = hwnd();
-  tool.uId = reinterpret_cast<UINT_PTR>(Control(IDC_LF));
-  wchar_t hint[] = L"Wheel Mouse";
-  tool.lpszText = hint;
-  SendMessageW(toolTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 void TFCat::ShowAtStart(int showCommand) {

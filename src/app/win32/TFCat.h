@@ -29,7 +29,6 @@ class TFCat : public Window {
  private:
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
   void CreateControls(HINSTANCE instance);
-  void AddFrequencyToolTip(HINSTANCE instance);
   void OnCommand(int id);
   void OnSwitchClicked();
   LRESULT OnControlColour(HDC dc, HWND control);

@@ -1,5 +1,12 @@
 #include "TFConfig.h"
 
+#include <span>
+#include <string_view>
+
+#include "WideText.h"
+#include "resource.h"
+#include "app/MainWindowLogic.h"
+#include "config/ConfigDialogLogic.h"
 
 namespace pcat::win {
 namespace {
@@ -10,11 +17,189 @@ constexpr int kOuterHeight = 160;
 // An ordinary sizeable window with the standard title-bar buttons.
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
 
+constexpr DWORD kLabel = SS_LEFT | SS_NOPREFIX;
+constexpr DWORD kEditableCombo = CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL;
+constexpr DWORD kList = LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER;
+constexpr int kComboHeight = 21;        // the selection field, as the user sees it
+constexpr int kDroppedListHeight = 150;  // room for the nine ports when the list drops
+
+constexpr const wchar_t* kModelItems[] = {L"IC7800", L"IC7700",    L"IC7600",    L"IC7400",  L"IC7200",
+                                          L"IC7000", L"IC756PRO3", L"IC756PRO2", L"IC756PRO"};
+constexpr const wchar_t* kPortItems[] = {L"COM1", L"COM2", L"COM3", L"COM4", L"COM5",
+                                         L"COM6", L"COM7", L"COM8", L"COM9"};
+constexpr const wchar_t* kPttItems[] = {L"CAT",  L"COM1", L"COM2", L"COM3", L"COM4",
+                                        L"COM5", L"COM6", L"COM7", L"COM8", L"COM9"};
+
+// One control of the dialog: its layout, the items of a selector, and
+// whether it is shown.
+struct ConfigControl {
+  ControlLayout layout;
+  std::span<const wchar_t* const> items;
+  bool shown;
+};
+
+// In creation order, which is the tab order of the controls with a tab stop:
+// CBTrans, CBComCAT, BOK, CBComPTT, ListBoxCom, BExit. The CW and FSK
+// selectors are kept, hidden, below the buttons; nothing reads them.
+constexpr ConfigControl kControls[] = {
+    {{IDC_LTX, L"STATIC", L"TX", kLabel, 8, 8, 24, 20, FontRole::SelectorLabel}, {}, true},
+    {{IDC_CBTRANS, L"COMBOBOX", L"No", kEditableCombo | WS_TABSTOP | WS_DISABLED, 40, 8, 81, kComboHeight,
+      FontRole::Window},
+     kModelItems,
+     true},
+    {{IDC_LCAT, L"STATIC", L"CAT", kLabel, 8, 32, 32, 20, FontRole::SelectorLabel}, {}, true},
+    {{IDC_CBCOMCAT, L"COMBOBOX", L"No", kEditableCombo | WS_TABSTOP | WS_DISABLED, 48, 32, 73, kComboHeight,
+      FontRole::Window},
+     kPortItems,
+     true},
+    {{IDC_BOK, L"BUTTON", L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 40, 88, 57, 25, FontRole::Window}, {}, true},
+    {{IDC_LRTS, L"STATIC", L"PTT", kLabel, 8, 56, 32, 20, FontRole::SelectorLabel}, {}, true},
+    {{IDC_CBCOMPTT, L"COMBOBOX", L"CAT", kEditableCombo | WS_TABSTOP, 48, 56, 73, kComboHeight, FontRole::Window},
+     kPttItems,
+     true},
+    {{IDC_LCOMS, L"STATIC", L"Set COMs", kLabel, 128, 8, 56, 16, FontRole::ListCaption}, {}, true},
+    {{IDC_LISTBOXCOM, L"LISTBOX", L"", kList | WS_TABSTOP, 128, 24, 65, 49, FontRole::Window}, {}, true},
+    {{IDC_BEXIT, L"BUTTON", L"Exit", BS_PUSHBUTTON | WS_TABSTOP, 112, 88, 57, 25, FontRole::Window}, {}, true},
+    {{IDC_LCW, L"STATIC", L"CW", kLabel, 8, 120, 32, 20, FontRole::SelectorLabel}, {}, false},
+    {{IDC_COMBOBOX3, L"COMBOBOX", L"No", kEditableCombo, 40, 120, 57, kComboHeight, FontRole::Window},
+     kPortItems,
+     false},
+    {{IDC_LFSK, L"STATIC", L"FSK", kLabel, 104, 120, 32, 20, FontRole::SelectorLabel}, {}, false},
+    {{IDC_COMBOBOX2, L"COMBOBOX", L"No", kEditableCombo, 144, 120, 57, kComboHeight, FontRole::Window},
+     kPortItems,
+     false},
+};
+
+bool IsCombo(const ControlLayout& layout) { return std::wstring_view(layout.className) == L"COMBOBOX"; }
+bool IsLabel(const ControlLayout& layout) { return std::wstring_view(layout.className) == L"STATIC"; }
+
+int OuterHeight(HWND window) {
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  return rect.bottom - rect.top;
+}
+
 }  // namespace
 
 void TFConfig::Create(HINSTANCE instance, HWND owner) {
   RegisterClassOnce(instance, kClassName, COLOR_BTNFACE);
+  windowFont_ = CreatePixelFont(L"MS Sans Serif", 11, DEFAULT_CHARSET, DEFAULT_PITCH | FF_SWISS);
+  selectorLabelFont_ = CreatePixelFont(L"MS Sans Serif", 16, DEFAULT_CHARSET, DEFAULT_PITCH | FF_SWISS);
+  listCaptionFont_ = CreatePixelFont(L"MS Sans Serif", 13, DEFAULT_CHARSET, DEFAULT_PITCH | FF_SWISS);
   CreateTheWindow(instance, kClassName, L"Config", kStyle, 0, RECT{0, 0, kOuterWidth, kOuterHeight}, owner, nullptr);
+  CreateControls(instance);
+  const HWND ptt = Control(IDC_CBCOMPTT);
+  COMBOBOXINFO parts{};
+  parts.cbSize = sizeof(parts);
+  GetComboBoxInfo(ptt, &parts);
+  // The edit part takes the mouse over most of the selector.
+  AddToolTip(instance, hwnd(), {ptt, parts.hwndItem}, L"Only from list SetCOMs");
+}
+
+HFONT TFConfig::FontFor(FontRole role) const {
+  switch (role) {
+    case FontRole::SelectorLabel:
+      return selectorLabelFont_.get();
+    case FontRole::ListCaption:
+      return listCaptionFont_.get();
+    default:
+      return windowFont_.get();
+  }
+}
+
+void TFConfig::CreateControls(HINSTANCE instance) {
+  for (const ConfigControl& control : kControls) {
+    ControlLayout layout = control.layout;
+    // A combo box's window height includes its dropped list.
+    if (IsCombo(layout)) layout.height += kDroppedListHeight;
+    const HWND created = CreateControl(instance, hwnd(), layout, FontFor(layout.font));
+    for (const wchar_t* item : control.items) {
+      SendMessageW(created, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    }
+    if (IsCombo(layout)) {
+      FitComboHeight(created, control.layout.height);
+      SetWindowTextW(created, layout.caption);
+    }
+    if (IsLabel(layout)) SetLabelTextAutoWidth(created, layout.caption);
+    if (!control.shown) ShowWindow(created, SW_HIDE);
+  }
+  // A sunken edge, as the selectors have.
+  const HWND list = Control(IDC_LISTBOXCOM);
+  SetWindowLongPtrW(list, GWL_EXSTYLE, GetWindowLongPtrW(list, GWL_EXSTYLE) | WS_EX_CLIENTEDGE);
+  SetWindowLongPtrW(list, GWL_STYLE, GetWindowLongPtrW(list, GWL_STYLE) & ~WS_BORDER);
+  SetWindowPos(list, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+// The selection field's height follows the font. The field is set once to
+// learn what the frame adds to it (toolkits count the field differently),
+// then to what makes the closed selector `height` pixels high.
+void TFConfig::FitComboHeight(HWND combo, int height) {
+  const LRESULT field = SendMessageW(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
+  if (field == CB_ERR) return;
+  SendMessageW(combo, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
+  const int frame = OuterHeight(combo) - static_cast<int>(field);
+  if (height > frame) SendMessageW(combo, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), height - frame);
+}
+
+void TFConfig::ShowWithTexts(const ConfigDialogTexts& texts) {
+  if (!hwnd()) return;
+  SetWindowTextW(Control(IDC_CBTRANS), WideFromCp1251(texts.CBTrans).c_str());
+  SetWindowTextW(Control(IDC_CBCOMCAT), WideFromCp1251(texts.CBComCAT).c_str());
+  SetWindowTextW(Control(IDC_CBCOMPTT), WideFromCp1251(texts.CBComPTT).c_str());
+  const HWND list = Control(IDC_LISTBOXCOM);
+  SendMessageW(list, LB_RESETCONTENT, 0, 0);
+  for (const Text& port : texts.ListBoxCom) {
+    SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WideFromCp1251(port).c_str()));
+  }
+  ShowModal();
+  // The close box and Exit end the showing too; the selector keeps its text.
+  StorePttText();
+}
+
+void TFConfig::StorePttText() {
+  if (hwnd()) app_.CBComPTT = Cp1251FromWide(WindowTextOf(Control(IDC_CBCOMPTT)));
+}
+
+LRESULT TFConfig::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND:
+      OnCommand(LOWORD(wParam));
+      return 0;
+    case DM_GETDEFID:
+      // Enter presses OK unless the dialog manager has made the push button
+      // with the focus the default one.
+      return MAKELRESULT(IDC_BOK, DC_HASDEFID);
+    case WM_ACTIVATE:
+      OnActivate(LOWORD(wParam) != WA_INACTIVE);
+      return 0;
+  }
+  return ModalWindow::HandleMessage(message, wParam, lParam);
+}
+
+void TFConfig::OnCommand(int id) {
+  switch (id) {
+    case IDC_BOK:
+      RunEventHandler(app_, [this] {
+        StorePttText();
+        BOKClick(app_);
+      });
+      return;
+    case IDC_BEXIT:
+      RunEventHandler(app_, [this] { BExitClick(app_); });
+      return;
+  }
+}
+
+// The focus goes back where it was, or to the first control that takes it.
+void TFConfig::OnActivate(bool active) {
+  if (!active) {
+    const HWND focused = GetFocus();
+    if (focused && IsChild(hwnd(), focused)) focus_ = focused;
+    return;
+  }
+  const bool canRestore = focus_ && IsWindow(focus_) && IsWindowEnabled(focus_) && IsWindowVisible(focus_);
+  const HWND target = canRestore ? focus_ : GetNextDlgTabItem(hwnd(), nullptr, FALSE);
+  if (target) SetFocus(target);
 }
 
 }  // namespace pcat::win

@@ -1,18 +1,43 @@
 // The configuration dialog FConfig. It exists, hidden, from the start of the
-// run to its end; its selectors' contents are the link selection kept in
-// AppState.
+// run to its end; its selectors show the link selection kept in AppState,
+// and the PTT selector's text goes back there unchanged.
 #pragma once
 
+#include "Controls.h"
+#include "WinHandles.h"
 #include "Window.h"
+#include "core/AppState.h"
 
 namespace pcat::win {
 
 class TFConfig : public ModalWindow {
  public:
+  explicit TFConfig(AppState& app) : app_(app) {}
   ~TFConfig() override { Destroy(); }
 
   // Creates the dialog, hidden, owned by the main window.
   void Create(HINSTANCE instance, HWND owner);
+  // Shows the texts, then the dialog until OK, its close box or the end of
+  // the program.
+  void ShowWithTexts(const ConfigDialogTexts& texts);
+  // OK's end of the showing.
+  void Close() { EndModal(); }
+
+ private:
+  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void CreateControls(HINSTANCE instance);
+  HFONT FontFor(FontRole role) const;
+  void FitComboHeight(HWND combo, int height);
+  void OnCommand(int id);
+  void OnActivate(bool active);
+  // The PTT selector's text, as the user picked or typed it, into CBComPTT.
+  void StorePttText();
+
+  AppState& app_;
+  FontHandle windowFont_;
+  FontHandle selectorLabelFont_;
+  FontHandle listCaptionFont_;
+  HWND focus_ = nullptr;  // the control that had the focus when the dialog lost it
 };
 
 }  // namespace pcat::win

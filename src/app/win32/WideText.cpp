@@ -18,6 +18,15 @@ std::wstring WideFromCp1251(const Text& text) {
   return wide;
 }
 
+Text Cp1251FromWide(const std::wstring& wide) {
+  if (wide.empty()) return {};
+  const int wideLength = static_cast<int>(wide.size());
+  const int length = WideCharToMultiByte(kCp1251, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
+  Text text(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(kCp1251, 0, wide.data(), wideLength, text.data(), length, nullptr, nullptr);
+  return text;
+}
+
 std::wstring WindowTextOf(HWND window) {
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
   text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));

@@ -11,6 +11,8 @@
 namespace pcat::win {
 
 std::wstring WideFromCp1251(const Text& text);
+// What the user typed, for the core; a character that Windows-1251 lacks becomes '?'.
+Text Cp1251FromWide(const std::wstring& wide);
 
 // The text of a window or control.
 std::wstring WindowTextOf(HWND window);

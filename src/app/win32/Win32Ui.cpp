@@ -53,8 +53,12 @@ void Win32Ui::ShowAboutBox(const Text& versionText) {
   if (about_) about_->ShowWithVersion(WideFromCp1251(versionText));
 }
 
-void Win32Ui::ShowConfigDialog() {
-  if (config_) config_->ShowModal();
+void Win32Ui::ShowConfigDialog(const ConfigDialogTexts& texts) {
+  if (config_) config_->ShowWithTexts(texts);
+}
+
+void Win32Ui::CloseConfigDialog() {
+  if (config_) config_->Close();
 }
 
 void Win32Ui::SetWaitCursor(bool waiting) {

@@ -23,7 +23,8 @@ class Win32Ui : public Ui {
   void ShowErrorBox(const Text& message) override;
   void ShowStandardError(const Text& message) override;
   void ShowAboutBox(const Text& versionText) override;
-  void ShowConfigDialog() override;
+  void ShowConfigDialog(const ConfigDialogTexts& texts) override;
+  void CloseConfigDialog() override;
   void SetWaitCursor(bool waiting) override;
   void CloseMainWindow() override;
   void RequestQuit() override;

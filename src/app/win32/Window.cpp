@@ -1,5 +1,7 @@
 #include "Window.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -59,6 +61,26 @@ LRESULT CALLBACK Window::WindowProc(HWND window, UINT message, WPARAM wParam, LP
   return self->HandleMessage(message, wParam, lParam);
 }
 
+namespace {
+
+BOOL CALLBACK PopIfToolTipOf(HWND window, LPARAM owner) {
+  wchar_t className[32] = {};
+  GetClassNameW(window, className, 32);
+  if (GetWindow(window, GW_OWNER) == reinterpret_cast<HWND>(owner) && lstrcmpiW(className, TOOLTIPS_CLASSW) == 0) {
+    SendMessageW(window, TTM_POP, 0, 0);
+  }
+  return TRUE;
+}
+
+// Takes down the tool tips of a window that are on show. A tip still up over
+// the owner when a modal window opens would stay above that window; under
+// Wine, the owner then comes up above the modal window with it.
+void PopToolTipsOf(HWND owner) {
+  EnumThreadWindows(GetCurrentThreadId(), PopIfToolTipOf, reinterpret_cast<LPARAM>(owner));
+}
+
+}  // namespace
+
 void ModalWindow::ShowModal() {
   if (inModalLoop_ || !hwnd()) return;
   const HWND owner = GetWindow(hwnd(), GW_OWNER);
@@ -67,6 +89,7 @@ void ModalWindow::ShowModal() {
   if (ownerWasEnabled) EnableWindow(owner, FALSE);
   inModalLoop_ = true;
   endRequested_ = false;
+  if (owner) PopToolTipsOf(owner);
   CentreOverOwner();
   ShowWindow(hwnd(), SW_SHOW);
   SetActiveWindow(hwnd());
@@ -79,6 +102,8 @@ void ModalWindow::ShowModal() {
       break;
     }
     if (got == -1) break;
+    // Enter and Tab work as in a dialog box.
+    if (IsDialogMessageW(hwnd(), &msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }

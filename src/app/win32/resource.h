@@ -30,5 +30,22 @@
 #define IDC_LNAME 3003
 #define IDC_IMAGE1 3004
 
+// Configuration dialog FConfig, in creation order. ComboBox3 (CW) and
+// ComboBox2 (FSK) with their labels are hidden.
+#define IDC_LTX 4001
+#define IDC_CBTRANS 4002
+#define IDC_LCAT 4003
+#define IDC_CBCOMCAT 4004
+#define IDC_BOK 4005
+#define IDC_LRTS 4006
+#define IDC_CBCOMPTT 4007
+#define IDC_LCOMS 4008
+#define IDC_LISTBOXCOM 4009
+#define IDC_BEXIT 4010
+#define IDC_LCW 4011
+#define IDC_COMBOBOX3 4012
+#define IDC_LFSK 4013
+#define IDC_COMBOBOX2 4014
+
 // Timer1 of the main window.
 #define IDT_TIMER1 1

@@ -1,13 +1,16 @@
-// menu_probe.dll: a WH_CALLWNDPROC hook that ui_driver sets on PCat.exe's
-// thread. Loaded into PCat.exe by the hook, it reads the live menu bar of the
-// window the probe message is sent to, one "key=value" line per entry:
-// "menu=Menu", then "item=Menu/Exit", "-" standing for a separator.
+// window_probe.dll: a WH_CALLWNDPROC hook that ui_driver sets on PCat.exe's
+// thread. Loaded into PCat.exe by the hook, it reads, of the window a probe
+// message is sent to, one "key=value" line per entry:
+// - the live menu bar: "menu=Menu", then "item=Menu/Exit", "-" standing for
+//   a separator;
+// - the font: "face=MS Sans Serif" and "height=11", the character height in
+//   pixels (the em, without internal leading).
 #include <windows.h>
 
 #include <cwchar>
 #include <string>
 
-#include "MenuProbe.h"
+#include "WindowProbe.h"
 
 namespace {
 
@@ -31,11 +34,20 @@ std::wstring MenuBarText(HMENU bar) {
   return lines;
 }
 
+std::wstring FontText(HWND window) {
+  const auto font = reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0));
+  LOGFONTW description{};
+  if (!font || !GetObjectW(font, sizeof(description), &description)) return L"nofont=\n";
+  // The program asks for fonts by character height: a negative height.
+  const LONG height = description.lfHeight < 0 ? -description.lfHeight : description.lfHeight;
+  return std::wstring(L"face=") + description.lfFaceName + L"\nheight=" + std::to_wstring(height) + L"\n";
+}
+
 void WriteShared(const std::wstring& text) {
-  const HANDLE mapping = OpenFileMappingW(FILE_MAP_WRITE, FALSE, pcat::e2e::kMenuProbeMapping);
+  const HANDLE mapping = OpenFileMappingW(FILE_MAP_WRITE, FALSE, pcat::e2e::kProbeMapping);
   if (!mapping) return;
   if (void* view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0)) {
-    wcsncpy(static_cast<wchar_t*>(view), text.c_str(), pcat::e2e::kMenuProbeChars - 1);
+    wcsncpy(static_cast<wchar_t*>(view), text.c_str(), pcat::e2e::kProbeChars - 1);
     UnmapViewOfFile(view);
   }
   CloseHandle(mapping);
@@ -43,12 +55,14 @@ void WriteShared(const std::wstring& text) {
 
 }  // namespace
 
-extern "C" __declspec(dllexport) LRESULT CALLBACK MenuProbeHook(int code, WPARAM wParam, LPARAM lParam) {
+extern "C" __declspec(dllexport) LRESULT CALLBACK WindowProbeHook(int code, WPARAM wParam, LPARAM lParam) {
   if (code == HC_ACTION) {
     const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
     if (sent->message == RegisterWindowMessageW(pcat::e2e::kMenuProbeMessage)) {
       const HMENU bar = GetMenu(sent->hwnd);
       WriteShared(bar ? MenuBarText(bar) : L"nomenu=\n");
+    } else if (sent->message == RegisterWindowMessageW(pcat::e2e::kFontProbeMessage)) {
+      WriteShared(FontText(sent->hwnd));
     }
   }
   return CallNextHookEx(nullptr, code, wParam, lParam);

@@ -1,0 +1,17 @@
+// What ui_driver and window_probe.dll agree on. Under Wine one process
+// cannot read another one's menus or fonts, so the driver has the probe read
+// them from inside PCat.exe, through a message hook.
+#pragma once
+
+namespace pcat::e2e {
+
+// Sent to the window to read; the hook answers by writing "key=value" lines.
+// The menu probe reads the window's menu bar, the font probe its font.
+inline constexpr wchar_t kMenuProbeMessage[] = L"PCatE2EMenuProbe";
+inline constexpr wchar_t kFontProbeMessage[] = L"PCatE2EFontProbe";
+// Shared memory the lines are written to, as UTF-16 with a terminating zero.
+inline constexpr wchar_t kProbeMapping[] = L"PCatE2EProbeText";
+inline constexpr unsigned kProbeChars = 4096;
+inline constexpr char kProbeHookName[] = "WindowProbeHook";
+
+}  // namespace pcat::e2e

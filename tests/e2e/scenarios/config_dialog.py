@@ -1,0 +1,194 @@
+"""The configuration dialog, opened through the hidden Config command: a
+fresh discovery, then the dialog showing the link selection; OK reopens the
+ports with the PTT port the user picked or typed, the close box changes
+nothing, Exit ends the program. COM1 and COM2 carry interface units with the
+radio off, an IC-7600 answers on COM3."""
+
+import time
+
+from e2e_session import CONFIG_FILE, EXPORT_FILE, CheckFailed, centre, check, geometry
+
+PORTS = ["COM" + str(n) for n in range(1, 10)]
+MODELS = ["IC7800", "IC7700", "IC7600", "IC7400", "IC7200", "IC7000", "IC756PRO3", "IC756PRO2", "IC756PRO"]
+WINDOW_FONT = "MS Sans Serif/11"
+
+# name, place in the client area, size (None: a label sized by its text),
+# text, enabled, font, items (None: not a selector)
+VISIBLE_CONTROLS = [
+    ("LTX", (8, 8), None, "TX", "1", "MS Sans Serif/16", None),
+    ("CBTrans", (40, 8), (81, 21), "IC7600", "0", WINDOW_FONT, MODELS),
+    ("LCAT", (8, 32), None, "CAT", "1", "MS Sans Serif/16", None),
+    ("CBComCAT", (48, 32), (73, 21), "COM3", "0", WINDOW_FONT, PORTS),
+    ("LRTS", (8, 56), None, "PTT", "1", "MS Sans Serif/16", None),
+    ("CBComPTT", (48, 56), (73, 21), "CAT", "1", WINDOW_FONT, ["CAT"] + PORTS),
+    ("LCOMs", (128, 8), None, "Set COMs", "1", "MS Sans Serif/13", None),
+    ("ListBoxCom", (128, 24), (65, 49), "", "1", WINDOW_FONT, ["COM1", "COM2", "COM3"]),
+    ("BOK", (40, 88), (57, 25), "OK", "1", WINDOW_FONT, None),
+    ("BExit", (112, 88), (57, 25), "Exit", "1", WINDOW_FONT, None),
+]
+# The CW and FSK selectors: there, hidden, read by nothing.
+HIDDEN_CONTROLS = [("LCW", "CW", None), ("ComboBox3", "No", PORTS), ("LFSK", "FSK", None), ("ComboBox2", "No", PORTS)]
+TAB_ORDER = "CBTrans,CBComCAT,BOK,CBComPTT,ListBoxCom,BExit"
+
+
+def start(s):
+    s.install_config()
+    s.start_radio(1, "--off")
+    s.start_radio(2, "--off")
+    s.start_radio(3)
+    s.start_pcat()
+    s.wait("LF", "text", "014.150,000")
+
+
+def open_config(s):
+    """The hidden command; the dialog comes up once discovery is through."""
+    s.driver("command", "Config1")
+    s.driver("wait-window", "TFConfig", "30000")
+    check(s.get("TFCat", "enabled") == "0", "the main window takes no input while the dialog is up")
+
+
+def wait_for(condition, what, timeout_s=10):
+    deadline = time.monotonic() + timeout_s
+    while not condition():
+        if time.monotonic() > deadline:
+            raise CheckFailed(what)
+        time.sleep(0.1)
+    print(f"  ok: {what}", flush=True)
+
+
+def held_ports(s):
+    return [n for n in sorted(s.ptys) if s.port_held(n)]
+
+
+def check_polling_stopped(s):
+    before = len(s.bytes_sent_to(3))
+    time.sleep(1.0)
+    check(len(s.bytes_sent_to(3)) == before, "no frame goes to the radio while the dialog is up")
+
+
+def check_polling_resumes(s, hz, shown):
+    s.tell_radio(3, f"freq {hz}")
+    s.wait("LF", "text", shown)
+
+
+def check_layout(s):
+    outer, _ = geometry(s, "TFConfig")
+    main_outer, _ = geometry(s, "TFCat")
+    check(s.get("TFConfig", "text") == "Config", "captioned 'Config'")
+    check(outer[2:] == (218, 160), f"outer size 218 x 160 ({outer})")
+    check(s.get("TFConfig", "sizeable") == "1", "a sizeable frame")
+    (x, y), (main_x, main_y) = centre(outer), centre(main_outer)
+    check(abs(x - main_x) <= 1 and abs(y - main_y) <= 1, f"centred on the main window ({outer} over {main_outer})")
+    for name, place, size, text, enabled, font, items in VISIBLE_CONTROLS:
+        lines = dict(s.driver("geometry", name))
+        got_place = tuple(int(v) for v in lines["place"].split(","))
+        got_size = tuple(int(v) for v in lines["window"].split(","))[2:]
+        check(got_place == place and (size is None or got_size == size),
+              f"{name} at {place}, {size or 'sized by its text'} ({got_place}, {got_size})")
+        got = {prop: s.get(name, prop) for prop in ("text", "enabled", "visible", "font")}
+        check(got == {"text": text, "enabled": enabled, "visible": "1", "font": font},
+              f"{name}: text {text!r}, enabled {enabled}, shown, font {font} ({got})")
+        if items is not None:
+            check(s.get(name, "items") == ",".join(items), f"{name} lists {','.join(items)}")
+    for name in ("CBTrans", "CBComCAT", "CBComPTT"):
+        check(s.get(name, "editable") == "1", f"{name} is a selector with editable text")
+    check(s.get("BOK", "default") == "1" and s.get("BExit", "default") == "0", "OK is the default button")
+    check(s.driver_value("tab-order", "TFConfig", key="tab-order") == TAB_ORDER, f"tab order {TAB_ORDER}")
+    for name, text, items in HIDDEN_CONTROLS:
+        check(s.get(name, "exists") == "1" and s.get(name, "visible") == "0", f"{name} is there, hidden")
+        check(s.get(name, "text") == text, f"{name} reads {text!r}")
+        if items is not None:
+            check(s.get(name, "items") == ",".join(items), f"{name} lists COM1 to COM9")
+
+
+def scenario_config_dialog(s):
+    start(s)
+    # The mouse rests on the frequency, its hint up, as the dialog opens: the
+    # dialog must still come up above the main window.
+    tip = s.driver_value("hover", "LF", key="tip")
+    check(tip == "Wheel Mouse", f"the frequency's hint is up ({tip!r})")
+    open_config(s)
+    check_layout(s)
+    check_polling_stopped(s)
+    check(held_ports(s) == [1, 2, 3], f"discovery holds every port it found: {held_ports(s)}")
+    check(s.get("TFConfig", "ontop") == "1", "the dialog stays above the main window")
+    s.screenshot()
+    tip = s.driver_value("hover", "CBComPTT", key="tip")
+    check(tip == "Only from list SetCOMs", f"the PTT selector's hint ({tip!r})")
+    s.driver("park-mouse")
+    # The close box: no port changes, and polling resumes on discovery's handle.
+    s.driver("close", "TFConfig")
+    s.wait("TFConfig", "visible", "0")
+    s.wait("TFCat", "enabled", "1")
+    check_polling_resumes(s, 7074000, "007.074,000")
+    check(held_ports(s) == [1, 2, 3], f"the ports stay as discovery left them: {held_ports(s)}")
+    check(s.pcat.poll() is None, "the program runs on")
+
+
+def scenario_config_ok_opens_ptt(s):
+    start(s)
+    open_config(s)
+    written = s.file(CONFIG_FILE).read_bytes()
+    s.driver("pick", "CBComPTT", "COM2")
+    s.wait("CBComPTT", "text", "COM2")
+    s.screenshot()
+    s.driver("key", "CBComPTT", "enter")  # OK is the default button
+    s.wait("TFConfig", "visible", "0")
+    # Every port was closed; COM2 opened as PTT port and COM3 as CAT port.
+    wait_for(lambda: held_ports(s) == [2, 3], "COM1 let go, COM2 and COM3 held")
+    check_polling_resumes(s, 7074000, "007.074,000")
+    check(s.file(CONFIG_FILE).read_bytes() == written, f"{CONFIG_FILE} is as discovery wrote it")
+    # The next showing names the chosen PTT port again.
+    open_config(s)
+    s.wait("CBComPTT", "text", "COM2")
+    s.driver("close", "TFConfig")
+    s.wait("TFConfig", "visible", "0")
+    check_polling_resumes(s, 3573000, "003.573,000")
+
+
+def scenario_config_ptt_without_digit(s):
+    start(s)
+    open_config(s)
+    s.driver("type", "CBComPTT", "COMX")
+    s.wait("CBComPTT", "text", "COMX")
+    s.driver("click", "BOK")
+    box = dict(s.driver("error-box"))
+    check(box.get("text") == "'X' is not a valid integer value", f"the conversion error is reported: {box}")
+    s.screenshot()
+    check(s.get("TFConfig", "visible") == "1", "the dialog stays open")
+    wait_for(lambda: held_ports(s) == [], "every port closed, the CAT port not reopened")
+    s.driver("confirm-error")
+    s.wait("TFConfig", "enabled", "1")
+    check(s.get("TFConfig", "visible") == "1", "the dialog is still open after the report")
+    # Typed text goes to the open unchanged: "com2" names COM2.
+    s.driver("type", "CBComPTT", "com2")
+    s.wait("CBComPTT", "text", "com2")
+    s.driver("click", "BOK")
+    s.wait("TFConfig", "visible", "0")
+    wait_for(lambda: held_ports(s) == [2, 3], "COM2 and COM3 held")
+    check_polling_resumes(s, 7074000, "007.074,000")
+
+
+def scenario_config_exit(s):
+    start(s)
+    export = s.file(EXPORT_FILE)
+    check(export.exists(), f"{EXPORT_FILE} written at start")
+    open_config(s)
+    written = s.file(CONFIG_FILE).read_bytes()
+    s.screenshot()
+    # From OK, the first to take the focus, Tab goes on through the PTT
+    # selector and the list to Exit; Enter then presses Exit, not OK.
+    for _ in range(3):
+        s.driver("key", "TFConfig", "tab")
+    s.driver("key", "TFConfig", "enter")
+    s.wait_for_exit("the dialog's Exit, by the keyboard")
+    check(export.exists(), f"{EXPORT_FILE} stays: the close handling did not run")
+    check(s.file(CONFIG_FILE).read_bytes() == written, f"{CONFIG_FILE} is as discovery wrote it")
+
+
+SCENARIOS = {
+    "config_dialog": scenario_config_dialog,
+    "config_ok_opens_ptt": scenario_config_ok_opens_ptt,
+    "config_ptt_without_digit": scenario_config_ptt_without_digit,
+    "config_exit": scenario_config_exit,
+}
