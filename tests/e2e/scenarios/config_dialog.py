@@ -57,7 +57,7 @@ def wait_for(condition, what, timeout_s=10):
 
 
 def held_ports(s):
-    return [n for n in sorted(s.ptys) if s.port_held(n)]
+    return [n for n in sorted(s.radio_ptys) if s.port_held(n)]
 
 
 def check_polling_stopped(s):
