@@ -37,6 +37,11 @@ std::int64_t EventLoop::NowMicros() const {
 }
 
 void EventLoop::Run() {
+  if (verbose_) {
+    // Lets a reader put the logs of several radios, and its own clock, on one time line.
+    const double startMillis = std::chrono::duration<double, std::milli>(start_.time_since_epoch()).count();
+    std::fprintf(stderr, "civsim: log times count from CLOCK_MONOTONIC %.3f ms\n", startMillis);
+  }
   while (!quit_) {
     WriteDueBytes();
     WaitForEvents();
