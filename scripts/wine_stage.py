@@ -148,6 +148,14 @@ def com_links(prefix):
     return sorted(p.name for p in (Path(prefix) / "dosdevices").iterdir() if p.name.startswith("com"))
 
 
+def read_hex_fixture(path):
+    """The bytes of a hex fixture (a saved dunmir.ini, say): the hex pairs before '#' on each line."""
+    data = bytearray()
+    for line in Path(path).read_text().splitlines():
+        data.extend(int(pair, 16) for pair in line.split("#", 1)[0].split())
+    return bytes(data)
+
+
 # The display.
 
 def start_xvfb(width, height, preexec_fn=die_with_parent):
@@ -227,6 +235,28 @@ def start_radio(civsim, link, control, *civsim_args, stderr=None, preexec_fn=die
         stop_process(process, "civsim")
         raise StageError(f"civsim for {link} did not come up")
     return process, pty
+
+
+def read_radio_log(path):
+    """(milliseconds, direction, bytes) of every chunk in a civsim --verbose log:
+    "<-" what the program sent, "->" what the radio side put on the line. The
+    milliseconds count from the radio's start (radio_log_origin)."""
+    chunks = []
+    for line in Path(path).read_text(errors="replace").splitlines():
+        parts = line.split()
+        if len(parts) >= 4 and parts[0] == "civsim" and parts[2] == "ms" and parts[3] in ("<-", "->"):
+            chunks.append((float(parts[1]), parts[3], bytes(int(b, 16) for b in parts[4:])))
+    return chunks
+
+
+def radio_log_origin(path):
+    """Where the times of a civsim --verbose log start, in milliseconds of
+    CLOCK_MONOTONIC (time.monotonic() * 1000 reads the same clock)."""
+    with open(path, errors="replace") as log:
+        for line in log:
+            if line.startswith("civsim: log times count from CLOCK_MONOTONIC "):
+                return float(line.split()[-2])
+    raise StageError(f"{path} does not say where its times start")
 
 
 def tell_radio(control, line, timeout_s=5):

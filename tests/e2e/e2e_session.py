@@ -19,11 +19,12 @@ from pathlib import Path
 REPO = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(REPO / "scripts"))
 
-# The runner takes STOP_SIGNALS, StageError, boot_prefix and run_bounded from here too.
+# The runner takes STOP_SIGNALS, StageError, boot_prefix and run_bounded from here too, the
+# scenarios read_hex_fixture.
 from wine_stage import (STOP_SIGNALS, WINE_ENV, StageError, boot_prefix, check_wineserver,  # noqa: E402,F401
-                        com_links, die_with_parent, hold_signals, park_pointer, restore_signals, run_bounded,
-                        screenshot, start_radio, start_wine_session, start_xvfb, stop_process, tell_radio,
-                        wine_environment)
+                        com_links, die_with_parent, hold_signals, park_pointer, read_hex_fixture, read_radio_log,
+                        restore_signals, run_bounded, screenshot, start_radio, start_wine_session, start_xvfb,
+                        stop_process, tell_radio, wine_environment)
 
 EXPORT_FILE = "zuzavo.mem"
 CONFIG_FILE = "dunmir.ini"
@@ -140,12 +141,7 @@ class Session:
     def radio_log(self, port_no):
         """(milliseconds, direction, bytes) of every chunk on COM<port_no>'s line:
         "<-" what the program sent, "->" what the radio side put on the line."""
-        chunks = []
-        for line in (self.work / f"radio-com{port_no}.log").read_text(errors="replace").splitlines():
-            parts = line.split()
-            if len(parts) >= 4 and parts[0] == "civsim" and parts[2] == "ms" and parts[3] in ("<-", "->"):
-                chunks.append((float(parts[1]), parts[3], bytes(int(b, 16) for b in parts[4:])))
-        return chunks
+        return read_radio_log(self.work / f"radio-com{port_no}.log")
 
     def bytes_sent_to(self, port_no):
         """Everything the program has written to COM<port_no> so far."""
@@ -306,14 +302,6 @@ class PortOpenWatch:
         if self.fd >= 0:
             os.close(self.fd)
             self.fd = -1
-
-
-def read_hex_fixture(path):
-    """The bytes of a hex fixture: the hex pairs before '#' on each line."""
-    data = bytearray()
-    for line in Path(path).read_text().splitlines():
-        data.extend(int(pair, 16) for pair in line.split("#", 1)[0].split())
-    return bytes(data)
 
 
 def geometry(session, name):
