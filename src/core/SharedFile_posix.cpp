@@ -8,7 +8,7 @@
 
 namespace pcat {
 
-std::FILE* OpenSharedFileHandle(const std::filesystem::path& path, FileOpen how, FileSharing) {
+std::FILE* OpenSharedFileHandle(const NativePath& path, FileOpen how, FileSharing) {
   if (IsMarkedReadOnly(path)) {
     errno = EACCES;
     return nullptr;
