@@ -119,6 +119,13 @@ class RadioLog:
                 and (command is None or data[4] == command) and (address is None or data[2] == address)]
 
 
+    def applied(self, control_line):
+        """When civsim applied a control line, the last time it did."""
+        origin = radio_log_origin(self.path)
+        times = [origin + float(line.split()[1]) for line in Path(self.path).read_text(errors="replace").splitlines()
+                 if line.startswith("civsim ") and line.split(None, 4)[3:] == ["ctl", control_line]]
+        return times[-1] if times else None
+
     def reply_end(self, reply, since_ms):
         """When the last byte of `reply` went on the line, the first time after since_ms."""
         origin = radio_log_origin(self.path)
@@ -417,8 +424,9 @@ def measure_pcat_poll(bench, figures):
 
 
 def measure_display_latency(bench, figures):
-    """Dial changes at random moments of the cycle; for each, the time until
-    LF shows the new frequency and the read-frequency requests sent meanwhile."""
+    """Dial changes at random moments of the cycle; for each, the time from
+    civsim's change to the new frequency on LF, the read-frequency requests
+    that civsim took in meanwhile, and the part after the reply."""
     dial = random.Random(11)
     follower = LabelFollower(bench, "LF", DIAL_CHANGES * 2 + 20)
     wait_until(lambda: follower.texts, 20, "the UI driver does not follow LF")
@@ -426,10 +434,11 @@ def measure_display_latency(bench, figures):
     for change in range(DIAL_CHANGES):
         hz = 7_000_000 + 1000 * (change + 1) + 100 * dial.randrange(10)
         time.sleep(0.4 + dial.random() * 0.3)
-        changed = time.monotonic() * 1000
+        told = time.monotonic() * 1000
         bench.tell_radio(3, f"freq {hz}")
-        seen = follower.wait_for(label_text(hz), changed, 10)
+        seen = follower.wait_for(label_text(hz), told, 10)
         log = bench.radio_log(3)
+        changed = log.applied(f"freq {hz}")
         replied = log.reply_end(frequency_reply(IC7600, hz), changed)
         latencies.append(seen - changed)
         requests.append(len([t for t in log.requests(11, READ_FREQUENCY) if changed < t <= seen]))

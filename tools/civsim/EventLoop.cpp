@@ -126,8 +126,14 @@ void EventLoop::ReadControl(std::size_t index) {
 }
 
 void EventLoop::ApplyControl(const std::string& line) {
-  const ControlOutcome outcome = ApplyControlLine(line, radio_, NowMicros());
-  if (!outcome.error.empty()) std::fprintf(stderr, "civsim: %s: %s\n", outcome.error.c_str(), line.c_str());
+  const std::int64_t now = NowMicros();
+  const ControlOutcome outcome = ApplyControlLine(line, radio_, now);
+  if (!outcome.error.empty()) {
+    std::fprintf(stderr, "civsim: %s: %s\n", outcome.error.c_str(), line.c_str());
+  } else if (verbose_) {
+    // On the traffic's time line, so a reader can tell which requests came after the change.
+    std::fprintf(stderr, "civsim %10.3f ms ctl %s\n", static_cast<double>(now) / 1000.0, line.c_str());
+  }
   if (outcome.quit) quit_ = true;
 }
 

@@ -138,8 +138,9 @@ constexpr OptionEntry kLineOptions[] = {
      "\"--control -\" reads them from standard input (its end does not end civsim)",
      Control},
     {"verbose", 'v', "",
-     "log every byte received and sent on standard error, with its time in ms;\n"
-     "a first line gives where the times start on CLOCK_MONOTONIC",
+     "log every byte received and sent, and every control line applied, on\n"
+     "standard error with its time in ms; a first line gives where the times\n"
+     "start on CLOCK_MONOTONIC",
      Verbose},
     {"help", 'h', "", "show this text", Help},
 };
