@@ -381,10 +381,11 @@ def wait_until(condition, timeout_s, what):
 
 # The measurements.
 
-def measure_floor_poll(bench, figures):
-    bench.start_radios("floor-poll", [3], "--model", "IC7600")
-    floor = subprocess.Popen(["wine", str(POLL_FLOOR), "poll", "COM3", str(FLOOR_POLL_CYCLES), f"{IC7600:02X}"],
-                             env=bench.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+def measure_floor_poll(bench, figures, key, *floor_args):
+    """The floor's cycle periods and CPU; with "timer" its cycles start on ticks."""
+    bench.start_radios(f"{key}-poll", [3], "--model", "IC7600")
+    floor = subprocess.Popen(["wine", str(POLL_FLOOR), "poll", "COM3", str(FLOOR_POLL_CYCLES), f"{IC7600:02X}",
+                              *floor_args], env=bench.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     bench.processes.append((floor, "poll_floor"))
     log = bench.radio_log(3)
     first = wait_until(lambda: log.requests(11, READ_FREQUENCY), 30, "the floor sent nothing")[0]
@@ -393,13 +394,12 @@ def measure_floor_poll(bench, figures):
     cpu.start()
     window_start = time.monotonic() * 1000
     time.sleep(CPU_INTERVAL_S)
-    figures["floor cpu"] = cpu.stop()
+    figures[f"{key} cpu"] = cpu.stop()
     window_end = time.monotonic() * 1000
     out, err = floor.communicate(timeout=120)
     if floor.returncode != 0:
         raise Failed(f"poll_floor.exe failed: {out.decode()} {err.decode()}")
-    figures["floor periods"] = periods_between(log.requests(11, READ_FREQUENCY), window_start, window_end)
-    figures["floor says"] = out.decode().strip()
+    figures[f"{key} periods"] = periods_between(log.requests(11, READ_FREQUENCY), window_start, window_end)
     bench.stop_radios()
 
 
@@ -487,45 +487,56 @@ def distance(value, floor):
 
 
 def print_table(figures, load_before, load_after):
-    pcat_periods, floor_periods = figures["pcat periods"], figures["floor periods"]
-    pcat_median, floor_median = statistics.median(pcat_periods), statistics.median(floor_periods)
-    pcat_p95, floor_p95 = percentile(pcat_periods, 0.95), percentile(floor_periods, 0.95)
+    """One row a figure: PCat.exe, its floor and the distance, the floor whose
+    cycles start on a 100 ms timer where that matters, and the goal."""
+    periods = {who: figures[f"{who} periods"] for who in ("pcat", "floor", "timer_floor")}
+    median = {who: statistics.median(values) for who, values in periods.items()}
+    p95 = {who: percentile(values, 0.95) for who, values in periods.items()}
+    cpu = {who: figures[f"{who} cpu"] for who in ("pcat", "floor", "timer_floor")}
     latencies = figures["latencies"]
-    requests = figures["requests until shown"]
+    cycle = median["pcat"]
     size = figures["exe size"]
+
+    def with_floor(what, value, floor, timer_floor, unit, goal):
+        return (what, f"{value:.1f} {unit}", f"{floor:.1f} {unit}", distance(value, floor),
+                f"{timer_floor:.1f} {unit}", goal)
+
     rows = [
-        ("poll cycle period, median", f"{pcat_median:.1f} ms", f"{floor_median:.1f} ms",
-         distance(pcat_median, floor_median), "within 3 %"),
-        ("poll cycle period, 95th percentile", f"{pcat_p95:.1f} ms", f"{floor_p95:.1f} ms",
-         distance(pcat_p95, floor_p95), "within 3 %"),
+        with_floor("poll cycle period, median", median["pcat"], median["floor"], median["timer_floor"], "ms",
+                   "within 3 %"),
+        with_floor("poll cycle period, 95th percentile", p95["pcat"], p95["floor"], p95["timer_floor"], "ms",
+                   "within 3 %"),
         ("display latency, median / longest",
-         f"{statistics.median(latencies) / pcat_median:.2f} / {max(latencies) / pcat_median:.2f} cycles",
-         "", f"{statistics.median(latencies):.0f} / {max(latencies):.0f} ms", "within 1 cycle"),
-        ("  requests until shown, most", f"{max(requests)}", "1", "", ""),
+         f"{statistics.median(latencies) / cycle:.2f} / {max(latencies) / cycle:.2f} cycles", "", "", "",
+         "within 1 cycle"),
+        ("  the same in ms", f"{statistics.median(latencies):.0f} / {max(latencies):.0f} ms", "", "", "", ""),
+        ("  read-frequency requests until shown", f"at most {max(figures['requests until shown'])}", "1", "", "",
+         ""),
         ("  reply on the wire to text on LF", f"{statistics.median(figures['reply to shown']):.0f} / "
-         f"{max(figures['reply to shown']):.0f} ms", "", "", ""),
-        ("CPU while polling, program", f"{figures['pcat cpu']['program']:.2f} %",
-         f"{figures['floor cpu']['program']:.2f} %", "", "below 1 %"),
-        ("CPU while polling, wineserver", f"{figures['pcat cpu']['wineserver']:.2f} %",
-         f"{figures['floor cpu']['wineserver']:.2f} %", "", "below 1 %"),
-        ("window shown to first frame", f"{figures['start to first frame']:.0f} ms", "", "", "within 200 ms"),
+         f"{max(figures['reply to shown']):.0f} ms", "", "", "", ""),
+        ("CPU while polling, program", f"{cpu['pcat']['program']:.2f} %", f"{cpu['floor']['program']:.2f} %", "",
+         f"{cpu['timer_floor']['program']:.2f} %", "below 1 %"),
+        ("CPU while polling, wineserver", f"{cpu['pcat']['wineserver']:.2f} %",
+         f"{cpu['floor']['wineserver']:.2f} %", "", f"{cpu['timer_floor']['wineserver']:.2f} %", "below 1 %"),
+        ("window shown to first frame", f"{figures['start to first frame']:.0f} ms", "", "", "", "within 200 ms"),
         ("discovery, 9 ports without a radio", f"{figures['pcat nine']:.0f} ms", f"{figures['floor nine']:.0f} ms",
-         distance(figures["pcat nine"], figures["floor nine"]), "within 5 %"),
+         distance(figures["pcat nine"], figures["floor nine"]), "", "within 5 %"),
         ("discovery, radio on COM3", f"{figures['pcat com3']:.0f} ms", f"{figures['floor com3']:.0f} ms",
-         distance(figures["pcat com3"], figures["floor com3"]), "within 5 %"),
-        ("exe size", f"{size / 1000:.0f} KB ({size} bytes)", "", "", "under 800 KB"),
+         distance(figures["pcat com3"], figures["floor com3"]), "", "within 5 %"),
+        ("exe size", f"{size / 1000:.0f} KB ({size} bytes)", "", "", "", "under 800 KB"),
     ]
-    header = ("figure", "PCat.exe", "floor", "distance", "goal")
+    header = ("figure", "PCat.exe", "floor", "distance", "floor on a timer", "goal")
     widths = [max(len(row[i]) for row in [header, *rows]) for i in range(len(header))]
     print()
     for row in [header, tuple("-" * w for w in widths), *rows]:
         print("  ".join(cell.ljust(width) for cell, width in zip(row, widths)).rstrip())
     print()
-    print(f"periods: {len(pcat_periods)} of PCat.exe, {len(floor_periods)} of the floor "
-          f"({figures['floor says']}); latencies (ms): {', '.join(f'{v:.0f}' for v in latencies)}, "
-          f"of which after the reply: {', '.join(f'{v:.0f}' for v in figures['reply to shown'])}")
-    print("discovery: first to last probe frame on the wire, 89 of 90 and 22 of 23 exchanges; "
-          "the floor makes the same number of probes on one port")
+    print(f"cycle periods: {len(periods['pcat'])} of PCat.exe, {len(periods['floor'])} of the floor and "
+          f"{len(periods['timer_floor'])} of the floor on a timer, over {CPU_INTERVAL_S:.0f} s each")
+    print(f"display latencies (ms): {', '.join(f'{v:.0f}' for v in latencies)}; of which after the reply: "
+          f"{', '.join(f'{v:.0f}' for v in figures['reply to shown'])}")
+    print("discovery: first to last probe frame on the wire (89 of 90, 22 of 23 exchanges); "
+          "the floor makes as many probes on one port")
     print(f"load average (1 min) at the start and the end: {load_before:.2f}, {load_after:.2f}")
 
 
@@ -544,7 +555,9 @@ def main():
     try:
         with Bench(options.pcat, options.logs) as bench:
             steps = [
-                ("floor: poll cycles", lambda: measure_floor_poll(bench, figures)),
+                ("floor: poll cycles", lambda: measure_floor_poll(bench, figures, "floor")),
+                ("floor: poll cycles on a 100 ms timer", lambda: measure_floor_poll(bench, figures, "timer_floor",
+                                                                                    "timer")),
                 ("PCat.exe: polling, CPU, display", lambda: measure_pcat_poll(bench, figures)),
                 ("floor: 90 probes", lambda: measure_floor_probes(bench, figures, "nine", 1, 90,
                                                                   FIRST_PROBE_ADDRESS, "--off")),

@@ -3,9 +3,12 @@
 // ports, made with the bare Win32 calls and nothing around them: no state
 // object, no window, no labels, no files.
 //
-//   poll_floor.exe poll COMn CYCLES ADDRESS_HEX
+//   poll_floor.exe poll COMn CYCLES ADDRESS_HEX [timer]
 //       CYCLES poll cycles back to back: read frequency (03), then read
-//       mode (04), each an 11-byte write and a 32-byte read.
+//       mode (04), each an 11-byte write and a 32-byte read. With "timer",
+//       each cycle starts on a tick of a 100 ms thread timer taken from the
+//       message queue, as a timer-driven program's cycles do; under Wine the
+//       timer's wake-ups move the ends of the read windows.
 //   poll_floor.exe probe COMn TRIES ADDRESS_HEX [LAST_ADDRESS_HEX]
 //       TRIES discovery probes back to back, each a 6-byte write and a
 //       32-byte read; the last one goes to LAST_ADDRESS_HEX when given.
@@ -85,7 +88,14 @@ class Exchanges {
   double millis_ = 0;
 };
 
-int Poll(HANDLE port, int cycles, std::uint8_t address) {
+// Waits for the thread timer's next tick; one that fell due meanwhile comes at once.
+void AwaitTick() {
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0 && msg.message != WM_TIMER) {
+  }
+}
+
+int Poll(HANDLE port, int cycles, std::uint8_t address, bool onTimer) {
   using namespace pcat::civ;
   const std::uint8_t readFrequency[kRequestFrameSize] = {kPreamble, kPreamble, address, kControllerAddress,
                                                          kCmdReadFrequency, kEndOfMessage};
@@ -93,7 +103,9 @@ int Poll(HANDLE port, int cycles, std::uint8_t address) {
                                                     kCmdReadMode, kEndOfMessage};
   Exchanges exchanges(port);
   bool allEchoed = true;
+  if (onTimer) SetTimer(nullptr, 0, 100, nullptr);
   for (int i = 0; i < cycles; ++i) {
+    if (onTimer) AwaitTick();
     allEchoed &= exchanges.Run(readFrequency, kRequestFrameSize);
     allEchoed &= exchanges.Run(readMode, kRequestFrameSize);
   }
@@ -117,7 +129,7 @@ int Probe(HANDLE port, int tries, std::uint8_t address, std::uint8_t lastAddress
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: poll_floor.exe poll COMn CYCLES ADDRESS_HEX\n"
+               "usage: poll_floor.exe poll COMn CYCLES ADDRESS_HEX [timer]\n"
                "       poll_floor.exe probe COMn TRIES ADDRESS_HEX [LAST_ADDRESS_HEX]\n");
   return 2;
 }
@@ -137,7 +149,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::uint8_t address = Address(argv[4]);
-  const int result = command == "poll" ? Poll(port, count, address)
+  const bool onTimer = argc > 5 && std::string(argv[5]) == "timer";
+  const int result = command == "poll" ? Poll(port, count, address, onTimer)
                                        : Probe(port, count, address, argc > 5 ? Address(argv[5]) : address);
   CloseHandle(port);
   std::fflush(stdout);
