@@ -40,9 +40,9 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-from wine_stage import (REPO, WINE_ENV, StageError, boot_prefix, hold_signals, park_pointer,  # noqa: E402
-                        radio_log_origin, read_hex_fixture, read_radio_log, restore_signals, run_bounded,
-                        start_radio, start_wine_session, start_xvfb, stop_process, tell_radio, wine_environment)
+from wine_stage import (REPO, WINE_ENV, Staged, StageError, boot_prefix, radio_log_origin,  # noqa: E402
+                        read_hex_fixture, read_radio_log, run_bounded, start_radio, start_session_on_xvfb,
+                        stop_process, tell_radio)
 
 WINDOWS_BUILD = REPO / "build" / "windows"
 PCAT_EXE = WINDOWS_BUILD / "PCat.exe"
@@ -256,7 +256,7 @@ def label_text(hz):
 
 # The stage.
 
-class Bench:
+class Bench(Staged):
     def __init__(self, pcat_exe, logs=None):
         self.pcat_exe = Path(pcat_exe)
         self.logs = logs
@@ -272,43 +272,32 @@ class Bench:
         self.processes = []  # other processes started here, with their names
         self.pcat = None
 
-    def __enter__(self):
-        try:
-            self.app_dir.mkdir()
-            shutil.copy2(self.pcat_exe, self.app_dir / "PCat.exe")
-            print(f"booting a private Wine prefix in {self.prefix} ...", flush=True)
-            boot_prefix(self.prefix, wine_draws_frames=True)
-            self.xvfb, self.display = start_xvfb(*SCREEN)
-            self.env = wine_environment(self.prefix, self.display)
-            self.wineserver = start_wine_session(self.prefix, self.env)
-            park_pointer(self.display)
-            self.watch = WindowMapWatch(self.display)
-        except BaseException:
-            self.__exit__()
-            raise
-        return self
+    def set_up(self):
+        self.app_dir.mkdir()
+        shutil.copy2(self.pcat_exe, self.app_dir / "PCat.exe")
+        print(f"booting a private Wine prefix in {self.prefix} ...", flush=True)
+        boot_prefix(self.prefix, wine_draws_frames=True)
+        # The pointer off the window: a tool tip's timer would add to the figures.
+        self.xvfb, self.display, self.env, self.wineserver = start_session_on_xvfb(self.prefix, SCREEN)
+        self.watch = WindowMapWatch(self.display)
 
-    def __exit__(self, *exc):
-        held = hold_signals()
-        try:
-            if self.watch:
-                self.watch.close()
-            run_bounded([WINE_ENV, "kill", self.prefix], timeout_s=40)
-            stop_process(self.pcat, "PCat.exe")
-            for process, name in self.processes:
-                stop_process(process, name)
-            self.stop_radios()
-            stop_process(self.wineserver, "wineserver")
-            stop_process(self.xvfb, "Xvfb")
-            run_bounded([WINE_ENV, "destroy", self.prefix], timeout_s=60)
-            if self.logs:
-                Path(self.logs).mkdir(parents=True, exist_ok=True)
-                for log in self.work.glob("*.log"):
-                    shutil.copy2(log, Path(self.logs) / log.name)
-            shutil.rmtree(self.work, ignore_errors=True)
-        finally:
-            restore_signals(held)
-        return False
+    def clean_up(self):
+        if self.watch:
+            self.watch.close()
+        # Wine first: the prefix's wineserver ends its programs, and only those.
+        run_bounded([WINE_ENV, "kill", self.prefix], timeout_s=40)
+        stop_process(self.pcat, "PCat.exe")
+        for process, name in self.processes:
+            stop_process(process, name)
+        self.stop_radios()
+        stop_process(self.wineserver, "wineserver")
+        stop_process(self.xvfb, "Xvfb")
+        run_bounded([WINE_ENV, "destroy", self.prefix], timeout_s=60)
+        if self.logs:
+            Path(self.logs).mkdir(parents=True, exist_ok=True)
+            for log in self.work.glob("*.log"):
+                shutil.copy2(log, Path(self.logs) / log.name)
+        shutil.rmtree(self.work, ignore_errors=True)
 
     # Radios.
 
@@ -573,6 +562,9 @@ def main():
                 step()
     except (Failed, StageError, subprocess.SubprocessError, OSError) as failure:
         print(f"bench_wine: {failure}", file=sys.stderr)
+        return 1
+    except KeyboardInterrupt:
+        print("bench_wine: stopped", file=sys.stderr)
         return 1
     print_table(figures, load_before, os.getloadavg()[0])
     return 0

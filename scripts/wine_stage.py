@@ -58,6 +58,34 @@ def restore_signals(held):
         signal.signal(signum, handler)
 
 
+class Staged:
+    """A context whose set_up starts what a run needs and whose clean_up stops
+    it all again, also after a set-up that failed half-way, with the stop
+    signals held meanwhile."""
+
+    def set_up(self):
+        raise NotImplementedError
+
+    def clean_up(self):
+        raise NotImplementedError
+
+    def __enter__(self):
+        try:
+            self.set_up()
+        except BaseException:
+            self.__exit__()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        held = hold_signals()
+        try:
+            self.clean_up()
+        finally:
+            restore_signals(held)
+        return False
+
+
 def run_bounded(args, timeout_s):
     """One clean-up command: a hang or failure is reported, and clean-up goes on."""
     try:
@@ -133,6 +161,24 @@ def start_wine_session(prefix, env, preexec_fn=die_with_parent):
         stop_process(wineserver, "wineserver")
         raise
     return wineserver
+
+
+def start_session_on_xvfb(prefix, screen, preexec_fn=die_with_parent):
+    """A private Xvfb of `screen` (width, height), the prefix's Wine session on
+    it, and the pointer parked off the windows to come; returns (Xvfb process,
+    display, Wine environment, wineserver process). What was started is
+    stopped again when a later part fails."""
+    xvfb, display = start_xvfb(*screen, preexec_fn=preexec_fn)
+    wineserver = None
+    try:
+        env = wine_environment(prefix, display)
+        wineserver = start_wine_session(prefix, env, preexec_fn=preexec_fn)
+        park_pointer(display)
+    except BaseException:
+        stop_process(wineserver, "wineserver")
+        stop_process(xvfb, "Xvfb")
+        raise
+    return xvfb, display, env, wineserver
 
 
 def check_wineserver(wineserver):
