@@ -57,8 +57,8 @@ READ_FREQUENCY = 0x03
 SCREEN = (800, 600)
 
 WARM_UP_S = 1.5  # polling settles before anything is measured
-CPU_INTERVAL_S = 12.0  # at least 70 cycles at the floor's pace
-FLOOR_POLL_CYCLES = 100  # a little longer than the warm-up and the CPU interval
+CPU_INTERVAL_S = 20.0  # about 130 cycles; CPU time comes in 10 ms ticks, 0.05 % of this
+FLOOR_POLL_CYCLES = 160  # a little longer than the warm-up and the CPU interval
 DIAL_CHANGES = 10
 PCAT_LIMIT_S = 60
 
