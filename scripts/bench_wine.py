@@ -5,7 +5,8 @@ beside its floor, in one run on one stage.
 The stage is the one the end-to-end tests and the demo use (wine_stage): a
 private prefix, a private Xvfb, a persistent wineserver, civsim radios paced at
 9600 baud 8N2 as COM ports. The floor is poll_floor.exe: the same exchanges
-with the bare Win32 calls, under the same Wine, in the same run.
+with the bare Win32 calls, under the same Wine, in the same run; a second
+floor starts its cycles on the ticks of a 100 ms timer, as the program does.
 
   poll cycle period   from civsim's timestamps of the read-frequency requests
   display latency     a dial change on civsim to the new text on LF, as the UI

@@ -3,11 +3,12 @@
 //
 // Paths are strings in the platform's own path characters (wide on Windows),
 // joined by hand. The program uses no std::filesystem::path: with mingw's
-// static C++ library its code drags the whole of the locale machinery into
-// the exe, well over half of the program's size.
+// static C++ library its code drags the locale's facets and the iostreams
+// into the exe, four fifths of what the program would weigh.
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace pcat {
