@@ -25,8 +25,14 @@ test: build
 	ctest --preset fuzz
 	ctest --preset native
 
-bench: build
+# The core's benchmarks, then PCat.exe under Wine beside its floor (scripts/bench_wine.py).
+bench: deps
+	cmake --preset native
+	cmake --build --preset native
+	cmake --preset windows
+	cmake --build --preset windows
 	./build/native/tests/pcat_bench
+	python3 scripts/bench_wine.py
 
 # Only what the demo runs: civsim and PCat.exe.
 demo: deps

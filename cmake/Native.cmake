@@ -1,6 +1,6 @@
 # Native (Linux) build: the core's POSIX file side, the radio model, civsim,
 # the unit tests and the benchmarks, or (PCAT_FUZZ) the fuzz targets.
-target_sources(pcat_core PRIVATE src/core/SharedFile_posix.cpp)
+target_sources(pcat_core PRIVATE src/core/SharedFile_posix.cpp src/core/ProgramFiles_posix.cpp)
 
 add_library(radio_model STATIC tools/civsim/RadioModel.cpp)
 target_include_directories(radio_model PUBLIC tools/civsim src)

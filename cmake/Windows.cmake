@@ -1,6 +1,6 @@
 # Windows build: the Win32 serial backend, the frontend and PCat.exe, plus the
 # Windows test programs that the native test tiers run under Wine.
-target_sources(pcat_core PRIVATE src/core/SharedFile_win.cpp)
+target_sources(pcat_core PRIVATE src/core/SharedFile_win.cpp src/core/ProgramFiles_win.cpp)
 if(MINGW)
   # One exe with no DLL beside it.
   add_link_options(-static -static-libgcc -static-libstdc++)

@@ -58,6 +58,34 @@ def restore_signals(held):
         signal.signal(signum, handler)
 
 
+class Staged:
+    """A context whose set_up starts what a run needs and whose clean_up stops
+    it all again, also after a set-up that failed half-way, with the stop
+    signals held meanwhile."""
+
+    def set_up(self):
+        raise NotImplementedError
+
+    def clean_up(self):
+        raise NotImplementedError
+
+    def __enter__(self):
+        try:
+            self.set_up()
+        except BaseException:
+            self.__exit__()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        held = hold_signals()
+        try:
+            self.clean_up()
+        finally:
+            restore_signals(held)
+        return False
+
+
 def run_bounded(args, timeout_s):
     """One clean-up command: a hang or failure is reported, and clean-up goes on."""
     try:
@@ -135,6 +163,24 @@ def start_wine_session(prefix, env, preexec_fn=die_with_parent):
     return wineserver
 
 
+def start_session_on_xvfb(prefix, screen, preexec_fn=die_with_parent):
+    """A private Xvfb of `screen` (width, height), the prefix's Wine session on
+    it, and the pointer parked off the windows to come; returns (Xvfb process,
+    display, Wine environment, wineserver process). What was started is
+    stopped again when a later part fails."""
+    xvfb, display = start_xvfb(*screen, preexec_fn=preexec_fn)
+    wineserver = None
+    try:
+        env = wine_environment(prefix, display)
+        wineserver = start_wine_session(prefix, env, preexec_fn=preexec_fn)
+        park_pointer(display)
+    except BaseException:
+        stop_process(wineserver, "wineserver")
+        stop_process(xvfb, "Xvfb")
+        raise
+    return xvfb, display, env, wineserver
+
+
 def check_wineserver(wineserver):
     """Had wine started a wineserver of its own first, ours has ended, and the
     next session start would link COM1 to the host's port again."""
@@ -146,6 +192,14 @@ def check_wineserver(wineserver):
 
 def com_links(prefix):
     return sorted(p.name for p in (Path(prefix) / "dosdevices").iterdir() if p.name.startswith("com"))
+
+
+def read_hex_fixture(path):
+    """The bytes of a hex fixture (a saved dunmir.ini, say): the hex pairs before '#' on each line."""
+    data = bytearray()
+    for line in Path(path).read_text().splitlines():
+        data.extend(int(pair, 16) for pair in line.split("#", 1)[0].split())
+    return bytes(data)
 
 
 # The display.
@@ -227,6 +281,28 @@ def start_radio(civsim, link, control, *civsim_args, stderr=None, preexec_fn=die
         stop_process(process, "civsim")
         raise StageError(f"civsim for {link} did not come up")
     return process, pty
+
+
+def read_radio_log(path):
+    """(milliseconds, direction, bytes) of every chunk in a civsim --verbose log:
+    "<-" what the program sent, "->" what the radio side put on the line. The
+    milliseconds count from the radio's start (radio_log_origin)."""
+    chunks = []
+    for line in Path(path).read_text(errors="replace").splitlines():
+        parts = line.split()
+        if len(parts) >= 4 and parts[0] == "civsim" and parts[2] == "ms" and parts[3] in ("<-", "->"):
+            chunks.append((float(parts[1]), parts[3], bytes(int(b, 16) for b in parts[4:])))
+    return chunks
+
+
+def radio_log_origin(path):
+    """Where the times of a civsim --verbose log start, in milliseconds of
+    CLOCK_MONOTONIC (time.monotonic() * 1000 reads the same clock)."""
+    with open(path, errors="replace") as log:
+        for line in log:
+            if line.startswith("civsim: log times count from CLOCK_MONOTONIC "):
+                return float(line.split()[-2])
+    raise StageError(f"{path} does not say where its times start")
 
 
 def tell_radio(control, line, timeout_s=5):

@@ -99,7 +99,7 @@ bool ReadCatFile(AppState& app) {
   // 1. Empty the table.
   app.ConfigTable.fill(Text{});
   // 2. The file beside the program.
-  const std::filesystem::path path = ConfigFilePath(app.programDir);
+  const NativePath path = ConfigFilePath(app.programDir);
   // 3. No file: discovery builds the table and writes the file.
   if (!FileExists(path)) return TestComP(app);
   std::optional<SharedFile> file;
@@ -119,7 +119,7 @@ bool ReadCatFile(AppState& app) {
 
 void WriteCatFile(AppState& app) {
   // 1. The file beside the program.
-  const std::filesystem::path path = ConfigFilePath(app.programDir);
+  const NativePath path = ConfigFilePath(app.programDir);
   std::optional<SharedFile> file;
   try {
     // 2. Create anew, for reading and writing, shared both ways.

@@ -4,11 +4,11 @@
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <vector>
 
 #include "core/CivProtocol.h"
 #include "core/CommApi.h"
+#include "core/ProgramFiles.h"
 #include "core/Ui.h"
 #include "text/TextHelpers.h"
 
@@ -18,13 +18,13 @@ inline constexpr int kConfigEntryCount = 160;
 inline constexpr int kPortCount = 9;  // COM1..COM9
 
 struct AppState {
-  AppState(CommApi& commApi, Ui& userInterface, std::filesystem::path directory)
+  AppState(CommApi& commApi, Ui& userInterface, NativePath directory)
       : comm(commApi), ui(userInterface), programDir(std::move(directory)) {}
 
   // What the routines work through.
   CommApi& comm;
   Ui& ui;
-  std::filesystem::path programDir;  // directory of the program's executable
+  NativePath programDir;  // directory of the program's executable
 
   // Flags, 0 or 1.
   int PollEnabled = 0;

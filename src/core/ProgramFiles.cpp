@@ -1,35 +1,45 @@
 #include "core/ProgramFiles.h"
 
-#include <system_error>
+#include <string>
 
 namespace pcat {
+namespace {
 
-std::filesystem::path ConfigFilePath(const std::filesystem::path& programDir) {
-  return programDir / kConfigFileName;
+constexpr auto kSeparator = std::filesystem::path::preferred_separator;
+
+bool IsSeparator(NativePath::value_type c) { return c == kSeparator || c == '/'; }
+
+[[maybe_unused]] std::string Narrowed(const std::string& text) { return text; }
+
+[[maybe_unused]] std::string Narrowed(const std::wstring& text) {
+  std::string narrow;
+  for (const wchar_t c : text) narrow += c > 0 && c < 0x80 ? static_cast<char>(c) : '?';
+  return narrow;
 }
 
-std::filesystem::path ExportFilePath(const std::filesystem::path& programDir) {
-  return programDir / kExportFileName;
+}  // namespace
+
+NativePath PathInDirectory(const NativePath& directory, std::string_view name) {
+  NativePath path = directory;
+  if (!path.empty() && !IsSeparator(path.back())) path += kSeparator;
+  // ASCII widened character by character is the same name in wide characters.
+  path.append(name.begin(), name.end());
+  return path;
 }
 
-bool FileExists(const std::filesystem::path& path) {
-  std::error_code ignored;
-  return std::filesystem::is_regular_file(path, ignored);
+NativePath ConfigFilePath(const NativePath& programDir) { return PathInDirectory(programDir, kConfigFileName); }
+
+NativePath ExportFilePath(const NativePath& programDir) { return PathInDirectory(programDir, kExportFileName); }
+
+std::string FileNameForMessages(const NativePath& path) {
+  std::size_t start = path.size();
+  while (start > 0 && !IsSeparator(path[start - 1])) --start;
+  return Narrowed(path.substr(start));
 }
 
-bool IsMarkedReadOnly(const std::filesystem::path& path) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  const fs::file_status status = fs::status(path, error);
-  if (error || !fs::exists(status)) return false;
-  const fs::perms writeBits = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-  return (status.permissions() & writeBits) == fs::perms::none;
-}
-
-void DeleteFileIfExists(const std::filesystem::path& path) {
+void DeleteFileIfExists(const NativePath& path) {
   if (!FileExists(path) || IsMarkedReadOnly(path)) return;
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
+  RemoveFile(path);
 }
 
 }  // namespace pcat

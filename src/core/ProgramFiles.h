@@ -1,21 +1,41 @@
-// The two files that live beside the program's executable.
+// The two files that live beside the program's executable, and the few file
+// calls the program makes on them.
+//
+// Paths are strings in the platform's own path characters (wide on Windows),
+// joined by hand. The program uses no std::filesystem::path: with mingw's
+// static C++ library its code drags the locale's facets and the iostreams
+// into the exe, four fifths of what the program would weigh.
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 namespace pcat {
 
-inline constexpr const char* kConfigFileName = "dunmir.ini";
-inline constexpr const char* kExportFileName = "zuzavo.mem";
+using NativePath = std::filesystem::path::string_type;
 
-std::filesystem::path ConfigFilePath(const std::filesystem::path& programDir);
-std::filesystem::path ExportFilePath(const std::filesystem::path& programDir);
+inline constexpr std::string_view kConfigFileName = "dunmir.ini";
+inline constexpr std::string_view kExportFileName = "zuzavo.mem";
+
+// The file of that (ASCII) name in the directory.
+NativePath PathInDirectory(const NativePath& directory, std::string_view name);
+NativePath ConfigFilePath(const NativePath& programDir);
+NativePath ExportFilePath(const NativePath& programDir);
+
+// The last part of a path, for messages; characters outside ASCII read '?'
+// where paths are wide.
+std::string FileNameForMessages(const NativePath& path);
 
 // Deletes the file when it exists; a failed deletion is not reported. A file
 // marked read-only cannot be deleted, as on Windows.
-void DeleteFileIfExists(const std::filesystem::path& path);
-bool FileExists(const std::filesystem::path& path);
-// No write permission for anyone: the read-only mark of the file system.
-bool IsMarkedReadOnly(const std::filesystem::path& path);
+void DeleteFileIfExists(const NativePath& path);
+
+// Platform part (ProgramFiles_posix.cpp, ProgramFiles_win.cpp).
+bool FileExists(const NativePath& path);
+// The read-only mark of the file system: on POSIX no write permission for anyone.
+bool IsMarkedReadOnly(const NativePath& path);
+// Deletes the file; false when that failed.
+bool RemoveFile(const NativePath& path);
 
 }  // namespace pcat

@@ -2,8 +2,8 @@
 
 namespace pcat {
 
-SharedFile::SharedFile(const std::filesystem::path& path, FileOpen how, FileSharing sharing)
-    : name_(path.filename().string()) {
+SharedFile::SharedFile(const NativePath& path, FileOpen how, FileSharing sharing)
+    : name_(FileNameForMessages(path)) {
   file_ = OpenSharedFileHandle(path, how, sharing);
   if (!file_) throw FileIoError("File access denied: " + name_);
 }

@@ -5,9 +5,10 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
+
+#include "core/ProgramFiles.h"
 
 namespace pcat {
 
@@ -28,7 +29,7 @@ enum class FileSharing { ReadAndWrite, ReadOnly };
 
 class SharedFile {
  public:
-  SharedFile(const std::filesystem::path& path, FileOpen how, FileSharing sharing);
+  SharedFile(const NativePath& path, FileOpen how, FileSharing sharing);
   ~SharedFile();
   SharedFile(const SharedFile&) = delete;
   SharedFile& operator=(const SharedFile&) = delete;
@@ -45,6 +46,6 @@ class SharedFile {
 };
 
 // Platform part: opens the file or returns null with errno set.
-std::FILE* OpenSharedFileHandle(const std::filesystem::path& path, FileOpen how, FileSharing sharing);
+std::FILE* OpenSharedFileHandle(const NativePath& path, FileOpen how, FileSharing sharing);
 
 }  // namespace pcat

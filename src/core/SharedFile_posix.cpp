@@ -23,7 +23,7 @@ std::FILE* Refuse(int fd) {
 
 }  // namespace
 
-std::FILE* OpenSharedFileHandle(const std::filesystem::path& path, FileOpen how, FileSharing sharing) {
+std::FILE* OpenSharedFileHandle(const NativePath& path, FileOpen how, FileSharing sharing) {
   if (IsMarkedReadOnly(path)) return Refuse(-1);
   const bool create = how != FileOpen::ExistingReadWrite;
   const int access = how == FileOpen::CreateWriteOnly ? O_WRONLY : O_RDWR;

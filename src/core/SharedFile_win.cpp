@@ -7,7 +7,7 @@
 
 namespace pcat {
 
-std::FILE* OpenSharedFileHandle(const std::filesystem::path& path, FileOpen how, FileSharing sharing) {
+std::FILE* OpenSharedFileHandle(const NativePath& path, FileOpen how, FileSharing sharing) {
   const int shareFlag = sharing == FileSharing::ReadOnly ? _SH_DENYWR : _SH_DENYNO;
   const wchar_t* mode = L"r+b";
   if (how == FileOpen::CreateReadWrite) mode = L"w+b";

@@ -365,6 +365,25 @@ int Wait(const std::vector<std::wstring>& args) {
   return reached ? 0 : Fail(args[0] + L" " + args[1] + L" stayed '" + last + L"'");
 }
 
+// follow NAME PROPERTY MS: prints the property at once and again at every
+// change, looking every 2 ms, for MS milliseconds. The runner timestamps the
+// lines as they come, so the poll step is all this adds to a measured delay.
+int Follow(const std::vector<std::wstring>& args) {
+  if (args.size() < 3) throw UsageError{};
+  constexpr auto kStep = std::chrono::milliseconds(2);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::stoi(args[2]));
+  std::wstring last = Property(args[0], args[1]);
+  Print(args[1] + L"=" + last);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(kStep);
+    const std::wstring now = Property(args[0], args[1]);
+    if (now == last) continue;
+    last = now;
+    Print(args[1] + L"=" + last);
+  }
+  return 0;
+}
+
 // click CONTROL: a mouse click on a button, posted.
 int Click(const std::vector<std::wstring>& args) {
   if (args.size() < 1) throw UsageError{};
@@ -607,6 +626,7 @@ constexpr Subcommand kSubcommands[] = {
     {L"menu", MenuTree, L"menu"},
     {L"get", Get, L"get NAME text|enabled|visible|checked|handle|exists|items|font|default|editable|sizeable|ontop"},
     {L"wait", Wait, L"wait NAME PROPERTY VALUE [MS]"},
+    {L"follow", Follow, L"follow NAME PROPERTY MS"},
     {L"click", Click, L"click CONTROL"},
     {L"command", Command, L"command Config1|Exit2|About1"},
     {L"error-box", ErrorBox, L"error-box [MS]"},

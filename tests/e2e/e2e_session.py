@@ -19,11 +19,11 @@ from pathlib import Path
 REPO = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(REPO / "scripts"))
 
-# The runner takes STOP_SIGNALS, StageError, boot_prefix and run_bounded from here too.
-from wine_stage import (STOP_SIGNALS, WINE_ENV, StageError, boot_prefix, check_wineserver,  # noqa: E402,F401
-                        com_links, die_with_parent, hold_signals, park_pointer, restore_signals, run_bounded,
-                        screenshot, start_radio, start_wine_session, start_xvfb, stop_process, tell_radio,
-                        wine_environment)
+# The runner takes STOP_SIGNALS, StageError, boot_prefix and run_bounded from here too, the
+# scenarios read_hex_fixture.
+from wine_stage import (STOP_SIGNALS, WINE_ENV, Staged, StageError, boot_prefix, check_wineserver,  # noqa: E402,F401
+                        com_links, die_with_parent, hold_signals, read_hex_fixture, read_radio_log, run_bounded,
+                        screenshot, start_radio, start_session_on_xvfb, stop_process, tell_radio)
 
 EXPORT_FILE = "zuzavo.mem"
 CONFIG_FILE = "dunmir.ini"
@@ -50,7 +50,7 @@ def check(condition, what):
     print(f"  ok: {what}", flush=True)
 
 
-class Session:
+class Session(Staged):
     """One scenario's folder, prefix, display and processes."""
 
     def __init__(self, name, options):
@@ -72,29 +72,14 @@ class Session:
 
     # Set-up and clean-up.
 
-    def __enter__(self):
-        try:
-            self.app_dir.mkdir()
-            shutil.copy2(self.options.exe, self.exe)
-            shutil.copytree(self.options.prefix_template, self.prefix, symlinks=True)
-            self.xvfb, self.display = start_xvfb(*SCREEN)
-            print(f"Xvfb pid {self.xvfb.pid} on display {self.display}", flush=True)
-            self.env = wine_environment(self.prefix, self.display)
-            self.wineserver = start_wine_session(self.prefix, self.env)
-            print(f"wineserver pid {self.wineserver.pid}, services up, COM links removed", flush=True)
-            park_pointer(self.display)  # off the windows to come: no tool tip in a screenshot
-        except BaseException:
-            self.__exit__()
-            raise
-        return self
-
-    def __exit__(self, *exc):
-        held = hold_signals()
-        try:
-            self.clean_up()
-        finally:
-            restore_signals(held)
-        return False
+    def set_up(self):
+        self.app_dir.mkdir()
+        shutil.copy2(self.options.exe, self.exe)
+        shutil.copytree(self.options.prefix_template, self.prefix, symlinks=True)
+        # The pointer parked off the windows to come: no tool tip in a screenshot.
+        self.xvfb, self.display, self.env, self.wineserver = start_session_on_xvfb(self.prefix, SCREEN)
+        print(f"Xvfb pid {self.xvfb.pid} on display {self.display}; wineserver pid {self.wineserver.pid}, "
+              "services up, COM links removed", flush=True)
 
     def clean_up(self):
         print("cleaning up", flush=True)
@@ -143,12 +128,7 @@ class Session:
     def radio_log(self, port_no):
         """(milliseconds, direction, bytes) of every chunk on COM<port_no>'s line:
         "<-" what the program sent, "->" what the radio side put on the line."""
-        chunks = []
-        for line in (self.work / f"radio-com{port_no}.log").read_text(errors="replace").splitlines():
-            parts = line.split()
-            if len(parts) >= 4 and parts[0] == "civsim" and parts[2] == "ms" and parts[3] in ("<-", "->"):
-                chunks.append((float(parts[1]), parts[3], bytes(int(b, 16) for b in parts[4:])))
-        return chunks
+        return read_radio_log(self.work / f"radio-com{port_no}.log")
 
     def bytes_sent_to(self, port_no):
         """Everything the program has written to COM<port_no> so far."""
@@ -336,14 +316,6 @@ class PortOpenWatch:
         if self.fd >= 0:
             os.close(self.fd)
             self.fd = -1
-
-
-def read_hex_fixture(path):
-    """The bytes of a hex fixture: the hex pairs before '#' on each line."""
-    data = bytearray()
-    for line in Path(path).read_text().splitlines():
-        data.extend(int(pair, 16) for pair in line.split("#", 1)[0].split())
-    return bytes(data)
 
 
 def geometry(session, name):

@@ -1,8 +1,12 @@
 // wine_smoke: one read-frequency exchange on the real Win32 serial path,
-// run under Wine against civsim linked as COM3. Exit code 0 only when the
-// echo and the transceiver's reply land where the link expects them.
+// run under Wine against civsim linked as COM3, and the program's file calls
+// on the real C runtime. Exit code 0 only when the echo and the
+// transceiver's reply land where the link expects them and the file calls
+// find, keep and delete what they should.
 //
 //   wine_smoke.exe [FREQUENCY_HZ [ADDRESS_HEX]]   (defaults 14150000 7A)
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +15,7 @@
 
 #include "ConsoleUi.h"
 #include "core/AppState.h"
+#include "core/ProgramFiles.h"
 #include "link/SerialLink.h"
 #include "link/win32/Win32CommApi.h"
 
@@ -87,6 +92,35 @@ bool CheckPortReleased(AppState& app) {
   return ok;
 }
 
+void CreateEmptyFile(const NativePath& path) {
+  if (std::FILE* file = _wfopen(path.c_str(), L"wb")) std::fclose(file);
+}
+
+// The file calls the program makes beside itself, with wide paths on the
+// Windows C runtime: a file is found and deleted, one marked read-only is
+// found and kept, a directory is no file.
+bool CheckFileCalls(const NativePath& dir) {
+  bool ok = Check(PathInDirectory(L"C:\\", "dunmir.ini") == L"C:\\dunmir.ini" &&
+                      PathInDirectory(L"C:\\pcat", "dunmir.ini") == L"C:\\pcat\\dunmir.ini" &&
+                      FileNameForMessages(L"C:\\pcat\\zuzavo.mem") == "zuzavo.mem",
+                  "the files beside the program are named in wide characters");
+  const NativePath plain = PathInDirectory(dir, "pcat-smoke-plain.tmp");
+  const NativePath readOnly = PathInDirectory(dir, "pcat-smoke-read-only.tmp");
+  CreateEmptyFile(plain);
+  CreateEmptyFile(readOnly);
+  _wchmod(readOnly.c_str(), _S_IREAD);
+  ok &= Check(FileExists(plain) && !IsMarkedReadOnly(plain), "a file is found, not read-only");
+  ok &= Check(FileExists(readOnly) && IsMarkedReadOnly(readOnly), "a file marked read-only is found as such");
+  ok &= Check(!FileExists(dir), "a directory is not taken for a file");
+  DeleteFileIfExists(plain);
+  DeleteFileIfExists(readOnly);
+  ok &= Check(!FileExists(plain), "the file is deleted");
+  ok &= Check(FileExists(readOnly), "the read-only file is kept");
+  _wchmod(readOnly.c_str(), _S_IREAD | _S_IWRITE);
+  RemoveFile(readOnly);
+  return ok;
+}
+
 int Run(long long hz, std::uint8_t address) {
   Win32CommApi comm;
   ConsoleUi ui;
@@ -100,6 +134,7 @@ int Run(long long hz, std::uint8_t address) {
   bool ok = CheckSecondOpenRefused(app);
   ok &= CheckExchange(app, hz);
   ok &= CheckPortReleased(app);
+  ok &= CheckFileCalls(app.programDir);
   std::printf("%s\n", ok ? "wine_smoke: passed" : "wine_smoke: FAILED");
   return ok ? 0 : 1;
 }

@@ -37,6 +37,11 @@ std::int64_t EventLoop::NowMicros() const {
 }
 
 void EventLoop::Run() {
+  if (verbose_) {
+    // Lets a reader put the logs of several radios, and its own clock, on one time line.
+    const double startMillis = std::chrono::duration<double, std::milli>(start_.time_since_epoch()).count();
+    std::fprintf(stderr, "civsim: log times count from CLOCK_MONOTONIC %.3f ms\n", startMillis);
+  }
   while (!quit_) {
     WriteDueBytes();
     WaitForEvents();
@@ -121,8 +126,14 @@ void EventLoop::ReadControl(std::size_t index) {
 }
 
 void EventLoop::ApplyControl(const std::string& line) {
-  const ControlOutcome outcome = ApplyControlLine(line, radio_, NowMicros());
-  if (!outcome.error.empty()) std::fprintf(stderr, "civsim: %s: %s\n", outcome.error.c_str(), line.c_str());
+  const std::int64_t now = NowMicros();
+  const ControlOutcome outcome = ApplyControlLine(line, radio_, now);
+  if (!outcome.error.empty()) {
+    std::fprintf(stderr, "civsim: %s: %s\n", outcome.error.c_str(), line.c_str());
+  } else if (verbose_) {
+    // On the traffic's time line, so a reader can tell which requests came after the change.
+    std::fprintf(stderr, "civsim %10.3f ms ctl %s\n", static_cast<double>(now) / 1000.0, line.c_str());
+  }
   if (outcome.quit) quit_ = true;
 }
 

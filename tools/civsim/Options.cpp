@@ -137,7 +137,11 @@ constexpr OptionEntry kLineOptions[] = {
      "create the FIFO PATH and read control lines from it (removed on exit);\n"
      "\"--control -\" reads them from standard input (its end does not end civsim)",
      Control},
-    {"verbose", 'v', "", "log every byte received and sent on standard error", Verbose},
+    {"verbose", 'v', "",
+     "log every byte received and sent, and every control line applied, on\n"
+     "standard error with its time in ms; a first line gives where the times\n"
+     "start on CLOCK_MONOTONIC",
+     Verbose},
     {"help", 'h', "", "show this text", Help},
 };
 

@@ -6,7 +6,6 @@
 #include <commctrl.h>
 
 #include <exception>
-#include <filesystem>
 #include <string>
 
 #include "TFAbout.h"
@@ -21,7 +20,7 @@ namespace pcat::win {
 namespace {
 
 // The directory of the program's own executable, where its files live.
-std::filesystem::path ProgramDirectory() {
+std::wstring ProgramDirectory() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
@@ -31,7 +30,7 @@ std::filesystem::path ProgramDirectory() {
     }
     path.resize(path.size() * 2);
   }
-  return std::filesystem::path(path).parent_path();
+  return path.substr(0, path.find_last_of(L"\\/") + 1);
 }
 
 // Keyboard navigation between the switches is left to the dialog manager.

@@ -91,6 +91,9 @@ void TFCat::CreateControls(HINSTANCE instance) {
   }
   CheckDlgButton(hwnd(), IDC_RBCATSTART, BST_CHECKED);
   CheckDlgButton(hwnd(), IDC_RBFOXSTART, BST_CHECKED);
+  frequencyLabel_ = {Control(IDC_LF), WindowTextOf(Control(IDC_LF))};
+  modeLabel_ = {Control(IDC_LREADMODE), WindowTextOf(Control(IDC_LREADMODE))};
+  foxStartButton_ = Control(IDC_RBFOXSTART);
 }
 
 void TFCat::ShowAtStart(int showCommand) {
@@ -99,16 +102,28 @@ void TFCat::ShowAtStart(int showCommand) {
   PostMessageW(hwnd(), kFormShowMessage, 0, 0);
 }
 
+TFCat::DisplayLabel* TFCat::LabelFor(int controlId) {
+  if (controlId == IDC_LF) return &frequencyLabel_;
+  if (controlId == IDC_LREADMODE) return &modeLabel_;
+  return nullptr;
+}
+
 void TFCat::SetLabelText(int controlId, const std::wstring& text) {
-  if (!hwnd()) return;
-  const HWND label = Control(controlId);
-  // The poll cycle writes both labels ten times a second; a text that stays is not redrawn.
-  if (WindowTextOf(label) == text) return;
+  DisplayLabel* label = LabelFor(controlId);
+  if (!hwnd() || !label || label->shown == text) return;
   if (controlId == IDC_LREADMODE) {
-    SetLabelTextAutoWidth(label, text.c_str());  // "RTTY-R" is wider than "Mode"
+    SetLabelTextAutoWidth(label->control, text.c_str());  // "RTTY-R" is wider than "Mode"
   } else {
-    SetWindowTextW(label, text.c_str());
+    SetWindowTextW(label->control, text.c_str());
   }
+  label->shown = text;
+  // Painted now, not after the rest of the cycle: the mode exchange that follows
+  // the frequency would keep the new frequency off the screen for its read window.
+  UpdateWindow(hwnd());
+}
+
+bool TFCat::IsFoxOnSelected() const {
+  return hwnd() && SendMessageW(foxStartButton_, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
 bool TFCat::IsChecked(int controlId) const {

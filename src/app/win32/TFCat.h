@@ -21,8 +21,9 @@ class TFCat : public Window {
   // Shows the window; FormShow runs once the message loop takes over.
   void ShowAtStart(int showCommand);
 
+  // Sets LF or LReadMode and paints it at once; a text that stays costs nothing.
   void SetLabelText(int controlId, const std::wstring& text);
-  bool IsChecked(int controlId) const;
+  bool IsFoxOnSelected() const;
   void EnableFoxGroup(bool enabled);
   void SetWaitCursor(bool waiting);
 
@@ -31,10 +32,23 @@ class TFCat : public Window {
   void CreateControls(HINSTANCE instance);
   void OnCommand(int id);
   void OnSwitchClicked();
+  bool IsChecked(int controlId) const;
   LRESULT OnControlColour(HDC dc, HWND control);
   void Run(void (*handler)(AppState&));
 
+  // A display label and the text it shows. The poll cycle sets both labels
+  // ten times a second: comparing with the text kept here asks nothing of the
+  // window system, where Wine would answer each question by a server request.
+  struct DisplayLabel {
+    HWND control = nullptr;
+    std::wstring shown;
+  };
+  DisplayLabel* LabelFor(int controlId);
+
   AppState& app_;
+  DisplayLabel frequencyLabel_;
+  DisplayLabel modeLabel_;
+  HWND foxStartButton_ = nullptr;
   FontHandle windowFont_;
   FontHandle frequencyFont_;
   FontHandle modeFont_;

@@ -35,7 +35,7 @@ void Win32Ui::SetModeLabel(const Text& text) {
   if (cat_) cat_->SetLabelText(IDC_LREADMODE, WideFromCp1251(text));
 }
 
-bool Win32Ui::IsFoxOnSelected() { return cat_ && cat_->IsChecked(IDC_RBFOXSTART); }
+bool Win32Ui::IsFoxOnSelected() { return cat_ && cat_->IsFoxOnSelected(); }
 
 void Win32Ui::EnableFoxGroup(bool enabled) {
   if (cat_) cat_->EnableFoxGroup(enabled);
