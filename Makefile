@@ -1,5 +1,5 @@
 # Entry points: `make test` (set-up, build, every test tier) and `make demo`.
-.PHONY: all deps build test bench demo clean
+.PHONY: all deps build test bench soak demo clean
 
 all: build
 
@@ -20,6 +20,14 @@ test: build
 
 bench: build
 	./build/native/tests/pcat_bench
+
+# PCat.exe under Wine against a paced civsim with faults on a schedule, for
+# CYCLES poll cycles (about 150 ms each); prints handles, memory and updates.
+CYCLES ?= 30000
+soak: build
+	python3 tests/soak/run_soak.py --cycles $(CYCLES) --exe build/windows/PCat.exe \
+	  --driver build/windows/tests/e2e/ui_driver.exe --civsim build/native/tools/civsim/civsim \
+	  --artifacts build/soak-artifacts
 
 clean:
 	rm -rf build

@@ -110,6 +110,7 @@ class Session:
         self.wineserver = None
         self.pcat = None
         self.civsims = []
+        self.others = []  # (process, name) of further copies and driver runs
         self.radio_links = []  # the COM links this scenario made
         self.env = None
 
@@ -141,6 +142,8 @@ class Session:
         # Wine first: its wineserver ends PCat.exe and the driver of this prefix only.
         run_bounded([WINE_ENV, "kill", self.prefix], timeout_s=40)
         stop_process(self.pcat, "PCat.exe")
+        for process, name in self.others:
+            stop_process(process, name)
         stop_process(self.wineserver, "wineserver")
         for civsim in self.civsims:
             stop_process(civsim, "civsim")
@@ -262,6 +265,51 @@ class Session:
         check(links == sorted(self.radio_links),
               f"with the program up, the COM ports are still the scenario's own: {links}")
 
+    def start_copy(self, exe):
+        """A further copy of PCat.exe, started from its own folder (the first
+        copy's, or another); returns its process, stopped at clean-up."""
+        process = subprocess.Popen(["wine", str(exe)], cwd=exe.parent, env=self.env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
+        self.others.append((process, f"PCat.exe in {exe.parent.name}"))
+        print(f"PCat.exe started in {exe.parent}, pid {process.pid}", flush=True)
+        return process
+
+    def start_driver(self, *args):
+        """A driver command that runs alongside the scenario (watch, hold); its
+        standard input and output are pipes. Stopped at clean-up."""
+        process = subprocess.Popen(["wine", str(self.options.driver), *args], env=self.env, stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                                   preexec_fn=die_with_parent)
+        self.others.append((process, f"ui_driver {args[0]}"))
+        return process
+
+    def watch_labels(self, ms):
+        """Starts sampling LF and LReadMode for ms milliseconds; labels_seen()
+        of the returned process gives every pair the window showed."""
+        return self.start_driver("watch", str(ms))
+
+    @staticmethod
+    def labels_seen(watch, timeout_s=DRIVER_LIMIT_S):
+        out, _ = watch.communicate(timeout=timeout_s)
+        seen = []
+        for line in out.splitlines():
+            fields = dict(part.split("=", 1) for part in line.split()[1:] if "=" in part)
+            if "LF" in fields:
+                seen.append((fields["LF"], fields.get("LReadMode", "")))
+        return seen
+
+    def hold_file(self, path):
+        """Another program holds the file open for reading and lets others only
+        read it; let_go(holder) closes it."""
+        holder = self.start_driver("hold", windows_path(path))
+        check(holder.stdout.readline().strip() == "held", f"another program holds {path.name}, sharing reads only")
+        return holder
+
+    @staticmethod
+    def let_go(holder):
+        holder.stdin.close()
+        holder.wait(timeout=DRIVER_LIMIT_S)
+
     def driver(self, *args):
         """Runs one driver command; returns its lines as (key, value) pairs."""
         result = subprocess.run(["wine", str(self.options.driver), *args], env=self.env, capture_output=True,
@@ -310,6 +358,11 @@ class Session:
         subprocess.run(["import", "-display", self.display, "-window", "root", str(target)], check=True,
                        timeout=30)
         print(f"  screenshot {target}", flush=True)
+
+
+def windows_path(path):
+    """A host path as Wine's drive Z: shows it."""
+    return "Z:" + str(path).replace("/", "\\")
 
 
 def read_hex_fixture(path):
