@@ -374,11 +374,13 @@ int Minimize(const std::vector<std::wstring>& args) {
 
 BOOL CALLBACK PrintMainWindow(HWND window, LPARAM) {
   if (ClassOf(window) != kMainClass) return TRUE;
-  Print(L"window=" + TextOf(window) + L"|" + TextOf(GetDlgItem(window, IDC_LF)));
+  const bool front = GetForegroundWindow() == window;
+  Print(L"window=" + TextOf(window) + L"|" + TextOf(GetDlgItem(window, IDC_LF)) + (front ? L"|front" : L"|"));
   return TRUE;
 }
 
-// windows: one line per main window of any copy: its caption and LF.
+// windows: one line per main window of any copy: its caption, LF, and
+// "front" when it is the foreground window.
 int MainWindows(const std::vector<std::wstring>&) {
   EnumWindows(PrintMainWindow, 0);
   return 0;

@@ -111,6 +111,7 @@ class Session:
         self.pcat = None
         self.civsims = []
         self.others = []  # (process, name) of further copies and driver runs
+        self.immutable = []  # files given the immutable flag, freed at clean-up
         self.radio_links = []  # the COM links this scenario made
         self.env = None
 
@@ -148,6 +149,8 @@ class Session:
         for civsim in self.civsims:
             stop_process(civsim, "civsim")
         stop_process(self.xvfb, "Xvfb")
+        for path in self.immutable:
+            run_bounded(["chattr", "-i", path], timeout_s=10)
         run_bounded([WINE_ENV, "destroy", self.prefix], timeout_s=60)
         shutil.rmtree(self.work, ignore_errors=True)
 
@@ -265,6 +268,15 @@ class Session:
         check(links == sorted(self.radio_links),
               f"with the program up, the COM ports are still the scenario's own: {links}")
 
+    def make_read_only(self, path):
+        """The file as Windows treats one marked read-only: it cannot be opened
+        for writing nor deleted. Wine keeps the mark as the lack of write
+        permission, which does not stop root; the file system's immutable flag
+        stops root too."""
+        path.chmod(0o444)
+        subprocess.run(["chattr", "+i", str(path)], check=True, timeout=10)
+        self.immutable.append(path)
+
     def start_copy(self, exe):
         """A further copy of PCat.exe, started from its own folder (the first
         copy's, or another); returns its process, stopped at clean-up."""
@@ -290,6 +302,9 @@ class Session:
 
     @staticmethod
     def labels_seen(watch, timeout_s=DRIVER_LIMIT_S):
+        """Every (LF, LReadMode) the watch saw, in order; ends the watch if it still runs."""
+        if watch.poll() is None:
+            watch.terminate()
         out, _ = watch.communicate(timeout=timeout_s)
         seen = []
         for line in out.splitlines():

@@ -32,6 +32,10 @@ from run_e2e import boot  # noqa: E402
 RADIO_PORT = 3
 IC7600 = 0x7A
 FREQUENCY_REQUEST = bytes([0xFE, 0xFE, IC7600, 0xE0, 0x03, 0xFD])
+MODE_REQUEST = bytes([0xFE, 0xFE, IC7600, 0xE0, 0x04, 0xFD])
+REQUESTS = (FREQUENCY_REQUEST, MODE_REQUEST)
+REQUEST_HEAD = len(FREQUENCY_REQUEST)
+FREQUENCY_ECHO = FREQUENCY_REQUEST + bytes(5)  # the 11 bytes on the line
 SAMPLE_PERIOD_S = 0.2
 BOX_CHECK_PERIOD_S = 60
 
@@ -55,7 +59,8 @@ FAULT_WINDOWS = [
     (600, 620, "fault reply-delay 40", "fault reply-delay 2"),  # replies cut by the window's end
     (800, 805, "fault noise 8", "fault noise 0"),
 ]
-LATE_REPLY_WINDOW = (700, 710, "fault reply-delay 100", "fault reply-delay 2")
+# 85 ms: past the read window, yet over before the next exchange's echo is due.
+LATE_REPLY_WINDOW = (700, 710, "fault reply-delay 85", "fault reply-delay 2")
 
 
 def lf_text(hz):
@@ -81,14 +86,19 @@ def schedule(cycles):
 
 
 class RadioLine:
-    """Counts the frequency reads in civsim's log as it grows."""
+    """Follows civsim's log as it grows: counts the frequency reads (one a
+    cycle), and those whose window brought nothing but their own echo, whole
+    or in part, which is what the program counts towards its stop."""
 
     def __init__(self, path):
         self.path = path
         self.offset = 0
         self.partial_line = ""
         self.sent_tail = b""
+        self.window = None  # bytes the radio side sent since the last frequency read, or None
         self.frequency_reads = 0
+        self.echo_only_reads = 0
+        self.echo_only_cycles = []
 
     def update(self):
         with open(self.path, "r", errors="replace") as log:
@@ -97,18 +107,42 @@ class RadioLine:
             self.offset = log.tell()
         lines = (self.partial_line + text).split("\n")
         self.partial_line = lines.pop()
-        sent = bytearray(self.sent_tail)
         for line in lines:
             parts = line.split()
-            if len(parts) >= 4 and parts[0] == "civsim" and parts[3] == "<-":
-                sent.extend(int(b, 16) for b in parts[4:])
-        sent = bytes(sent)
-        self.frequency_reads += sent.count(FREQUENCY_REQUEST)
-        # A request split across two chunks is counted once it is whole.
-        last = sent.rfind(FREQUENCY_REQUEST)
-        rest = sent[last + len(FREQUENCY_REQUEST):] if last >= 0 else sent
-        self.sent_tail = rest[-(len(FREQUENCY_REQUEST) - 1):]
+            if len(parts) < 4 or parts[0] != "civsim" or parts[3] not in ("<-", "->"):
+                continue
+            data = bytes(int(b, 16) for b in parts[4:])
+            if parts[3] == "->":
+                if self.window is not None:
+                    self.window += data
+            else:
+                self.program_sent(data)
         return self.frequency_reads
+
+    def program_sent(self, data):
+        # A request split across two chunks counts once it is whole.
+        stream = self.sent_tail + data
+        requests = [(at, kind) for kind in REQUESTS for at in find_all(stream, kind)]
+        for _, kind in sorted(requests):
+            self.close_window()
+            if kind == FREQUENCY_REQUEST:
+                self.frequency_reads += 1
+                self.window = b""
+        last_end = max((at + len(kind) for at, kind in requests), default=0)
+        self.sent_tail = stream[max(last_end, len(stream) - REQUEST_HEAD + 1):]
+
+    def close_window(self):
+        if self.window is not None and FREQUENCY_ECHO.startswith(self.window):
+            self.echo_only_reads += 1
+            self.echo_only_cycles.append(self.frequency_reads)
+        self.window = None
+
+
+def find_all(data, pattern):
+    at = data.find(pattern)
+    while at >= 0:
+        yield at
+        at = data.find(pattern, at + 1)
 
 
 class LabelWatch:
@@ -231,6 +265,8 @@ def soak(session, cycles):
     print(f"cycles run: {line.frequency_reads} of {cycles} in {elapsed:.0f} s "
           f"({1000 * elapsed / max(line.frequency_reads, 1):.0f} ms a cycle)")
     print(f"faults and dial changes sent to the radio: {next_event}")
+    print(f"frequency reads that brought back nothing but their echo (from civsim's log; "
+          f"22 would stop the program): {line.echo_only_reads}, in cycles {line.echo_only_cycles[:40]}")
     print(f"open descriptors: {start_fds} at the start, {end_fds} at the end")
     print(f"resident memory (VmRSS): {start_rss} at the start, {end_rss} at the end")
     print(f"label updates seen: {labels.updates()}; values the radio never had: {len(wrong)} {wrong[:5]}")

@@ -86,10 +86,6 @@ def text_record(text, length=None):
     return bytes([len(data) if length is None else length]) + data + bytes(RECORD_SIZE - 1 - len(data))
 
 
-def make_read_only(path):
-    path.chmod(0o444)
-
-
 # Section: the radio line.
 
 def scenario_no_echo_at_discovery(s):
@@ -186,3 +182,310 @@ SCENARIOS = {
     "fault_radio_switched_off_mid_run": scenario_radio_switched_off_mid_run,
     "fault_port_unplugged_mid_run": scenario_port_unplugged_mid_run,
 }
+
+
+def export_record(field, mode, filter_):
+    """The export record for a frequency field such as "7.074" and mode and filter digits."""
+    key = field.encode() + b"_" + mode.encode() + filter_.encode()
+    return START_RECORD[:16] + bytes([len(field) + 4]) + bytes(15) + key + b"\x00\x1a"
+
+
+def spilled_frequency_replies(s, port):
+    """Frequency replies that reached the line only after the program had moved
+    on to its mode read: replies later than the read window."""
+    requests = []  # (time, request) of what the program sent
+    out = bytearray()
+    out_times = []
+    for ms, direction, data in s.radio_log(port):
+        if direction == "<-":
+            requests += [(ms, kind) for kind in (FREQUENCY_REQUEST, MODE_REQUEST) if kind in data]
+        else:
+            out += data
+            out_times += [ms] * len(data)
+    spilled = 0
+    start = out.find(FREQUENCY_REPLY)
+    while start >= 0:
+        before = [kind for ms, kind in requests if ms <= out_times[start]]
+        spilled += bool(before) and before[-1] == MODE_REQUEST
+        start = out.find(FREQUENCY_REPLY, start + 1)
+    return spilled
+
+
+def lf_text(hz):
+    digits = f"{hz:010d}"
+    return f"{digits[1:4]}.{digits[4:7]},{digits[7:10]}"
+
+
+def scenario_late_replies(s):
+    """Replies 85 ms late, past the read window: each lands ahead of the next exchange's echo, so
+    none decodes and no frequency read after the first counts as unanswered;
+    the labels keep the last good values, and polling recovers once replies
+    are on time again."""
+    s.start_polling()
+    watch = s.watch_labels(60000)
+    reads_before = requests_sent(s, 3, FREQUENCY_REQUEST)
+    s.tell_radio(3, "fault reply-delay 85")
+    s.tell_radio(3, "freq 7074000")
+    wait_until(lambda: requests_sent(s, 3, FREQUENCY_REQUEST) >= reads_before + NO_REPLY_LIMIT + 10,
+               "32 frequency reads with late replies")
+    check(spilled_frequency_replies(s, 3) >= NO_REPLY_LIMIT, "the replies spilled into the next exchange")
+    check(s.pcat.poll() is None, "the program runs on")
+    expect_no_box(s)
+    check(labels(s) == ("014.150,000", "USB"), f"the labels keep the last good values: {labels(s)}")
+    s.screenshot()
+    s.tell_radio(3, "fault reply-delay 2")
+    s.wait("LF", "text", "007.074,000")
+    seen = {lf for lf, _ in s.labels_seen(watch)}
+    check(seen <= {"014.150,000", "007.074,000"}, f"LF showed only the radio's frequencies: {sorted(seen)}")
+    wait_until(lambda: s.file(EXPORT_FILE).read_bytes() == export_record("7.074", "1", "1"),
+               "the export file follows", timeout_s=5)
+    check(s.file(CONFIG_FILE).read_bytes() == CONFIG_BYTES, f"{CONFIG_FILE} is untouched")
+
+
+def scenario_transceive_broadcasts(s):
+    """A radio in transceive mode broadcasts each turn of the dial between the
+    polls. The broadcast lands ahead of the next exchange and spoils it, never
+    counts as an unanswered read, and the labels follow the dial."""
+    s.install_config()
+    s.start_radio(3, "--transceive")
+    s.start_pcat()
+    s.wait("LF", "text", "014.150,000")
+    watch = s.watch_labels(60000)
+    dial = [7_074_000, 3_573_000, 21_074_000, 10_136_000, 28_074_000]
+    turns = NO_REPLY_LIMIT + 8
+    for turn in range(turns):
+        s.tell_radio(3, f"freq {dial[turn % len(dial)]}")
+        time.sleep(0.12)
+    last = dial[(turns - 1) % len(dial)]
+    s.tell_radio(3, "mode 3 2")
+    s.wait("LF", "text", lf_text(last))
+    s.wait("LReadMode", "text", "CW")
+    check(radio_output(s, 3).count(BROADCAST) == turns, f"the radio broadcast all {turns} dial changes")
+    check(s.pcat.poll() is None, "the program runs on")
+    expect_no_box(s)
+    seen = s.labels_seen(watch)
+    allowed = {lf_text(hz) for hz in [14_150_000, *dial]}
+    check({lf for lf, _ in seen} <= allowed and {mode for _, mode in seen} <= {"USB", "CW"},
+          f"the labels showed only the radio's values: {sorted(set(seen))}")
+    s.screenshot()
+    wait_until(lambda: s.file(EXPORT_FILE).read_bytes() == export_record(lf_text(last)[:7].lstrip("0"), "3", "2"),
+               "the export file holds the last frequency and mode", timeout_s=5)
+
+
+# Section: the files beside the program.
+
+def scenario_config_read_only(s):
+    """A read-only dunmir.ini cannot be opened for reading and writing: the
+    reader's box, the deletion fails quietly, and the next start ends the same
+    way. The export file of an earlier run stays."""
+    s.install_config()
+    s.make_read_only(s.file(CONFIG_FILE))
+    s.file(EXPORT_FILE).write_bytes(START_RECORD)
+    s.start_radio(3)
+    for start in ("first", "second"):
+        s.start_pcat()
+        expect_error_box(s, "Error", CONFIG_READ_BOX)
+        check(s.get("TFCat", "text") == "CAT" and labels(s) == INITIAL_LABELS,
+              "caption and labels keep their design texts")
+        check(s.bytes_sent_to(3) == b"", "no byte went to the radio")
+        if start == "first":
+            s.screenshot()
+        confirm_and_expect_end(s, f"OK on the box ({start} start)")
+        check(s.file(CONFIG_FILE).read_bytes() == CONFIG_BYTES, f"{CONFIG_FILE} is still there, unchanged")
+        check(s.file(EXPORT_FILE).read_bytes() == START_RECORD, f"{EXPORT_FILE} is kept")
+
+
+def scenario_config_too_short(s):
+    """A dunmir.ini of 3199 bytes: record 159 cannot be read whole; the file is
+    deleted, the reader's box shown once, the program ends; the export file stays."""
+    s.file(CONFIG_FILE).write_bytes(CONFIG_BYTES[:-1])
+    s.file(EXPORT_FILE).write_bytes(START_RECORD)
+    s.start_radio(3)
+    s.start_pcat()
+    expect_error_box(s, "Error", CONFIG_READ_BOX)
+    check(s.bytes_sent_to(3) == b"", "no byte went to the radio")
+    s.screenshot()
+    confirm_and_expect_end(s, "OK on the box")
+    check(files_beside_program(s) == sorted(["PCat.exe", EXPORT_FILE]),
+          f"{CONFIG_FILE} is deleted, {EXPORT_FILE} kept: {files_beside_program(s)}")
+    check(s.file(EXPORT_FILE).read_bytes() == START_RECORD, f"{EXPORT_FILE} is unchanged")
+
+
+def scenario_config_too_long(s):
+    """Bytes after the 160th record are never read: the program polls the saved
+    radio, and the file, tail and all, is left as it was."""
+    longer = CONFIG_BYTES + bytes(range(37))
+    s.file(CONFIG_FILE).write_bytes(longer)
+    s.start_radio(3)
+    s.start_pcat()
+    s.wait("LF", "text", "014.150,000")
+    check(s.get("TFCat", "text") == "CAT  IC7600  COM3", "the caption names the saved radio")
+    expect_no_box(s)
+    s.screenshot()
+    check(s.file(CONFIG_FILE).read_bytes() == longer, f"{CONFIG_FILE} is untouched")
+
+
+def scenario_config_length_bytes_out_of_range(s):
+    """Length bytes above 19: the text is cut to the 19 bytes its record holds.
+    The CAT entry then ends in filler instead of "CAT", so the start-up runs
+    discovery, which finds the radio and writes a sound file."""
+    damaged = with_record(CONFIG_BYTES, 3, text_record("yCOM3      CAT", length=0xFF))
+    damaged = with_record(damaged, 60, bytes([0xC8]) + b"x" * (RECORD_SIZE - 1))
+    s.file(CONFIG_FILE).write_bytes(damaged)
+    s.start_radio(3)
+    s.start_pcat()
+    s.wait("LF", "text", "014.150,000")
+    check(s.get("TFCat", "text") == "CAT  IC7600  COM3", "the caption names the radio found")
+    expect_no_box(s)
+    s.screenshot()
+    rewritten = with_record(with_record(CONFIG_BYTES, 1, text_record("nCOM1      No ")), 2,
+                            text_record("nCOM2      No "))
+    check(s.file(CONFIG_FILE).read_bytes() == rewritten, f"{CONFIG_FILE} is the discovery's sound file")
+
+
+SCENARIOS.update({
+    "fault_late_replies": scenario_late_replies,
+    "fault_transceive_broadcasts": scenario_transceive_broadcasts,
+    "fault_config_read_only": scenario_config_read_only,
+    "fault_config_too_short": scenario_config_too_short,
+    "fault_config_too_long": scenario_config_too_long,
+    "fault_config_length_bytes_out_of_range": scenario_config_length_bytes_out_of_range,
+})
+
+
+def export_locked(lock_name):
+    """zuzavo.mem that cannot be written: marked read-only, or held open by
+    another program that lets others only read. The start-up's write fails with
+    the toolkit's error report before polling is on; CAT OFF and ON runs one
+    cycle, whose write fails the same way and leaves polling off again. The
+    file is never changed and, at the close, cannot be deleted."""
+
+    def scenario(s):
+        export = s.file(EXPORT_FILE)
+        s.install_config()
+        export.write_bytes(START_RECORD)
+        holder = None
+        if lock_name == "read_only":
+            s.make_read_only(export)
+        else:
+            holder = s.hold_file(export)
+        s.start_radio(3)
+        s.start_pcat()
+        expect_error_box(s, "PCat", f"File access denied: {EXPORT_FILE}")
+        check(s.get("TFCat", "text") == "CAT  IC7600  COM3", "the caption was set before the write")
+        s.screenshot()
+        s.driver("confirm-error")
+        time.sleep(1)
+        check(s.bytes_sent_to(3) == b"", "polling never started: no byte went to the radio")
+        check(labels(s) == INITIAL_LABELS, f"the labels keep their design texts: {labels(s)}")
+        s.driver("click", "RBCatStop")
+        s.wait("RBCatStop", "checked", "1")
+        s.driver("click", "RBCatStart")
+        expect_error_box(s, "PCat", f"File access denied: {EXPORT_FILE}")
+        check(labels(s) == ("014.150,000", "USB"), f"the one cycle decoded both replies: {labels(s)}")
+        s.driver("confirm-error")
+        time.sleep(1)
+        sent = (requests_sent(s, 3, FREQUENCY_REQUEST), requests_sent(s, 3, MODE_REQUEST))
+        check(sent == (1, 1), f"one frequency and one mode read, then polling stopped again: {sent}")
+        check(export.read_bytes() == START_RECORD, f"{EXPORT_FILE} is unchanged")
+        s.driver("close", "TFCat")
+        s.wait_for_exit("the close box")
+        check(export.read_bytes() == START_RECORD, f"{EXPORT_FILE} could not be deleted at the close")
+        check(s.file(CONFIG_FILE).read_bytes() == CONFIG_BYTES, f"{CONFIG_FILE} is untouched")
+        if holder:
+            s.let_go(holder)
+
+    return scenario
+
+
+def scenario_config_held_by_another_program(s):
+    """dunmir.ini held open by another program that lets others only read: the
+    reader cannot open it for reading and writing; its box, the deletion fails
+    quietly, and the program ends."""
+    s.install_config()
+    holder = s.hold_file(s.file(CONFIG_FILE))
+    s.start_radio(3)
+    s.start_pcat()
+    expect_error_box(s, "Error", CONFIG_READ_BOX)
+    check(s.bytes_sent_to(3) == b"", "no byte went to the radio")
+    s.screenshot()
+    confirm_and_expect_end(s, "OK on the box")
+    s.let_go(holder)
+    check(s.file(CONFIG_FILE).read_bytes() == CONFIG_BYTES, f"{CONFIG_FILE} is still there, unchanged")
+
+
+SCENARIOS.update({
+    "fault_export_read_only": export_locked("read_only"),
+    "fault_export_held_by_another_program": export_locked("held"),
+    "fault_config_held_by_another_program": scenario_config_held_by_another_program,
+})
+
+
+# Section: a second copy.
+
+def folder_state(folder):
+    """Name, bytes and time of change of every file in the folder."""
+    return {p.name: (p.read_bytes(), p.stat().st_mtime_ns) for p in folder.iterdir()}
+
+
+def main_windows(s):
+    """(caption, LF, "front" or "") of the main window of every running copy."""
+    return sorted(tuple(value.split("|", 2)) for key, value in s.driver("windows") if key == "window")
+
+
+def scenario_second_copy_same_folder(s):
+    """A second copy started beside the first brings the first one's window
+    forward and ends with code 0, touching no file and no port."""
+    s.start_polling()
+    s.driver("click", "RBCatStop")  # the first copy falls silent: a byte on the line now is the second's
+    s.wait("GrBFox", "enabled", "0")
+    s.driver("minimize", "TFCat")
+    s.wait("TFCat", "iconic", "1")
+    sent = s.bytes_sent_to(3)
+    files = folder_state(s.app_dir)
+    second = s.start_copy(s.exe)
+    code = second.wait(timeout=30)
+    check(code == 0, f"the second copy ended with code 0 ({code})")
+    s.wait("TFCat", "iconic", "0")
+    s.wait("TFCat", "foreground", "1")
+    check([w[:2] for w in main_windows(s)] == [("CAT  IC7600  COM3", "014.150,000")],
+          f"one main window: {main_windows(s)}")
+    time.sleep(1)
+    check(s.bytes_sent_to(3) == sent, "no byte went to the radio")
+    check(folder_state(s.app_dir) == files, "every file beside the program is as it was")
+    s.screenshot()
+    s.driver("click", "RBCatStart")
+    s.tell_radio(3, "freq 7074000")
+    s.wait("LF", "text", "007.074,000")
+    check(s.pcat.poll() is None, "the first copy polls on")
+
+
+def scenario_copies_in_two_folders(s):
+    """Copies in two folders are independent: both run, each on its own radio."""
+    s.start_polling()
+    other = s.work / "other"
+    other.mkdir()
+    shutil.copy2(s.exe, other / "PCat.exe")
+    on_com4 = with_record(with_record(CONFIG_BYTES, 3, text_record("yCOM3      No ")), 4,
+                          text_record("yCOM4      CAT"))
+    (other / CONFIG_FILE).write_bytes(on_com4)
+    s.start_radio(4, "--freq", "7074000")
+    second = s.start_copy(other / "PCat.exe")
+    expected = [("CAT  IC7600  COM3", "014.150,000", ""), ("CAT  IC7600  COM4", "007.074,000", "front")]
+    wait_until(lambda: main_windows(s) == expected, f"both copies poll their radios, the later one in front")
+    check(second.poll() is None and s.pcat.poll() is None, "both copies run")
+    for folder in (s.app_dir, other):
+        names = sorted(p.name for p in folder.iterdir())
+        check(names == sorted(["PCat.exe", CONFIG_FILE, EXPORT_FILE]), f"{folder.name}: {names}")
+    # One more copy in the first folder hands over to that folder's copy, not to the other.
+    third = s.start_copy(s.exe)
+    check(third.wait(timeout=30) == 0, "a further copy in the first folder ended with code 0")
+    expected = [("CAT  IC7600  COM3", "014.150,000", "front"), ("CAT  IC7600  COM4", "007.074,000", "")]
+    wait_until(lambda: main_windows(s) == expected, "the first folder's copy came to the front")
+    s.screenshot()
+
+
+SCENARIOS.update({
+    "second_copy_same_folder": scenario_second_copy_same_folder,
+    "copies_in_two_folders": scenario_copies_in_two_folders,
+})
