@@ -2,12 +2,12 @@
 
 #include <string>
 
+#include "TFCat.h"
 #include "app/SingleCopy.h"
 
 namespace pcat::win {
 namespace {
 
-constexpr wchar_t kMainClass[] = L"TFCat";
 constexpr int kWindowWaitSteps = 40;  // a copy that has just started creates its window within 2 s
 constexpr DWORD kWindowWaitStepMs = 50;
 
@@ -32,7 +32,7 @@ struct Search {
 BOOL CALLBACK CheckWindow(HWND window, LPARAM searchAddress) {
   auto& search = *reinterpret_cast<Search*>(searchAddress);
   wchar_t className[64] = {};
-  if (!GetClassNameW(window, className, 64) || std::wstring(className) != kMainClass) return TRUE;
+  if (!GetClassNameW(window, className, 64) || std::wstring(className) != TFCat::kWindowClass) return TRUE;
   DWORD processId = 0;
   GetWindowThreadProcessId(window, &processId);
   const std::filesystem::path folder = ProgramDirectoryOfProcess(processId);
@@ -69,6 +69,9 @@ void BringFirstCopyToFront(const std::filesystem::path& programDir) {
   if (!main) return;
   // Asynchronous: a first copy busy in a poll cycle does not hold this one up.
   if (IsIconic(main)) ShowWindowAsync(main, SW_RESTORE);
+  // Raised as well as activated: Wine activates another process's window
+  // without raising it. A box or dialog over it stays above its owner.
+  SetWindowPos(main, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
   SetForegroundWindow(GetLastActivePopup(main));
 }
 

@@ -429,8 +429,9 @@ def folder_state(folder):
 
 
 def main_windows(s):
-    """(caption, LF, "front" or "") of the main window of every running copy."""
-    return sorted(tuple(value.split("|", 2)) for key, value in s.driver("windows") if key == "window")
+    """(caption, LF, "front" or "") of the main window of every running copy,
+    the topmost first."""
+    return [tuple(value.split("|", 2)) for key, value in s.driver("windows") if key == "window"]
 
 
 def scenario_second_copy_same_folder(s):
@@ -471,18 +472,20 @@ def scenario_copies_in_two_folders(s):
     (other / CONFIG_FILE).write_bytes(on_com4)
     s.start_radio(4, "--freq", "7074000")
     second = s.start_copy(other / "PCat.exe")
-    expected = [("CAT  IC7600  COM3", "014.150,000", ""), ("CAT  IC7600  COM4", "007.074,000", "front")]
-    wait_until(lambda: main_windows(s) == expected, f"both copies poll their radios, the later one in front")
+    expected = [("CAT  IC7600  COM4", "007.074,000", "front"), ("CAT  IC7600  COM3", "014.150,000", "")]
+    wait_until(lambda: main_windows(s) == expected, "both copies poll their radios, the later one on top")
     check(second.poll() is None and s.pcat.poll() is None, "both copies run")
     for folder in (s.app_dir, other):
         names = sorted(p.name for p in folder.iterdir())
         check(names == sorted(["PCat.exe", CONFIG_FILE, EXPORT_FILE]), f"{folder.name}: {names}")
+    s.screenshot()
     # One more copy in the first folder hands over to that folder's copy, not to the other.
     third = s.start_copy(s.exe)
     check(third.wait(timeout=30) == 0, "a further copy in the first folder ended with code 0")
     expected = [("CAT  IC7600  COM3", "014.150,000", "front"), ("CAT  IC7600  COM4", "007.074,000", "")]
-    wait_until(lambda: main_windows(s) == expected, "the first folder's copy came to the front")
-    s.screenshot()
+    # Wine's own order of windows, which is what EnumWindows reports; on Xvfb without a window manager
+    # the screen keeps its stacking.
+    wait_until(lambda: main_windows(s) == expected, "the first folder's copy came on top and took the focus")
 
 
 SCENARIOS.update({
