@@ -5,10 +5,11 @@ first. Each case checks the box a user sees, word for word, which files are
 deleted or kept, and that the labels never show a value the radio did not
 have."""
 
+import functools
 import shutil
 import time
 
-from e2e_session import CONFIG_FILE, EXPORT_FILE, CheckFailed, check, read_hex_fixture, CONFIG_FIXTURES
+from e2e_session import CONFIG_FILE, CONFIG_FIXTURES, EXPORT_FILE, CheckFailed, check, read_hex_fixture
 
 NO_REPLY_BOX = "Проверьте подключение интерфейсного блока!  Возможно выключен трансивер! (WriteReadCom)"
 NO_TRANSCEIVER_BOX = ("Проверьте подключение интерфейсного блока!!!  Возможно выключен трансивер или не включен "
@@ -84,6 +85,44 @@ def text_record(text, length=None):
     """A 20-byte record holding text, with its own length byte unless one is given."""
     data = text.encode("cp1251")
     return bytes([len(data) if length is None else length]) + data + bytes(RECORD_SIZE - 1 - len(data))
+
+
+def export_record(field, mode, filter_):
+    """The export record of a frequency field such as "7.074", a mode and a filter digit."""
+    key = field.encode() + b"_" + mode.encode() + filter_.encode()
+    return START_RECORD[:16] + bytes([len(field) + 4]) + bytes(15) + key + b"\x00\x1a"
+
+
+def spilled_frequency_replies(s, port):
+    """Frequency replies that reached the line only after the program had moved
+    on to its mode read: replies later than the read window."""
+    requests = []  # (time, request) of what the program sent
+    out = bytearray()
+    out_times = []
+    for ms, direction, data in s.radio_log(port):
+        if direction == "<-":
+            requests += [(ms, kind) for kind in (FREQUENCY_REQUEST, MODE_REQUEST) if kind in data]
+        else:
+            out += data
+            out_times += [ms] * len(data)
+    spilled = 0
+    start = out.find(FREQUENCY_REPLY)
+    while start >= 0:
+        before = [kind for ms, kind in requests if ms <= out_times[start]]
+        spilled += bool(before) and before[-1] == MODE_REQUEST
+        start = out.find(FREQUENCY_REPLY, start + 1)
+    return spilled
+
+
+def lf_text(hz):
+    """The frequency as LF shows it: 14150000 shows 014.150,000."""
+    digits = f"{hz:010d}"
+    return f"{digits[1:4]}.{digits[4:7]},{digits[7:10]}"
+
+
+def export_field(hz):
+    """The export file's field for a frequency of 1 MHz or more in whole kHz: 28074000 gives 28.074."""
+    return f"{hz // 1_000_000}.{hz // 1000 % 1000:03d}"
 
 
 # Section: the radio line.
@@ -175,52 +214,11 @@ def scenario_port_unplugged_mid_run(s):
     check(files_beside_program(s) == ["PCat.exe"], f"both files are deleted: {files_beside_program(s)}")
 
 
-SCENARIOS = {
-    "fault_no_echo_at_discovery": scenario_no_echo_at_discovery,
-    "fault_no_echo_while_polling": scenario_no_echo_while_polling,
-    "fault_radio_off_at_start": scenario_radio_off_at_start,
-    "fault_radio_switched_off_mid_run": scenario_radio_switched_off_mid_run,
-    "fault_port_unplugged_mid_run": scenario_port_unplugged_mid_run,
-}
-
-
-def export_record(field, mode, filter_):
-    """The export record for a frequency field such as "7.074" and mode and filter digits."""
-    key = field.encode() + b"_" + mode.encode() + filter_.encode()
-    return START_RECORD[:16] + bytes([len(field) + 4]) + bytes(15) + key + b"\x00\x1a"
-
-
-def spilled_frequency_replies(s, port):
-    """Frequency replies that reached the line only after the program had moved
-    on to its mode read: replies later than the read window."""
-    requests = []  # (time, request) of what the program sent
-    out = bytearray()
-    out_times = []
-    for ms, direction, data in s.radio_log(port):
-        if direction == "<-":
-            requests += [(ms, kind) for kind in (FREQUENCY_REQUEST, MODE_REQUEST) if kind in data]
-        else:
-            out += data
-            out_times += [ms] * len(data)
-    spilled = 0
-    start = out.find(FREQUENCY_REPLY)
-    while start >= 0:
-        before = [kind for ms, kind in requests if ms <= out_times[start]]
-        spilled += bool(before) and before[-1] == MODE_REQUEST
-        start = out.find(FREQUENCY_REPLY, start + 1)
-    return spilled
-
-
-def lf_text(hz):
-    digits = f"{hz:010d}"
-    return f"{digits[1:4]}.{digits[4:7]},{digits[7:10]}"
-
-
 def scenario_late_replies(s):
-    """Replies 85 ms late, past the read window: each lands ahead of the next exchange's echo, so
-    none decodes and no frequency read after the first counts as unanswered;
-    the labels keep the last good values, and polling recovers once replies
-    are on time again."""
+    """Replies 85 ms late, past the read window: each lands ahead of the next
+    exchange's echo, so none decodes and no frequency read after the first
+    counts as unanswered; the labels keep the last good values, and polling
+    recovers once replies are on time again."""
     s.start_polling()
     watch = s.watch_labels(60000)
     reads_before = requests_sent(s, 3, FREQUENCY_REQUEST)
@@ -237,7 +235,7 @@ def scenario_late_replies(s):
     s.wait("LF", "text", "007.074,000")
     seen = {lf for lf, _ in s.labels_seen(watch)}
     check(seen <= {"014.150,000", "007.074,000"}, f"LF showed only the radio's frequencies: {sorted(seen)}")
-    wait_until(lambda: s.file(EXPORT_FILE).read_bytes() == export_record("7.074", "1", "1"),
+    wait_until(lambda: s.file(EXPORT_FILE).read_bytes() == export_record(export_field(7_074_000), "1", "1"),
                "the export file follows", timeout_s=5)
     check(s.file(CONFIG_FILE).read_bytes() == CONFIG_BYTES, f"{CONFIG_FILE} is untouched")
 
@@ -268,89 +266,90 @@ def scenario_transceive_broadcasts(s):
     check({lf for lf, _ in seen} <= allowed and {mode for _, mode in seen} <= {"USB", "CW"},
           f"the labels showed only the radio's values: {sorted(set(seen))}")
     s.screenshot()
-    wait_until(lambda: s.file(EXPORT_FILE).read_bytes() == export_record(lf_text(last)[:7].lstrip("0"), "3", "2"),
+    wait_until(lambda: s.file(EXPORT_FILE).read_bytes() == export_record(export_field(last), "3", "2"),
                "the export file holds the last frequency and mode", timeout_s=5)
 
 
 # Section: the files beside the program.
 
-def scenario_config_read_only(s):
-    """A read-only dunmir.ini cannot be opened for reading and writing: the
-    reader's box, the deletion fails quietly, and the next start ends the same
-    way. The export file of an earlier run stays."""
-    s.install_config()
-    s.make_read_only(s.file(CONFIG_FILE))
-    s.file(EXPORT_FILE).write_bytes(START_RECORD)
+class ConfigCase:
+    """A dunmir.ini the reader meets at start. prepare(s) lays it down; when
+    the reader stops, after_stop is what is left of it (None: deleted), and
+    the export file of an earlier run is kept as it was; otherwise the program
+    polls the saved radio and after_run is the file afterwards."""
+
+    def __init__(self, prepare, after_stop=None, after_run=None, starts=1):
+        self.prepare, self.after_stop, self.after_run, self.starts = prepare, after_stop, after_run, starts
+
+    @property
+    def stops(self):
+        return self.after_run is None
+
+
+def run_config_case(case, s):
+    s.file(EXPORT_FILE).write_bytes(START_RECORD)  # left by an earlier run
+    case.prepare(s)
     s.start_radio(3)
-    for start in ("first", "second"):
+    for start in range(case.starts):
         s.start_pcat()
+        if not case.stops:
+            s.wait("LF", "text", "014.150,000")
+            check(s.get("TFCat", "text") == "CAT  IC7600  COM3", "the caption names the radio")
+            expect_no_box(s)
+            s.screenshot()
+            check(s.file(CONFIG_FILE).read_bytes() == case.after_run, f"{CONFIG_FILE} is as expected afterwards")
+            return
         expect_error_box(s, "Error", CONFIG_READ_BOX)
         check(s.get("TFCat", "text") == "CAT" and labels(s) == INITIAL_LABELS,
               "caption and labels keep their design texts")
         check(s.bytes_sent_to(3) == b"", "no byte went to the radio")
-        if start == "first":
+        if start == 0:
             s.screenshot()
-        confirm_and_expect_end(s, f"OK on the box ({start} start)")
-        check(s.file(CONFIG_FILE).read_bytes() == CONFIG_BYTES, f"{CONFIG_FILE} is still there, unchanged")
-        check(s.file(EXPORT_FILE).read_bytes() == START_RECORD, f"{EXPORT_FILE} is kept")
+        confirm_and_expect_end(s, f"OK on the box (start {start + 1})")
+        config = s.file(CONFIG_FILE)
+        if case.after_stop is None:
+            check(not config.exists(), f"{CONFIG_FILE} is deleted")
+        else:
+            check(config.read_bytes() == case.after_stop, f"{CONFIG_FILE} could not be deleted and is unchanged")
+        check(s.file(EXPORT_FILE).read_bytes() == START_RECORD, f"{EXPORT_FILE} is kept as it was")
 
 
-def scenario_config_too_short(s):
-    """A dunmir.ini of 3199 bytes: record 159 cannot be read whole; the file is
-    deleted, the reader's box shown once, the program ends; the export file stays."""
-    s.file(CONFIG_FILE).write_bytes(CONFIG_BYTES[:-1])
-    s.file(EXPORT_FILE).write_bytes(START_RECORD)
-    s.start_radio(3)
-    s.start_pcat()
-    expect_error_box(s, "Error", CONFIG_READ_BOX)
-    check(s.bytes_sent_to(3) == b"", "no byte went to the radio")
-    s.screenshot()
-    confirm_and_expect_end(s, "OK on the box")
-    check(files_beside_program(s) == sorted(["PCat.exe", EXPORT_FILE]),
-          f"{CONFIG_FILE} is deleted, {EXPORT_FILE} kept: {files_beside_program(s)}")
-    check(s.file(EXPORT_FILE).read_bytes() == START_RECORD, f"{EXPORT_FILE} is unchanged")
+def write_config(data):
+    return lambda s: s.file(CONFIG_FILE).write_bytes(data)
 
 
-def scenario_config_too_long(s):
-    """Bytes after the 160th record are never read: the program polls the saved
-    radio, and the file, tail and all, is left as it was."""
-    longer = CONFIG_BYTES + bytes(range(37))
-    s.file(CONFIG_FILE).write_bytes(longer)
-    s.start_radio(3)
-    s.start_pcat()
-    s.wait("LF", "text", "014.150,000")
-    check(s.get("TFCat", "text") == "CAT  IC7600  COM3", "the caption names the saved radio")
-    expect_no_box(s)
-    s.screenshot()
-    check(s.file(CONFIG_FILE).read_bytes() == longer, f"{CONFIG_FILE} is untouched")
+def read_only_config(s):
+    s.install_config()
+    s.make_read_only(s.file(CONFIG_FILE))
 
 
-def scenario_config_length_bytes_out_of_range(s):
-    """Length bytes above 19: the text is cut to the 19 bytes its record holds.
-    The CAT entry then ends in filler instead of "CAT", so the start-up runs
-    discovery, which finds the radio and writes a sound file."""
-    damaged = with_record(CONFIG_BYTES, 3, text_record("yCOM3      CAT", length=0xFF))
-    damaged = with_record(damaged, 60, bytes([0xC8]) + b"x" * (RECORD_SIZE - 1))
-    s.file(CONFIG_FILE).write_bytes(damaged)
-    s.start_radio(3)
-    s.start_pcat()
-    s.wait("LF", "text", "014.150,000")
-    check(s.get("TFCat", "text") == "CAT  IC7600  COM3", "the caption names the radio found")
-    expect_no_box(s)
-    s.screenshot()
-    rewritten = with_record(with_record(CONFIG_BYTES, 1, text_record("nCOM1      No ")), 2,
-                            text_record("nCOM2      No "))
-    check(s.file(CONFIG_FILE).read_bytes() == rewritten, f"{CONFIG_FILE} is the discovery's sound file")
+def held_config(s):
+    s.install_config()
+    s.hold_file(s.file(CONFIG_FILE))
 
 
-SCENARIOS.update({
-    "fault_late_replies": scenario_late_replies,
-    "fault_transceive_broadcasts": scenario_transceive_broadcasts,
-    "fault_config_read_only": scenario_config_read_only,
-    "fault_config_too_short": scenario_config_too_short,
-    "fault_config_too_long": scenario_config_too_long,
-    "fault_config_length_bytes_out_of_range": scenario_config_length_bytes_out_of_range,
-})
+LONGER_CONFIG = CONFIG_BYTES + bytes(range(37))
+# Length bytes above 19: the text is cut to the 19 bytes its record holds. The
+# CAT entry then ends in filler instead of "CAT", so the start-up runs
+# discovery, which finds the radio and writes a sound file (COM1 and COM2 do
+# not exist here).
+OUT_OF_RANGE_CONFIG = with_record(with_record(CONFIG_BYTES, 3, text_record("yCOM3      CAT", length=0xFF)), 60,
+                                  bytes([0xC8]) + b"x" * (RECORD_SIZE - 1))
+REWRITTEN_CONFIG = with_record(with_record(CONFIG_BYTES, 1, text_record("nCOM1      No ")), 2,
+                               text_record("nCOM2      No "))
+
+CONFIG_CASES = {
+    # Cannot be opened for reading and writing: the deletion fails too, and
+    # every start ends the same way.
+    "fault_config_read_only": ConfigCase(read_only_config, after_stop=CONFIG_BYTES, starts=2),
+    "fault_config_held_by_another_program": ConfigCase(held_config, after_stop=CONFIG_BYTES),
+    # Record 159 cannot be read whole.
+    "fault_config_too_short": ConfigCase(write_config(CONFIG_BYTES[:-1]), after_stop=None),
+    # Bytes after record 159 are never read, nor written.
+    "fault_config_too_long": ConfigCase(write_config(LONGER_CONFIG), after_run=LONGER_CONFIG),
+    "fault_config_length_bytes_out_of_range": ConfigCase(write_config(OUT_OF_RANGE_CONFIG),
+                                                         after_run=REWRITTEN_CONFIG),
+}
 
 
 def export_locked(lock_name):
@@ -396,29 +395,6 @@ def export_locked(lock_name):
             s.let_go(holder)
 
     return scenario
-
-
-def scenario_config_held_by_another_program(s):
-    """dunmir.ini held open by another program that lets others only read: the
-    reader cannot open it for reading and writing; its box, the deletion fails
-    quietly, and the program ends."""
-    s.install_config()
-    holder = s.hold_file(s.file(CONFIG_FILE))
-    s.start_radio(3)
-    s.start_pcat()
-    expect_error_box(s, "Error", CONFIG_READ_BOX)
-    check(s.bytes_sent_to(3) == b"", "no byte went to the radio")
-    s.screenshot()
-    confirm_and_expect_end(s, "OK on the box")
-    s.let_go(holder)
-    check(s.file(CONFIG_FILE).read_bytes() == CONFIG_BYTES, f"{CONFIG_FILE} is still there, unchanged")
-
-
-SCENARIOS.update({
-    "fault_export_read_only": export_locked("read_only"),
-    "fault_export_held_by_another_program": export_locked("held"),
-    "fault_config_held_by_another_program": scenario_config_held_by_another_program,
-})
 
 
 # Section: a second copy.
@@ -488,7 +464,17 @@ def scenario_copies_in_two_folders(s):
     wait_until(lambda: main_windows(s) == expected, "the first folder's copy came on top and took the focus")
 
 
-SCENARIOS.update({
+SCENARIOS = {
+    "fault_no_echo_at_discovery": scenario_no_echo_at_discovery,
+    "fault_no_echo_while_polling": scenario_no_echo_while_polling,
+    "fault_radio_off_at_start": scenario_radio_off_at_start,
+    "fault_radio_switched_off_mid_run": scenario_radio_switched_off_mid_run,
+    "fault_port_unplugged_mid_run": scenario_port_unplugged_mid_run,
+    "fault_late_replies": scenario_late_replies,
+    "fault_transceive_broadcasts": scenario_transceive_broadcasts,
+    **{name: functools.partial(run_config_case, case) for name, case in CONFIG_CASES.items()},
+    "fault_export_read_only": export_locked("read_only"),
+    "fault_export_held_by_another_program": export_locked("held"),
     "second_copy_same_folder": scenario_second_copy_same_folder,
     "copies_in_two_folders": scenario_copies_in_two_folders,
-})
+}
