@@ -306,12 +306,7 @@ class Session:
         if watch.poll() is None:
             watch.terminate()
         out, _ = watch.communicate(timeout=timeout_s)
-        seen = []
-        for line in out.splitlines():
-            fields = dict(part.split("=", 1) for part in line.split()[1:] if "=" in part)
-            if "LF" in fields:
-                seen.append((fields["LF"], fields.get("LReadMode", "")))
-        return seen
+        return [labels for labels in map(watched_labels, out.splitlines()) if labels]
 
     def hold_file(self, path):
         """Another program holds the file open for reading and lets others only
@@ -373,6 +368,12 @@ class Session:
         subprocess.run(["import", "-display", self.display, "-window", "root", str(target)], check=True,
                        timeout=30)
         print(f"  screenshot {target}", flush=True)
+
+
+def watched_labels(line):
+    """(LF, LReadMode) from a line of the driver's watch, or None."""
+    fields = dict(part.split("=", 1) for part in line.split()[1:] if "=" in part)
+    return (fields["LF"], fields.get("LReadMode", "")) if "LF" in fields else None
 
 
 def windows_path(path):

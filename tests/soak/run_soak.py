@@ -27,7 +27,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
 
 from e2e_session import (EXPORT_FILE, STOP_SIGNALS, WINE_ENV, CheckFailed, Session, Stop,  # noqa: E402
-                         hold_signals, run_bounded)
+                         hold_signals, run_bounded, watched_labels)
 from run_e2e import boot  # noqa: E402
 
 RADIO_PORT = 3
@@ -166,9 +166,9 @@ class LabelWatch:
 
     def read(self):
         for line in self.process.stdout:
-            fields = dict(part.split("=", 1) for part in line.split()[1:] if "=" in part)
-            if "LF" in fields:
-                self.changes.append((fields["LF"], fields.get("LReadMode", "")))
+            labels = watched_labels(line)
+            if labels:
+                self.changes.append(labels)
 
     def stop(self):
         self.process.terminate()
