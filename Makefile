@@ -1,5 +1,5 @@
 # Entry points: `make test` (set-up, build, every test tier) and `make demo`.
-.PHONY: all deps build test bench fuzz demo clean
+.PHONY: all deps build test bench fuzz soak demo clean
 
 # Runs of each fuzz target under `make fuzz`.
 FUZZ_RUNS ?= 10000000
@@ -46,6 +46,14 @@ demo: deps
 # ends with a table of runs, coverage and crashes per target.
 fuzz: build
 	tests/fuzz/run-fuzz.sh --runs $(FUZZ_RUNS) $(addprefix build/fuzz/tests/fuzz/,$(FUZZ_TARGETS))
+
+# PCat.exe under Wine against a paced civsim with faults on a schedule, for
+# CYCLES poll cycles (about 150 ms each); prints handles, memory and updates.
+CYCLES ?= 30000
+soak: build
+	python3 tests/soak/run_soak.py --cycles $(CYCLES) --exe build/windows/PCat.exe \
+	  --driver build/windows/tests/e2e/ui_driver.exe --civsim build/native/tools/civsim/civsim \
+	  --artifacts build/soak-artifacts
 
 clean:
 	rm -rf build

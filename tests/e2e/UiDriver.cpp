@@ -317,6 +317,8 @@ std::wstring PropertyOf(HWND control, const std::wstring& property) {
   if (property == L"visible") return IsWindowVisible(control) ? L"1" : L"0";
   if (property == L"checked") return SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED ? L"1" : L"0";
   if (property == L"exists") return L"1";
+  if (property == L"iconic") return IsIconic(control) ? L"1" : L"0";
+  if (property == L"foreground") return GetForegroundWindow() == control ? L"1" : L"0";
   if (property == L"items") return Joined(ItemsOf(control));
   if (property == L"font") return FontOf(control);
   const LONG_PTR style = GetWindowLongPtrW(control, GWL_STYLE);
@@ -342,7 +344,8 @@ std::wstring Property(const std::wstring& name, const std::wstring& property) {
 // or control: text, enabled, visible, checked, handle, exists; items (of a
 // combo or list box, comma-separated), font ("face/height"), default (a
 // default push button), editable (a combo box with an edit part),
-// sizeable (a frame the user can drag), ontop (not covered at its middle).
+// sizeable (a frame the user can drag), ontop (not covered at its middle);
+// iconic, foreground (the window the user works in).
 int Get(const std::vector<std::wstring>& args) {
   if (args.size() < 2) throw UsageError{};
   const std::wstring value = Property(args[0], args[1]);
@@ -419,6 +422,19 @@ int ErrorBox(const std::vector<std::wstring>& args) {
   return 0;
 }
 
+// error-boxes: how many error boxes are up now ("count=0" when none).
+int ErrorBoxCount(const std::vector<std::wstring>&) {
+  int count = 0;
+  for (const wchar_t* title : {L"Error", L"PCat"}) {
+    for (HWND box = FindWindowExW(nullptr, nullptr, kMessageBoxClass, title); box;
+         box = FindWindowExW(nullptr, box, kMessageBoxClass, title)) {
+      if (IsWindowVisible(box)) ++count;
+    }
+  }
+  Print(L"count=" + std::to_wstring(count));
+  return 0;
+}
+
 // confirm-error: presses OK on the error box that is open.
 int ConfirmError(const std::vector<std::wstring>&) {
   const HWND box = VisibleErrorBox();
@@ -485,6 +501,55 @@ int Close(const std::vector<std::wstring>& args) {
   const HWND window = TopWindow(args[0].c_str());
   if (!window) return Fail(L"no window of class " + args[0]);
   PostMessageW(window, WM_CLOSE, 0, 0);
+  return 0;
+}
+
+// minimize CLASS: minimises a top-level window, as its minimise box does.
+int Minimize(const std::vector<std::wstring>& args) {
+  if (args.size() < 1) throw UsageError{};
+  const HWND window = TopWindow(args[0].c_str());
+  if (!window) return Fail(L"no window of class " + args[0]);
+  PostMessageW(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  return 0;
+}
+
+BOOL CALLBACK PrintMainWindow(HWND window, LPARAM) {
+  if (ClassOf(window) != kMainClass) return TRUE;
+  const bool front = GetForegroundWindow() == window;
+  Print(L"window=" + TextOf(window) + L"|" + TextOf(GetDlgItem(window, IDC_LF)) + (front ? L"|front" : L"|"));
+  return TRUE;
+}
+
+// windows: one line per main window of any copy: its caption, LF, and
+// "front" when it is the foreground window.
+int MainWindows(const std::vector<std::wstring>&) {
+  EnumWindows(PrintMainWindow, 0);
+  return 0;
+}
+
+// watch MS: prints the time in ms, LF and LReadMode at the start and at each
+// change of either label, sampling every 10 ms, until MS have passed or the
+// main window is gone ("gone" then).
+int Watch(const std::vector<std::wstring>& args) {
+  if (args.size() < 1) throw UsageError{};
+  const auto start = std::chrono::steady_clock::now();
+  const auto end = start + std::chrono::milliseconds(std::stoll(args[0]));
+  std::wstring last;
+  while (std::chrono::steady_clock::now() < end) {
+    const HWND main = TopWindow(kMainClass);
+    if (!main) {
+      Print(L"gone");
+      return 0;
+    }
+    const std::wstring labels =
+        L"LF=" + TextOf(GetDlgItem(main, IDC_LF)) + L" LReadMode=" + TextOf(GetDlgItem(main, IDC_LREADMODE));
+    if (labels != last) {
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+      Print(std::to_wstring(ms.count()) + L" " + labels);
+      last = labels;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   return 0;
 }
 
@@ -624,12 +689,13 @@ constexpr Subcommand kSubcommands[] = {
     {L"wait-gone", WaitGone, L"wait-gone CLASS [MS]"},
     {L"main", MainTexts, L"main"},
     {L"menu", MenuTree, L"menu"},
-    {L"get", Get, L"get NAME text|enabled|visible|checked|handle|exists|items|font|default|editable|sizeable|ontop"},
+    {L"get", Get, L"get NAME text|enabled|visible|checked|handle|exists|items|font|default|editable|sizeable|ontop|iconic|foreground"},
     {L"wait", Wait, L"wait NAME PROPERTY VALUE [MS]"},
     {L"follow", Follow, L"follow NAME PROPERTY MS"},
     {L"click", Click, L"click CONTROL"},
     {L"command", Command, L"command Config1|Exit2|About1"},
     {L"error-box", ErrorBox, L"error-box [MS]"},
+    {L"error-boxes", ErrorBoxCount, L"error-boxes"},
     {L"confirm-error", ConfirmError, L"confirm-error"},
     {L"uncover-main", UncoverMain, L"uncover-main"},
     {L"about", About, L"about [MS]"},
@@ -641,6 +707,9 @@ constexpr Subcommand kSubcommands[] = {
     {L"type", Type, L"type COMBO TEXT"},
     {L"key", Key, L"key NAME enter|tab"},
     {L"hover", Hover, L"hover CONTROL [MS]"},
+    {L"minimize", Minimize, L"minimize CLASS"},
+    {L"windows", MainWindows, L"windows"},
+    {L"watch", Watch, L"watch MS"},
     {L"park-mouse", ParkMouse, L"park-mouse"},
 };
 

@@ -66,8 +66,9 @@ class Session(Staged):
         self.pcat = None
         self.civsims = []
         self.radio_ptys = {}  # port number -> the pty of the radio linked as that COM port
-        self.file_holders = []
         self.open_watches = []
+        self.others = []  # (process, name) of further copies and driver runs
+        self.immutable = []  # files given the immutable flag, freed at clean-up
         self.env = None
 
     # Set-up and clean-up.
@@ -88,12 +89,14 @@ class Session(Staged):
         # Wine first: its wineserver ends PCat.exe and the driver of this prefix only.
         run_bounded([WINE_ENV, "kill", self.prefix], timeout_s=40)
         stop_process(self.pcat, "PCat.exe")
-        for holder in self.file_holders:
-            stop_process(holder, "ui_driver hold-file")
+        for process, name in self.others:
+            stop_process(process, name)
         stop_process(self.wineserver, "wineserver")
         for civsim in self.civsims:
             stop_process(civsim, "civsim")
         stop_process(self.xvfb, "Xvfb")
+        for path in self.immutable:
+            run_bounded(["chattr", "-i", path], timeout_s=10)
         run_bounded([WINE_ENV, "destroy", self.prefix], timeout_s=60)
         shutil.rmtree(self.work, ignore_errors=True)
 
@@ -189,15 +192,12 @@ class Session(Staged):
         links = com_links(self.prefix)
         check(links == sorted(f"com{n}" for n in self.radio_ptys), f"{what}: {links}")
 
-    def hold_file(self, name):
-        """Another program opens the file beside PCat.exe and holds it, letting
-        others read it but not write it, until release_file."""
-        holder = subprocess.Popen(["wine", str(self.options.driver), "hold-file", self.windows_path(self.file(name))],
-                                  env=self.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                  stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
-        self.file_holders.append(holder)
-        answer = holder.stdout.readline().decode("utf-8").strip()
-        check(answer == "held=1", f"another program holds {name} open, writers shut out ({answer!r})")
+    def hold_file(self, path):
+        """Another program opens the file and holds it, letting others read it
+        but not write it, until release_file."""
+        holder = self.start_driver("hold-file", self.windows_path(path))
+        answer = holder.stdout.readline().strip()
+        check(answer == "held=1", f"another program holds {Path(path).name} open, writers shut out ({answer!r})")
         return holder
 
     def release_file(self, holder):
@@ -207,6 +207,46 @@ class Session(Staged):
         except subprocess.TimeoutExpired:
             raise CheckFailed("the file holder did not end when told to")
         check(code == 0, f"the other program let go of the file (exit code {code})")
+
+    def make_read_only(self, path):
+        """The file as Windows treats one marked read-only: it cannot be opened
+        for writing nor deleted. Wine keeps the mark as the lack of write
+        permission, which does not stop root; the file system's immutable flag
+        stops root too."""
+        path.chmod(0o444)
+        subprocess.run(["chattr", "+i", str(path)], check=True, timeout=10)
+        self.immutable.append(path)
+
+    def start_copy(self, exe):
+        """A further copy of PCat.exe, started from its own folder (the first
+        copy's, or another); returns its process, stopped at clean-up."""
+        process = subprocess.Popen(["wine", str(exe)], cwd=exe.parent, env=self.env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
+        self.others.append((process, f"PCat.exe in {exe.parent.name}"))
+        print(f"PCat.exe started in {exe.parent}, pid {process.pid}", flush=True)
+        return process
+
+    def start_driver(self, *args):
+        """A driver command that runs alongside the scenario (watch, hold-file); its
+        standard input and output are pipes. Stopped at clean-up."""
+        process = subprocess.Popen(["wine", str(self.options.driver), *args], env=self.env, stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                                   preexec_fn=die_with_parent)
+        self.others.append((process, f"ui_driver {args[0]}"))
+        return process
+
+    def watch_labels(self, ms):
+        """Starts sampling LF and LReadMode for ms milliseconds; labels_seen()
+        of the returned process gives every pair the window showed."""
+        return self.start_driver("watch", str(ms))
+
+    @staticmethod
+    def labels_seen(watch, timeout_s=DRIVER_LIMIT_S):
+        """Every (LF, LReadMode) the watch saw, in order; ends the watch if it still runs."""
+        if watch.poll() is None:
+            watch.terminate()
+        out, _ = watch.communicate(timeout=timeout_s)
+        return [labels for labels in map(watched_labels, out.splitlines()) if labels]
 
     def driver(self, *args):
         """Runs one driver command; returns its lines as (key, value) pairs.
@@ -316,6 +356,12 @@ class PortOpenWatch:
         if self.fd >= 0:
             os.close(self.fd)
             self.fd = -1
+
+
+def watched_labels(line):
+    """(LF, LReadMode) from a line of the driver's watch, or None."""
+    fields = dict(part.split("=", 1) for part in line.split()[1:] if "=" in part)
+    return (fields["LF"], fields.get("LReadMode", "")) if "LF" in fields else None
 
 
 def geometry(session, name):

@@ -10,6 +10,7 @@
 
 #include "TFAbout.h"
 #include "TFCat.h"
+#include "SingleCopyGuard.h"
 #include "TFConfig.h"
 #include "WideText.h"
 #include "Win32Ui.h"
@@ -48,12 +49,20 @@ int RunMessageLoop(const TFCat& main) {
 }
 
 int RunProgram(HINSTANCE instance, int showCommand) {
+  // Before any window, file or port: one copy per folder. A second copy hands
+  // over to the first and ends, leaving the first copy's files and port alone.
+  const std::filesystem::path programDir = ProgramDirectory();
+  const SingleCopyGuard guard(programDir);
+  if (!guard.IsFirstCopy()) {
+    BringFirstCopyToFront(programDir);
+    return 0;
+  }
   // 1. The application: common controls (tool tips), the serial link, the state.
   INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
   InitCommonControlsEx(&controls);
   Win32CommApi comm;
   Win32Ui ui;
-  AppState app(comm, ui, ProgramDirectory());
+  AppState app(comm, ui, programDir);
   // 2. The main window; Timer1 runs from here.
   TFCat cat(app);
   cat.Create(instance);

@@ -10,7 +10,6 @@
 namespace pcat::win {
 namespace {
 
-constexpr wchar_t kClassName[] = L"TFCat";
 constexpr int kClientWidth = 302;
 constexpr int kClientHeight = 60;
 // Fixed single border: no sizing, no maximize.
@@ -55,7 +54,7 @@ RECT CentredOnDesktop(int width, int height) {
 }  // namespace
 
 void TFCat::Create(HINSTANCE instance) {
-  RegisterClassOnce(instance, kClassName, COLOR_WINDOW);
+  RegisterClassOnce(instance, kWindowClass, COLOR_WINDOW);
   windowFont_ = CreatePixelFont(L"MS Sans Serif", 11, DEFAULT_CHARSET, DEFAULT_PITCH | FF_SWISS);
   frequencyFont_ = CreatePixelFont(L"Courier New", 24, RUSSIAN_CHARSET, FIXED_PITCH | FF_MODERN);
   modeFont_ = CreatePixelFont(L"Courier New", 15, RUSSIAN_CHARSET, FIXED_PITCH | FF_MODERN);
@@ -63,7 +62,7 @@ void TFCat::Create(HINSTANCE instance) {
   MenuHandle menu(LoadMenuW(instance, MAKEINTRESOURCEW(IDR_MAINMENU1)));
   RECT outer{0, 0, kClientWidth, kClientHeight};
   AdjustWindowRectEx(&outer, kStyle, TRUE, 0);
-  CreateTheWindow(instance, kClassName, L"CAT", kStyle, 0,
+  CreateTheWindow(instance, kWindowClass, L"CAT", kStyle, 0,
                   CentredOnDesktop(outer.right - outer.left, outer.bottom - outer.top), nullptr, menu.get());
   menu.release();  // the window owns its menu bar now
 

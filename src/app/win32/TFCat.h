@@ -13,6 +13,9 @@ namespace pcat::win {
 
 class TFCat : public Window {
  public:
+  // Also how a second copy finds the first one's window.
+  static constexpr wchar_t kWindowClass[] = L"TFCat";
+
   explicit TFCat(AppState& app) : app_(app) {}
   ~TFCat() override { Destroy(); }
 

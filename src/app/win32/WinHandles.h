@@ -15,11 +15,16 @@ struct GdiObjectDeleter {
 struct MenuDeleter {
   void operator()(HMENU menu) const { DestroyMenu(menu); }
 };
+struct KernelObjectDeleter {
+  void operator()(HANDLE object) const { CloseHandle(object); }
+};
 
 using FontHandle = std::unique_ptr<std::remove_pointer_t<HFONT>, GdiObjectDeleter>;
 using BitmapHandle = std::unique_ptr<std::remove_pointer_t<HBITMAP>, GdiObjectDeleter>;
 // A menu not (yet) attached to a window; a window frees its own menu bar.
 using MenuHandle = std::unique_ptr<std::remove_pointer_t<HMENU>, MenuDeleter>;
+// A kernel object (mutex, process); null when there is none.
+using KernelHandle = std::unique_ptr<void, KernelObjectDeleter>;
 
 // A screen device context for measuring text, with a font selected in it.
 class ScreenDc {

@@ -220,7 +220,7 @@ def scenario_export_file_held_at_start(s):
     export = s.file(EXPORT_FILE)
     left_over = export_record(b"7.074", b"0", b"2")
     export.write_bytes(left_over)
-    holder = s.hold_file(EXPORT_FILE)
+    holder = s.hold_file(s.file(EXPORT_FILE))
     s.install_config()
     s.start_radio(3)
     s.start_pcat()

@@ -1,0 +1,46 @@
+#include "app/SingleCopy.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace pcat {
+namespace {
+
+constexpr std::uint64_t kFnvOffsetBasis = 0xCBF29CE484222325u;
+constexpr std::uint64_t kFnvPrime = 0x00000100000001B3u;
+constexpr const char* kNamePrefix = "Global\\PCat.OneCopy.";
+
+// The folder as Windows compares it: one separator, ASCII letters upper
+// case, no separator at the end.
+std::u16string FolderKey(const std::filesystem::path& programDir) {
+  std::u16string key = programDir.u16string();
+  for (char16_t& c : key) {
+    if (c == u'/') c = u'\\';
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+  }
+  while (!key.empty() && key.back() == u'\\') key.pop_back();
+  return key;
+}
+
+// FNV-1a over the UTF-16 code units, low byte first: the same name from every
+// build of the program, whatever its compiler.
+std::uint64_t Fnv1a(const std::u16string& units) {
+  std::uint64_t hash = kFnvOffsetBasis;
+  for (const char16_t unit : units) {
+    for (const unsigned byte : {unit & 0xFFu, (unit >> 8) & 0xFFu}) {
+      hash ^= byte;
+      hash *= kFnvPrime;
+    }
+  }
+  return hash;
+}
+
+}  // namespace
+
+std::string SingleCopyMutexName(const std::filesystem::path& programDir) {
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llX", static_cast<unsigned long long>(Fnv1a(FolderKey(programDir))));
+  return kNamePrefix + std::string(hex);
+}
+
+}  // namespace pcat

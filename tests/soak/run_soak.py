@@ -1,0 +1,337 @@
+#!/usr/bin/env python3
+"""Soak: PCat.exe under Wine polls a paced civsim for CYCLES poll cycles while
+the radio is put through the faults the program rides out (noise, late and
+cut-short replies, broadcasts, a bad BCD digit, dial changes), on a schedule
+that never leaves 22 frequency reads unanswered in the whole run.
+
+  run_soak.py --cycles N --exe PCat.exe --driver ui_driver.exe --civsim civsim
+              --artifacts DIR
+
+It prints the cycles run, the program's open file descriptors and resident
+memory (of the Wine process that runs PCat.exe, read from /proc) at the start,
+every tenth of the run and at the end, how many label and export-file updates
+it saw, and whether the program is still alive. Nothing is asserted on speed;
+it fails only when the program died, showed a box, or a label showed a value
+the radio never had.
+"""
+
+import argparse
+import os
+import signal
+import sys
+import tempfile
+import threading
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
+
+from e2e_session import (EXPORT_FILE, STOP_SIGNALS, WINE_ENV, CheckFailed, Session, Stop,  # noqa: E402
+                         hold_signals, run_bounded, watched_labels)
+from run_e2e import boot  # noqa: E402
+
+RADIO_PORT = 3
+IC7600 = 0x7A
+FREQUENCY_REQUEST = bytes([0xFE, 0xFE, IC7600, 0xE0, 0x03, 0xFD])
+MODE_REQUEST = bytes([0xFE, 0xFE, IC7600, 0xE0, 0x04, 0xFD])
+REQUESTS = (FREQUENCY_REQUEST, MODE_REQUEST)
+REQUEST_HEAD = len(FREQUENCY_REQUEST)
+FREQUENCY_ECHO = FREQUENCY_REQUEST + bytes(5)  # the 11 bytes on the line
+SAMPLE_PERIOD_S = 0.2
+LINE_PRIORITY = -10  # nice value of civsim, the wineserver and PCat.exe's Wine process
+BOX_CHECK_PERIOD_S = 60
+
+# Dial positions the schedule visits, and the mode label of each mode code.
+FREQUENCIES_HZ = [7_074_000, 3_573_000, 21_074_000, 28_074_000, 10_136_000, 144_174_000, 1_840_000, 14_150_000]
+MODES = [(0, 2, "LSB"), (3, 1, "CW"), (2, 3, "AM"), (5, 1, "FM"), (1, 1, "USB")]
+START_FREQUENCY_HZ = 14_150_000
+START_MODE_LABEL = "USB"
+
+BLOCK = 1000            # the fault pattern repeats every BLOCK cycles
+DIAL_EVERY = 50         # a frequency change every 50 cycles
+MODE_EVERY = 150        # a mode change every 150 cycles
+LATE_REPLY_EVERY = 5000  # replies later than the read window: each costs at most one unanswered read
+
+# Within each block: (first cycle, last cycle, line that sets the fault, line that clears it).
+FAULT_WINDOWS = [
+    (100, 120, "fault noise 3", "fault noise 0"),
+    (200, 220, "fault partial 6", "fault partial -1"),
+    (300, 310, "fault bad-bcd 1", "fault bad-bcd 0"),
+    (400, 460, "fault transceive 1", "fault transceive 0"),  # the dial changes at 400, 450 are broadcast
+    (600, 620, "fault reply-delay 30", "fault reply-delay 2"),  # slow replies, still inside the window
+    (800, 805, "fault noise 8", "fault noise 0"),
+]
+# 85 ms: past the read window, yet over before the next exchange's echo is due.
+LATE_REPLY_WINDOW = (700, 710, "fault reply-delay 85", "fault reply-delay 2")
+
+
+def lf_text(hz):
+    digits = f"{hz:010d}"
+    return f"{digits[1:4]}.{digits[4:7]},{digits[7:10]}"
+
+
+def schedule(cycles):
+    """(cycle, control line) in cycle order."""
+    events = []
+    for block_start in range(0, cycles, BLOCK):
+        windows = list(FAULT_WINDOWS)
+        if block_start % LATE_REPLY_EVERY == LATE_REPLY_EVERY - BLOCK:
+            windows.append(LATE_REPLY_WINDOW)
+        for first, last, set_line, clear_line in windows:
+            events += [(block_start + first, set_line), (block_start + last, clear_line)]
+    for n, cycle in enumerate(range(DIAL_EVERY, cycles, DIAL_EVERY)):
+        events.append((cycle, f"freq {FREQUENCIES_HZ[n % len(FREQUENCIES_HZ)]}"))
+    for n, cycle in enumerate(range(MODE_EVERY, cycles, MODE_EVERY)):
+        mode, filter_, _ = MODES[n % len(MODES)]
+        events.append((cycle, f"mode {mode} {filter_}"))
+    return sorted(e for e in events if e[0] < cycles)
+
+
+class RadioLine:
+    """Follows civsim's log as it grows: counts the frequency reads (one a
+    cycle), and those whose window brought nothing but their own echo, whole
+    or in part, which is what the program counts towards its stop."""
+
+    def __init__(self, path):
+        self.path = path
+        self.offset = 0
+        self.partial_line = ""
+        self.sent_tail = b""
+        self.window = None  # bytes the radio side sent since the last frequency read, or None
+        self.window_times = []  # when the frequency read went out, and each byte came back, in ms
+        self.echo_only_timings = []  # (cycle, ms from the read to the next request, ms to each byte)
+        self.frequency_reads = 0
+        self.echo_only_reads = 0
+        self.echo_only_cycles = []
+
+    def update(self):
+        with open(self.path, "r", errors="replace") as log:
+            log.seek(self.offset)
+            text = log.read()
+            self.offset = log.tell()
+        lines = (self.partial_line + text).split("\n")
+        self.partial_line = lines.pop()
+        for line in lines:
+            parts = line.split()
+            if len(parts) < 4 or parts[0] != "civsim" or parts[3] not in ("<-", "->"):
+                continue
+            data = bytes(int(b, 16) for b in parts[4:])
+            at_ms = float(parts[1])
+            if parts[3] == "->":
+                if self.window is not None:
+                    self.window += data
+                    self.window_times += [at_ms] * len(data)
+            else:
+                self.program_sent(data, at_ms)
+        return self.frequency_reads
+
+    def program_sent(self, data, at_ms):
+        # A request split across two chunks counts once it is whole.
+        stream = self.sent_tail + data
+        requests = [(at, kind) for kind in REQUESTS for at in find_all(stream, kind)]
+        for _, kind in sorted(requests):
+            self.close_window(at_ms)
+            if kind == FREQUENCY_REQUEST:
+                self.frequency_reads += 1
+                self.window = b""
+                self.window_times = [at_ms]
+        last_end = max((at + len(kind) for at, kind in requests), default=0)
+        self.sent_tail = stream[max(last_end, len(stream) - REQUEST_HEAD + 1):]
+
+    def close_window(self, next_request_ms):
+        if self.window is not None and FREQUENCY_ECHO.startswith(self.window):
+            self.echo_only_reads += 1
+            self.echo_only_cycles.append(self.frequency_reads)
+            sent = self.window_times[0]
+            self.echo_only_timings.append((self.frequency_reads, round(next_request_ms - sent),
+                                           [round(t - sent) for t in self.window_times[1:]]))
+        self.window = None
+
+
+def find_all(data, pattern):
+    at = data.find(pattern)
+    while at >= 0:
+        yield at
+        at = data.find(pattern, at + 1)
+
+
+class LabelWatch:
+    """Every change of LF and LReadMode, from a ui_driver watch run in the background."""
+
+    def __init__(self, session, ms):
+        self.process = session.watch_labels(ms)
+        self.changes = []
+        self.thread = threading.Thread(target=self.read, daemon=True)
+        self.thread.start()
+
+    def read(self):
+        for line in self.process.stdout:
+            labels = watched_labels(line)
+            if labels:
+                self.changes.append(labels)
+
+    def stop(self):
+        self.process.terminate()
+        self.thread.join(timeout=10)
+
+    def updates(self):
+        return max(len(self.changes) - 1, 0)  # the first line is the state at the start
+
+
+class ExportWatch:
+    """Each rewrite of the export file: its time of change or content moved on."""
+
+    def __init__(self, path):
+        self.path = path
+        self.last = self.state()
+        self.updates = 0
+
+    def state(self):
+        try:
+            stat = self.path.stat()
+            return stat.st_mtime_ns, self.path.read_bytes()
+        except OSError:
+            return None
+
+    def update(self):
+        now = self.state()
+        if now != self.last and now is not None:
+            self.updates += 1
+        self.last = now
+
+
+def wine_process_of(session):
+    """The Wine process running PCat.exe (wine64-preloader): the launcher's own
+    process after its exec, or a child of it."""
+    candidates = [session.pcat.pid]
+    for status in Path("/proc").glob("[0-9]*/status"):
+        try:
+            fields = dict(line.split(":\t", 1) for line in status.read_text().splitlines() if ":\t" in line)
+        except OSError:
+            continue
+        if fields.get("PPid", "").strip() == str(session.pcat.pid):
+            candidates.append(int(status.parent.name))
+    for pid in candidates:
+        try:
+            cmdline = Path(f"/proc/{pid}/cmdline").read_bytes().split(b"\0")
+        except OSError:
+            continue
+        if any(arg.endswith(b"PCat.exe") for arg in cmdline):
+            return pid
+    raise CheckFailed("no Wine process runs PCat.exe")
+
+
+def raise_priority(pid):
+    """Every thread of the process at nice -10. The radio and the serial line
+    it stands for do not share a CPU with other work; on a busy host a starved
+    civsim or wineserver answers after the read window, and the program,
+    rightly, counts that towards its stop."""
+    for task in Path(f"/proc/{pid}/task").iterdir():
+        os.setpriority(os.PRIO_PROCESS, int(task.name), LINE_PRIORITY)
+
+
+def resources(pid):
+    fds = len(list(Path(f"/proc/{pid}/fd").iterdir()))
+    status = dict(line.split(":", 1) for line in Path(f"/proc/{pid}/status").read_text().splitlines() if ":" in line)
+    return fds, status["VmRSS"].strip()
+
+
+def soak(session, cycles):
+    session.install_config()
+    session.start_radio(RADIO_PORT)
+    session.start_pcat()
+    session.wait("LF", "text", lf_text(START_FREQUENCY_HZ))
+    pid = wine_process_of(session)
+    for process in (session.civsims[0].pid, session.wineserver.pid, pid):
+        raise_priority(process)
+    line = RadioLine(session.work / f"radio-com{RADIO_PORT}.log")
+    export = ExportWatch(session.file(EXPORT_FILE))
+    labels = LabelWatch(session, 7 * 24 * 3600 * 1000)
+    start_fds, start_rss = resources(pid)
+    print(f"start: PCat.exe runs as Wine process {pid}: {start_fds} open descriptors, VmRSS {start_rss}", flush=True)
+
+    events = schedule(cycles)
+    allowed_lf = {"000.000,000", lf_text(START_FREQUENCY_HZ)} | {lf_text(hz) for hz in FREQUENCIES_HZ}
+    allowed_modes = {"Mode", START_MODE_LABEL} | {label for _, _, label in MODES}
+    next_event = 0
+    next_report = cycles // 10
+    next_box_check = time.monotonic() + BOX_CHECK_PERIOD_S
+    started = time.monotonic()
+    alive = True
+    while line.update() < cycles:
+        while next_event < len(events) and events[next_event][0] <= line.frequency_reads:
+            session.tell_radio(RADIO_PORT, events[next_event][1])
+            next_event += 1
+        export.update()
+        if session.pcat.poll() is not None:
+            alive = False
+            break
+        if line.frequency_reads >= next_report:
+            fds, rss = resources(pid)
+            print(f"  {line.frequency_reads} cycles, {time.monotonic() - started:.0f} s: {fds} descriptors, "
+                  f"VmRSS {rss}, {labels.updates()} label and {export.updates} file updates", flush=True)
+            next_report += max(cycles // 10, 1)
+        if time.monotonic() >= next_box_check:
+            if session.driver_value("error-boxes", key="count") != "0":
+                break
+            next_box_check += BOX_CHECK_PERIOD_S
+        time.sleep(SAMPLE_PERIOD_S)
+
+    elapsed = time.monotonic() - started
+    alive = alive and session.pcat.poll() is None
+    end_fds, end_rss = resources(pid) if alive else ("-", "-")
+    boxes = session.driver_value("error-boxes", key="count") if alive else "-"
+    labels.stop()
+    wrong = [(lf, mode) for lf, mode in labels.changes if lf not in allowed_lf or mode not in allowed_modes]
+    print(f"cycles run: {line.frequency_reads} of {cycles} in {elapsed:.0f} s "
+          f"({1000 * elapsed / max(line.frequency_reads, 1):.0f} ms a cycle)")
+    print(f"faults and dial changes sent to the radio: {next_event}")
+    print(f"frequency reads that brought back nothing but their echo (from civsim's log; "
+          f"22 would stop the program): {line.echo_only_reads}, in cycles {line.echo_only_cycles[:40]}")
+    for cycle, next_request_ms, byte_ms in line.echo_only_timings[:10]:
+        print(f"  cycle {cycle}: next request after {next_request_ms} ms; echo bytes at {byte_ms} ms")
+    print(f"open descriptors: {start_fds} at the start, {end_fds} at the end")
+    print(f"resident memory (VmRSS): {start_rss} at the start, {end_rss} at the end")
+    print(f"label updates seen: {labels.updates()}; values the radio never had: {len(wrong)} {wrong[:5]}")
+    print(f"export file updates seen: {export.updates}")
+    print(f"error boxes up: {boxes}")
+    print(f"PCat.exe still alive: {'yes' if alive else 'no'}", flush=True)
+    if alive:
+        session.screenshot()
+    return 0 if alive and boxes == "0" and not wrong else 1
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--cycles", type=int, default=30000)
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--driver", required=True)
+    parser.add_argument("--civsim", required=True)
+    parser.add_argument("--artifacts", required=True)
+    options = parser.parse_args()
+    for field in ("exe", "driver", "civsim", "artifacts"):
+        setattr(options, field, Path(getattr(options, field)).resolve())
+
+    def stop(signum, _frame):
+        hold_signals()
+        raise Stop(f"stopped by signal {signum}")
+
+    for signum in STOP_SIGNALS:
+        signal.signal(signum, stop)
+    template = Path(tempfile.mkdtemp(prefix="pcat-soak-prefix-"))
+    options.prefix_template = template
+    try:
+        boot(options)
+        with Session("soak", options) as session:
+            print(f"soak of {options.cycles} cycles in {session.work}", flush=True)
+            return soak(session, options.cycles)
+    except (CheckFailed, Stop) as failure:
+        print(f"soak FAILED: {failure}", flush=True)
+        return 1
+    finally:
+        hold_signals()
+        run_bounded([WINE_ENV, "destroy", template], timeout_s=60)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
