@@ -12,8 +12,8 @@ constexpr const char* kNamePrefix = "Global\\PCat.OneCopy.";
 
 // The folder as Windows compares it: one separator, ASCII letters upper
 // case, no separator at the end.
-std::u16string FolderKey(const std::filesystem::path& programDir) {
-  std::u16string key = programDir.u16string();
+std::u16string FolderKey(std::u16string_view programDir) {
+  std::u16string key(programDir);
   for (char16_t& c : key) {
     if (c == u'/') c = u'\\';
     if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
@@ -37,7 +37,7 @@ std::uint64_t Fnv1a(const std::u16string& units) {
 
 }  // namespace
 
-std::string SingleCopyMutexName(const std::filesystem::path& programDir) {
+std::string SingleCopyMutexName(std::u16string_view programDir) {
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llX", static_cast<unsigned long long>(Fnv1a(FolderKey(programDir))));
   return kNamePrefix + std::string(hex);

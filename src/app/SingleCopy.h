@@ -5,16 +5,16 @@
 // it, copies in different folders keep their own.
 #pragma once
 
-#include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace pcat {
 
 // The mutex name for the program's folder, e.g. "Global\PCat.OneCopy.1F0C...":
 // the namespace every session sees, then a 64-bit FNV-1a hash of the folder
-// path in UTF-16. Windows paths name one folder whatever their letter case and
+// path in UTF-16 (the program's folder as Windows gives it). Windows paths name one folder whatever their letter case and
 // separators, so ASCII letters are compared upper case, '/' counts as '\',
 // and trailing separators do not count.
-std::string SingleCopyMutexName(const std::filesystem::path& programDir);
+std::string SingleCopyMutexName(std::u16string_view programDir);
 
 }  // namespace pcat

@@ -5,7 +5,7 @@
 namespace pcat {
 namespace {
 
-std::string NameOf(const std::u16string& folder) { return SingleCopyMutexName(std::filesystem::path(folder)); }
+std::string NameOf(const std::u16string& folder) { return SingleCopyMutexName(folder); }
 
 struct FolderPair {
   std::u16string first, second;

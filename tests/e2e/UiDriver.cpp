@@ -88,10 +88,29 @@ void Print(const std::wstring& line) {
   WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
 }
 
-// A window's text as its window procedure gives it: for a control of
-// another process GetWindowText gives only the stored caption, which an
-// editable combo box does not keep.
+std::wstring ClassOf(HWND window) {
+  wchar_t name[256] = {};
+  GetClassNameW(window, name, 256);
+  return name;
+}
+
+// A window's text. For a window of another process GetWindowText gives the
+// stored caption without waiting for the program, so captions, labels and
+// buttons read at once, also while a poll cycle keeps the program busy.
+// An editable combo box, an edit field and a tool tip keep their text
+// elsewhere: their window procedure is asked, which waits until the program
+// takes messages again.
 std::wstring TextOf(HWND window) {
+  const std::wstring windowClass = ClassOf(window);
+  bool keepsCaption = true;
+  for (const wchar_t* elsewhere : {L"ComboBox", L"Edit", L"tooltips_class32"}) {
+    if (_wcsicmp(windowClass.c_str(), elsewhere) == 0) keepsCaption = false;
+  }
+  if (keepsCaption) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+  }
   DWORD_PTR length = 0;
   if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length)) return L"<no answer>";
   std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
@@ -100,12 +119,6 @@ std::wstring TextOf(HWND window) {
                       &copied);
   text.resize(wcslen(text.c_str()));
   return text;
-}
-
-std::wstring ClassOf(HWND window) {
-  wchar_t name[256] = {};
-  GetClassNameW(window, name, 256);
-  return name;
 }
 
 // Polls until `found` gives a window or the time is up.

@@ -8,9 +8,9 @@
 #include <exception>
 #include <string>
 
+#include "SingleCopyGuard.h"
 #include "TFAbout.h"
 #include "TFCat.h"
-#include "SingleCopyGuard.h"
 #include "TFConfig.h"
 #include "WideText.h"
 #include "Win32Ui.h"
@@ -31,7 +31,7 @@ std::wstring ProgramDirectory() {
     }
     path.resize(path.size() * 2);
   }
-  return path.substr(0, path.find_last_of(L"\\/") + 1);
+  return DirectoryOf(path);
 }
 
 // Keyboard navigation between the switches is left to the dialog manager.
@@ -51,7 +51,7 @@ int RunMessageLoop(const TFCat& main) {
 int RunProgram(HINSTANCE instance, int showCommand) {
   // Before any window, file or port: one copy per folder. A second copy hands
   // over to the first and ends, leaving the first copy's files and port alone.
-  const std::filesystem::path programDir = ProgramDirectory();
+  const std::wstring programDir = ProgramDirectory();
   const SingleCopyGuard guard(programDir);
   if (!guard.IsFirstCopy()) {
     BringFirstCopyToFront(programDir);

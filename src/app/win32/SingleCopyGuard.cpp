@@ -13,15 +13,20 @@ constexpr DWORD kWindowWaitStepMs = 50;
 
 std::wstring WideFromAscii(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
+// wchar_t is a UTF-16 unit on Windows.
+std::u16string_view Utf16(const std::wstring& text) {
+  return {reinterpret_cast<const char16_t*>(text.data()), text.size()};
+}
+
 // The folder of the executable that runs a process; empty when it cannot be read.
-std::filesystem::path ProgramDirectoryOfProcess(DWORD processId) {
+std::wstring ProgramDirectoryOfProcess(DWORD processId) {
   const KernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
   if (!process) return {};
   std::wstring path(32768, L'\0');
   DWORD length = static_cast<DWORD>(path.size());
   if (!QueryFullProcessImageNameW(process.get(), 0, path.data(), &length)) return {};
   path.resize(length);
-  return std::filesystem::path(path).parent_path();
+  return DirectoryOf(path);
 }
 
 struct Search {
@@ -35,8 +40,8 @@ BOOL CALLBACK CheckWindow(HWND window, LPARAM searchAddress) {
   if (!GetClassNameW(window, className, 64) || std::wstring(className) != TFCat::kWindowClass) return TRUE;
   DWORD processId = 0;
   GetWindowThreadProcessId(window, &processId);
-  const std::filesystem::path folder = ProgramDirectoryOfProcess(processId);
-  if (folder.empty() || SingleCopyMutexName(folder) != search.mutexName) return TRUE;
+  const std::wstring folder = ProgramDirectoryOfProcess(processId);
+  if (folder.empty() || SingleCopyMutexName(Utf16(folder)) != search.mutexName) return TRUE;
   search.found = window;
   return FALSE;
 }
@@ -51,16 +56,18 @@ HWND FindMainWindowOfFolder(const std::string& mutexName) {
 
 }  // namespace
 
-SingleCopyGuard::SingleCopyGuard(const std::filesystem::path& programDir) {
+std::wstring DirectoryOf(const std::wstring& path) { return path.substr(0, path.find_last_of(L"\\/") + 1); }
+
+SingleCopyGuard::SingleCopyGuard(const std::wstring& programDir) {
   SetLastError(ERROR_SUCCESS);
-  mutex_.reset(CreateMutexW(nullptr, FALSE, WideFromAscii(SingleCopyMutexName(programDir)).c_str()));
+  mutex_.reset(CreateMutexW(nullptr, FALSE, WideFromAscii(SingleCopyMutexName(Utf16(programDir))).c_str()));
   const DWORD error = GetLastError();
   // A copy run by another user holds a mutex this one may not open.
   firstCopy_ = mutex_ ? error != ERROR_ALREADY_EXISTS : error != ERROR_ACCESS_DENIED;
 }
 
-void BringFirstCopyToFront(const std::filesystem::path& programDir) {
-  const std::string mutexName = SingleCopyMutexName(programDir);
+void BringFirstCopyToFront(const std::wstring& programDir) {
+  const std::string mutexName = SingleCopyMutexName(Utf16(programDir));
   HWND main = nullptr;
   for (int step = 0; step < kWindowWaitSteps && !main; ++step) {
     main = FindMainWindowOfFolder(mutexName);
