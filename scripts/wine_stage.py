@@ -9,6 +9,7 @@ them itself with stop_process, holding the stop signals meanwhile.
 
 import ctypes
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -146,10 +147,11 @@ def start_wine_session(prefix, env, preexec_fn=die_with_parent):
     """Starts the prefix's wineserver and services ahead of the program and
     returns the wineserver's process.
 
-    Wine's mount manager links COM1 to the host's first serial device each
-    time a prefix's services start; it runs once per session. So the session
-    is started first, kept alive (-p), and its COM links removed: from then on
-    only the links a caller makes exist."""
+    Wine's mount manager links the host's serial devices as COM ports each
+    time a prefix's services start; it runs once per session. wine-env boot
+    sends them to COM10 and up; still, the session is started first, kept
+    alive (-p), and its COM links removed: from then on only the links a
+    caller makes exist."""
     wineserver = subprocess.Popen(["wineserver", "-f", "-p"], env=env, stdout=subprocess.DEVNULL,
                                   stderr=subprocess.DEVNULL, preexec_fn=preexec_fn)
     try:
@@ -191,7 +193,9 @@ def check_wineserver(wineserver):
 
 
 def com_links(prefix):
-    return sorted(p.name for p in (Path(prefix) / "dosdevices").iterdir() if p.name.startswith("com"))
+    """The links COM1..COM9, the ports the program can open; the host's own
+    serial devices are COM10 and up (wine-env boot)."""
+    return sorted(p.name for p in (Path(prefix) / "dosdevices").iterdir() if re.fullmatch(r"com[1-9]", p.name))
 
 
 def read_hex_fixture(path):
