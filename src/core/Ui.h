@@ -30,8 +30,9 @@ class Ui {
   virtual void ShowStandardError(const Text& message) = 0;
   virtual void ShowAboutBox(const Text& versionText) = 0;  // modal
   // Modal until the core closes it, its close box is used or the program
-  // is asked to end. The frontend writes what the user picks or types in
-  // the PTT selector, unchanged, into CBComPTT as it changes.
+  // is asked to end. The frontend writes what the user picked or typed in
+  // the PTT selector, unchanged, into CBComPTT before OK runs and when the
+  // dialog closes.
   virtual void ShowConfigDialog(const ConfigDialogTexts& texts) = 0;
   virtual void CloseConfigDialog() = 0;
   virtual void SetWaitCursor(bool waiting) = 0;

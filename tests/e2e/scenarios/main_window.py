@@ -96,28 +96,28 @@ def scenario_about_box(s):
     check(s.pcat.poll() is None, "the program runs on")
 
 
-def scenario_menu_exit(s):
+def closing_deletes_the_export(s, what, close):
+    """The program closed by `close` deletes zuzavo.mem (written at start) on its
+    way out and leaves dunmir.ini."""
     export = s.file(EXPORT_FILE)
-    s.start_polling()
     check(export.exists(), f"{EXPORT_FILE} written at start")
-    s.driver("click", "RBCatStop")  # Exit while CAT is OFF takes the same road
-    s.wait("GrBFox", "enabled", "0")
     s.screenshot()
-    s.driver("command", "Exit2")
-    s.wait_for_exit("Menu, Exit")
+    close()
+    s.wait_for_exit(what)
     check(not export.exists(), f"{EXPORT_FILE} deleted on the way out")
     check(s.file(CONFIG_FILE).exists(), f"{CONFIG_FILE} stays")
+
+
+def scenario_menu_exit(s):
+    s.start_polling()
+    s.driver("click", "RBCatStop")  # Exit while CAT is OFF takes the same road
+    s.wait("GrBFox", "enabled", "0")
+    closing_deletes_the_export(s, "Menu, Exit", lambda: s.driver("command", "Exit2"))
 
 
 def scenario_close_box(s):
-    export = s.file(EXPORT_FILE)
     s.start_polling()
-    check(export.exists(), f"{EXPORT_FILE} written at start")
-    s.screenshot()
-    s.driver("close", "TFCat")
-    s.wait_for_exit("the close box")
-    check(not export.exists(), f"{EXPORT_FILE} deleted on the way out")
-    check(s.file(CONFIG_FILE).exists(), f"{CONFIG_FILE} stays")
+    closing_deletes_the_export(s, "the close box", lambda: s.driver("close", "TFCat"))
 
 
 def scenario_close_box_without_export(s):
