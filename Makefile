@@ -1,5 +1,5 @@
 # Entry points: `make test` (set-up, build, every test tier) and `make demo`.
-.PHONY: all deps build test bench fuzz soak demo clean
+.PHONY: all deps build test bench fuzz soak demo screenshots clean
 
 # Runs of each fuzz target under `make fuzz`.
 FUZZ_RUNS ?= 10000000
@@ -54,6 +54,14 @@ soak: build
 	python3 tests/soak/run_soak.py --cycles $(CYCLES) --exe build/windows/PCat.exe \
 	  --driver build/windows/tests/e2e/ui_driver.exe --civsim build/native/tools/civsim/civsim \
 	  --artifacts build/soak-artifacts
+
+# The README's pictures under docs/, from end-to-end scenarios (scripts/docs_screenshots.py).
+screenshots: deps
+	cmake --preset native
+	cmake --build --preset native
+	cmake --preset windows
+	cmake --build --preset windows
+	python3 scripts/docs_screenshots.py
 
 clean:
 	rm -rf build

@@ -231,7 +231,8 @@ def park_pointer(display):
     Through Xlib, which the screenshot tool and Wine load anyway: Wine's own
     SetCursorPos wants a pointer grab and may refuse. Call it once the
     display has been in use for a while: a warp right after Xvfb's start may
-    be undone when the server centres its pointer."""
+    be undone when the server centres its pointer, so screenshot() parks it
+    again. Returns whether the pointer had to be moved."""
     xlib = ctypes.CDLL("libX11.so.6")
     xlib.XOpenDisplay.restype = ctypes.c_void_p
     xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -250,12 +251,17 @@ def park_pointer(display):
         windows = [ctypes.c_ulong(), ctypes.c_ulong()]
         x, y, window_x, window_y = (ctypes.c_int() for _ in range(4))
         mask = ctypes.c_uint()
+        def at_corner():
+            xlib.XQueryPointer(connection, root, *(ctypes.byref(v) for v in (*windows, x, y, window_x, window_y, mask)))
+            return (x.value, y.value) == (0, 0)
+
+        if at_corner():
+            return False
         for _ in range(20):
             xlib.XWarpPointer(connection, 0, root, 0, 0, 0, 0, 0, 0)
             xlib.XSync(connection, 0)
-            xlib.XQueryPointer(connection, root, *(ctypes.byref(v) for v in (*windows, x, y, window_x, window_y, mask)))
-            if (x.value, y.value) == (0, 0):
-                return
+            if at_corner():
+                return True
             time.sleep(0.1)
         raise StageError(f"the pointer of display {display} stays at {x.value}, {y.value}")
     finally:
@@ -267,6 +273,8 @@ def screenshot(display, target):
     viewer never finds it half written."""
     target = Path(target)
     partial = target.with_name(target.name + ".part")
+    if park_pointer(display):
+        time.sleep(0.5)  # a tool tip the pointer had called up goes once the pointer has left
     subprocess.run(["import", "-display", display, "-window", "root", f"png:{partial}"], check=True, timeout=30,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.replace(partial, target)
