@@ -13,7 +13,6 @@ Ends with exit code 1 and the reason on the first failed check.
 """
 
 import argparse
-import os
 import re
 import shutil
 import struct
@@ -95,14 +94,18 @@ def version_info(block):
     check(key == "VS_VERSION_INFO", "the version resource is a VS_VERSION_INFO")
     signature, _, file_ms, file_ls, product_ms, product_ls = struct.unpack_from("<6I", fixed)
     check(signature == 0xFEEF04BD, "the version resource carries its fixed part")
-    split = lambda ms, ls: (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
     strings = {}
     for child_key, _, tables, _ in children:
         if child_key == "StringFileInfo":
             for _, _, entries, _ in tables:
                 for name, value, _, _ in entries:
                     strings[name] = value.decode("utf-16-le").rstrip("\0")
-    return split(file_ms, file_ls), split(product_ms, product_ls), strings
+    return four_numbers(file_ms, file_ls), four_numbers(product_ms, product_ls), strings
+
+
+def four_numbers(most, least):
+    """A version's two 32-bit halves as its four numbers."""
+    return most >> 16, most & 0xFFFF, least >> 16, least & 0xFFFF
 
 
 # The checks.
