@@ -1,5 +1,5 @@
 # Entry points: `make test` (set-up, build, every test tier), `make demo` and `make dist`.
-.PHONY: all deps build test bench fuzz soak demo dist clean
+.PHONY: all deps build test bench fuzz soak demo clean
 
 # Runs of each fuzz target under `make fuzz`.
 FUZZ_RUNS ?= 10000000
@@ -43,6 +43,7 @@ demo: deps
 	./scripts/demo
 
 # The release zip build/dist/PCat-<version>-win64.zip: PCat.exe and README.txt.
+.PHONY: dist
 dist: deps
 	cmake --preset windows
 	cmake --build --preset windows --target dist

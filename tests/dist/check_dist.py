@@ -13,8 +13,10 @@ Ends with exit code 1 and the reason on the first failed check.
 """
 
 import argparse
+import os
 import re
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -28,7 +30,7 @@ FIXED_TIME = (1980, 1, 1, 0, 0, 0)
 # The error boxes a user meets at start, by the routine named at their end.
 START_ERRORS = ("TestComP", "WriteReadCom")
 RT_VERSION, RT_MANIFEST = 16, 24
-BUILD_LIMIT_S = 900
+BUILD_LIMIT_S = 500  # per build command; ctest allows 1200 s for both
 
 
 class CheckFailed(Exception):
@@ -146,6 +148,20 @@ def check_package(zip_path, built_exe):
         check(quoted[0].encode("utf-8") in exe, f"the {routine} text in README.txt is the program's, letter for letter")
 
 
+def run_in_group(command, cwd):
+    """(exit code, output) of a build command run in a process group of its own,
+    which is killed whole (ninja and the compilers too) should it take too long."""
+    build = subprocess.Popen(command, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                             start_new_session=True)
+    try:
+        output, _ = build.communicate(timeout=BUILD_LIMIT_S)
+    except subprocess.TimeoutExpired:
+        os.killpg(build.pid, signal.SIGKILL)
+        output, _ = build.communicate()
+        return None, f"{output}\nstopped after {BUILD_LIMIT_S} s"
+    return build.returncode, output
+
+
 def check_rebuild(zip_path, built_exe):
     """The tree copied as a fresh clone would have it, at another path, and built
     there: its exe and zip must equal the build's."""
@@ -161,10 +177,8 @@ def check_rebuild(zip_path, built_exe):
                 shutil.copy2(item, copy / item.name)
         print(f"tree copied to {copy}; building the windows preset there", flush=True)
         for command in (["cmake", "--preset", "windows"], ["cmake", "--build", "--preset", "windows", "--target", "dist"]):
-            result = subprocess.run(command, cwd=copy, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                                    timeout=BUILD_LIMIT_S)
-            check(result.returncode == 0, f"{' '.join(command)} in the copy" +
-                  ("" if result.returncode == 0 else f": {result.stdout[-2000:]}"))
+            code, output = run_in_group(command, copy)
+            check(code == 0, f"{' '.join(command)} in the copy" + ("" if code == 0 else f": {output[-2000:]}"))
         again_exe = copy / "build" / "windows" / "PCat.exe"
         again_zip = copy / "build" / "dist" / zip_path.name
         check(again_exe.read_bytes() == built_exe.read_bytes(),
