@@ -1,5 +1,5 @@
-# Entry points: `make test` (set-up, build, every test tier) and `make demo`.
-.PHONY: all deps build test bench fuzz soak demo screenshots clean
+# Entry points: `make test` (set-up, build, every test tier), `make demo` and `make dist`.
+.PHONY: all deps build test bench fuzz soak demo dist screenshots clean
 
 # Runs of each fuzz target under `make fuzz`.
 FUZZ_RUNS ?= 10000000
@@ -41,6 +41,11 @@ demo: deps
 	cmake --preset windows
 	cmake --build --preset windows --target PCat
 	./scripts/demo
+
+# The release zip build/dist/PCat-<version>-win64.zip: PCat.exe and README.txt.
+dist: deps
+	cmake --preset windows
+	cmake --build --preset windows --target dist
 
 # Each fuzz target for FUZZ_RUNS runs, growing its corpus under build/fuzz;
 # ends with a table of runs, coverage and crashes per target.

@@ -4,6 +4,9 @@ target_sources(pcat_core PRIVATE src/core/SharedFile_win.cpp src/core/ProgramFil
 if(MINGW)
   # One exe with no DLL beside it.
   add_link_options(-static -static-libgcc -static-libstdc++)
+  # The same sources give the same bytes: no link time in the PE header (see also
+  # CMakeLists.txt for the source paths).
+  add_link_options(-Wl,--no-insert-timestamp)
 endif()
 
 add_library(pcat_win32_link STATIC src/link/win32/Win32CommApi.cpp)
@@ -12,3 +15,15 @@ target_link_libraries(pcat_win32_link PUBLIC pcat_core)
 add_subdirectory(src/app/win32)
 add_subdirectory(tests/win32)
 add_subdirectory(tests/e2e)
+
+# The release zip (`make dist`): PCat.exe and the user's README.txt; made with every build of the
+# program, so the native build's "dist" tests always find the zip of the exe beside it.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(dist_readme ${PROJECT_SOURCE_DIR}/package/README.txt)
+set(dist_script ${PROJECT_SOURCE_DIR}/scripts/make_dist.py)
+add_custom_command(OUTPUT ${PCAT_DIST_ZIP}
+  COMMAND ${Python3_EXECUTABLE} ${dist_script} --exe $<TARGET_FILE:PCat> --readme ${dist_readme}
+          --version ${PROJECT_VERSION} --out ${PCAT_DIST_ZIP}
+  DEPENDS PCat ${dist_readme} ${dist_script}
+  VERBATIM)
+add_custom_target(dist ALL DEPENDS ${PCAT_DIST_ZIP})

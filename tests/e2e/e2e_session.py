@@ -14,6 +14,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zipfile
 from pathlib import Path
 
 REPO = Path(__file__).resolve().parents[2]
@@ -75,7 +76,11 @@ class Session(Staged):
 
     def set_up(self):
         self.app_dir.mkdir()
-        shutil.copy2(self.options.exe, self.exe)
+        if self.options.exe.suffix == ".zip":  # the release zip, unpacked as a user does
+            with zipfile.ZipFile(self.options.exe) as package:
+                package.extractall(self.app_dir)
+        else:
+            shutil.copy2(self.options.exe, self.exe)
         shutil.copytree(self.options.prefix_template, self.prefix, symlinks=True)
         # The pointer parked off the windows to come: no tool tip in a screenshot.
         self.xvfb, self.display, self.env, self.wineserver = start_session_on_xvfb(self.prefix, SCREEN)
