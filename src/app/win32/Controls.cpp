@@ -5,15 +5,32 @@
 #include <stdexcept>
 #include <string>
 
+#include "Dpi.h"
+
 namespace pcat::win {
 
-HWND CreateControl(HINSTANCE instance, HWND parent, const ControlLayout& layout, HFONT font) {
-  const HWND control = CreateWindowExW(0, layout.className, layout.caption, WS_CHILD | WS_VISIBLE | layout.style, layout.left,
-                                       layout.top, layout.width, layout.height, parent,
+RECT ScaledRect(const ControlLayout& layout, UINT dpi) {
+  // Both edges scaled, so that controls that meet in the design still meet.
+  const int left = ScaledToDpi(layout.left, dpi);
+  const int top = ScaledToDpi(layout.top, dpi);
+  return RECT{left, top, ScaledToDpi(layout.left + layout.width, dpi), ScaledToDpi(layout.top + layout.height, dpi)};
+}
+
+HWND CreateControl(HINSTANCE instance, HWND parent, const ControlLayout& layout, UINT dpi, HFONT font) {
+  const RECT rect = ScaledRect(layout, dpi);
+  const HWND control = CreateWindowExW(0, layout.className, layout.caption, WS_CHILD | WS_VISIBLE | layout.style,
+                                       rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, parent,
                                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(layout.id)), instance, nullptr);
   if (!control) throw std::runtime_error("creating a control failed");
   SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   return control;
+}
+
+void PlaceControl(HWND control, const ControlLayout& layout, UINT dpi, HFONT font) {
+  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  const RECT rect = ScaledRect(layout, dpi);
+  SetWindowPos(control, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 FontHandle CreatePixelFont(const wchar_t* face, int characterHeight, BYTE charset, BYTE pitchAndFamily) {
@@ -22,6 +39,20 @@ FontHandle CreatePixelFont(const wchar_t* face, int characterHeight, BYTE charse
                               CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, pitchAndFamily, face));
   if (!font) throw std::runtime_error("creating a font failed");
   return font;
+}
+
+WindowFonts::WindowFonts(std::span<const FontDesign> designs, UINT dpi) : designs_(designs) {
+  for (const FontDesign& design : designs) {
+    fonts_.push_back(CreatePixelFont(design.face, ScaledToDpi(design.characterHeight, dpi), design.charset,
+                                     design.pitchAndFamily));
+  }
+}
+
+HFONT WindowFonts::For(FontRole role) const {
+  for (std::size_t i = 0; i < fonts_.size(); ++i) {
+    if (designs_[i].role == role) return fonts_[i].get();
+  }
+  return fonts_.empty() ? nullptr : fonts_.front().get();
 }
 
 void AddToolTip(HINSTANCE instance, HWND owner, std::initializer_list<HWND> controls, const wchar_t* hint) {

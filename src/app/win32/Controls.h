@@ -1,10 +1,13 @@
 // Creating child controls from a table, fonts in pixel heights, and labels
-// that take the width of their text.
+// that take the width of their text. Tables hold the 96-DPI design; controls
+// and fonts are made and placed at the window's DPI.
 #pragma once
 
 #include <windows.h>
 
 #include <initializer_list>
+#include <span>
+#include <vector>
 
 #include "WinHandles.h"
 
@@ -13,7 +16,7 @@ namespace pcat::win {
 // Which of its window's fonts a control uses.
 enum class FontRole { Window, Frequency, Mode, SelectorLabel, ListCaption };
 
-// One child control: position and size in pixels in the parent's client area.
+// One child control: position and size in pixels at 96 DPI in the parent's client area.
 struct ControlLayout {
   int id;
   const wchar_t* className;
@@ -23,11 +26,40 @@ struct ControlLayout {
   FontRole font;
 };
 
-HWND CreateControl(HINSTANCE instance, HWND parent, const ControlLayout& layout, HFONT font);
+// The control's place and size at `dpi`, in its parent's client area.
+RECT ScaledRect(const ControlLayout& layout, UINT dpi);
+
+HWND CreateControl(HINSTANCE instance, HWND parent, const ControlLayout& layout, UINT dpi, HFONT font);
+
+// Moves and sizes a control to its layout at `dpi` and gives it `font`.
+void PlaceControl(HWND control, const ControlLayout& layout, UINT dpi, HFONT font);
 
 // A font whose character height (the em, without internal leading) is the
 // given number of pixels, as the window designs state their fonts.
 FontHandle CreatePixelFont(const wchar_t* face, int characterHeight, BYTE charset, BYTE pitchAndFamily);
+
+// A font of a window's design: its character height in pixels at 96 DPI.
+struct FontDesign {
+  FontRole role;
+  const wchar_t* face;
+  int characterHeight;
+  BYTE charset;
+  BYTE pitchAndFamily;
+};
+
+// The fonts of one window, made for one DPI. A window makes a new set when
+// its DPI changes and drops the old one once its controls use the new.
+class WindowFonts {
+ public:
+  WindowFonts() = default;
+  WindowFonts(std::span<const FontDesign> designs, UINT dpi);
+  // The font of that role; the first design's font for a role not designed.
+  HFONT For(FontRole role) const;
+
+ private:
+  std::span<const FontDesign> designs_;
+  std::vector<FontHandle> fonts_;  // one per design, in the same order
+};
 
 // A hint shown while the mouse rests on any of the given controls. The tool
 // tip window is owned by `owner`, which destroys it along with itself.
