@@ -9,6 +9,9 @@ namespace pcat::e2e {
 // The menu probe reads the window's menu bar, the font probe its font.
 inline constexpr wchar_t kMenuProbeMessage[] = L"PCatE2EMenuProbe";
 inline constexpr wchar_t kFontProbeMessage[] = L"PCatE2EFontProbe";
+// The layout probe reads every child of a top-level window: one "control="
+// line each (see LayoutText in WindowProbe.cpp).
+inline constexpr wchar_t kLayoutProbeMessage[] = L"PCatE2ELayoutProbe";
 // Shared memory the lines are written to, as UTF-16 with a terminating zero.
 inline constexpr wchar_t kProbeMapping[] = L"PCatE2EProbeText";
 inline constexpr unsigned kProbeChars = 4096;

@@ -33,18 +33,40 @@ void PlaceControl(HWND control, const ControlLayout& layout, UINT dpi, HFONT fon
                SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-FontHandle CreatePixelFont(const wchar_t* face, int characterHeight, BYTE charset, BYTE pitchAndFamily) {
+FontHandle CreatePixelFont(const wchar_t* face, int characterHeight, BYTE charset, BYTE pitchAndFamily,
+                           int characterWidth) {
   // A negative height asks for the character height rather than the cell height.
-  FontHandle font(CreateFontW(-characterHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, charset, OUT_DEFAULT_PRECIS,
+  FontHandle font(CreateFontW(-characterHeight, characterWidth, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, charset, OUT_DEFAULT_PRECIS,
                               CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, pitchAndFamily, face));
   if (!font) throw std::runtime_error("creating a font failed");
   return font;
 }
 
+namespace {
+
+// The character width of a fixed-pitch font at `dpi`, 0 for a proportional
+// font or at 96 DPI (the font's own). A fixed-pitch display is designed as so
+// many character cells, and the font's own cells round up as it grows
+// (Courier New 24 pixels high: 14 wide; 48 high: 29, not 28), so its text
+// would outgrow the label scaled with it. Its cells stay the 96-DPI width
+// scaled, rounded down.
+int CellWidthAt(const FontDesign& design, UINT dpi) {
+  if (dpi == kDesignDpi || (design.pitchAndFamily & 0x03) != FIXED_PITCH) return 0;
+  const FontHandle designFont =
+      CreatePixelFont(design.face, design.characterHeight, design.charset, design.pitchAndFamily);
+  const ScreenDc screen(nullptr, designFont.get());
+  TEXTMETRICW metrics{};
+  if (!screen.get() || !GetTextMetricsW(screen.get(), &metrics)) return 0;
+  return static_cast<int>(static_cast<UINT>(metrics.tmAveCharWidth) * dpi / kDesignDpi);
+}
+
+}  // namespace
+
 WindowFonts::WindowFonts(std::span<const FontDesign> designs, UINT dpi) : designs_(designs) {
   for (const FontDesign& design : designs) {
-    fonts_.push_back(CreatePixelFont(design.face, ScaledToDpi(design.characterHeight, dpi), design.charset,
-                                     design.pitchAndFamily));
+    const wchar_t* face = dpi != kDesignDpi && design.scalableFace ? design.scalableFace : design.face;
+    fonts_.push_back(CreatePixelFont(face, ScaledToDpi(design.characterHeight, dpi), design.charset,
+                                     design.pitchAndFamily, CellWidthAt(design, dpi)));
   }
 }
 

@@ -35,17 +35,29 @@ HWND CreateControl(HINSTANCE instance, HWND parent, const ControlLayout& layout,
 void PlaceControl(HWND control, const ControlLayout& layout, UINT dpi, HFONT font);
 
 // A font whose character height (the em, without internal leading) is the
-// given number of pixels, as the window designs state their fonts.
-FontHandle CreatePixelFont(const wchar_t* face, int characterHeight, BYTE charset, BYTE pitchAndFamily);
+// given number of pixels, as the window designs state their fonts; a
+// character width of 0 is the font's own.
+FontHandle CreatePixelFont(const wchar_t* face, int characterHeight, BYTE charset, BYTE pitchAndFamily,
+                           int characterWidth = 0);
+
+// MS Sans Serif as a TrueType font, in Windows since 2000.
+inline constexpr wchar_t kScalableSansSerif[] = L"Microsoft Sans Serif";
 
 // A font of a window's design: its character height in pixels at 96 DPI.
+// A bitmap face has only some sizes, those of the 96-DPI designs; at any
+// other DPI its scalable twin draws the text at full resolution.
 struct FontDesign {
   FontRole role;
   const wchar_t* face;
+  const wchar_t* scalableFace;  // null: the face itself scales
   int characterHeight;
   BYTE charset;
   BYTE pitchAndFamily;
 };
+
+// The windows' own font: MS Sans Serif, 11 pixels high.
+inline constexpr FontDesign kWindowFontDesign{FontRole::Window, L"MS Sans Serif", kScalableSansSerif, 11,
+                                              DEFAULT_CHARSET, DEFAULT_PITCH | FF_SWISS};
 
 // The fonts of one window, made for one DPI. A window makes a new set when
 // its DPI changes and drops the old one once its controls use the new.

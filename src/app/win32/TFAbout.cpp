@@ -27,7 +27,7 @@ constexpr ControlLayout kControls[] = {
     {IDC_IMAGE1, L"STATIC", L"", SS_OWNERDRAW, 128, 8, 81, 57, FontRole::Window},
 };
 
-constexpr FontDesign kFonts[] = {{FontRole::Window, L"MS Sans Serif", 11, DEFAULT_CHARSET, DEFAULT_PITCH | FF_SWISS}};
+constexpr FontDesign kFonts[] = {kWindowFontDesign};
 
 bool SizesItself(const ControlLayout& layout) { return layout.id != IDC_IMAGE1; }
 

@@ -47,9 +47,9 @@ constexpr ControlLayout kControls[] = {
 };
 
 constexpr FontDesign kFonts[] = {
-    {FontRole::Window, L"MS Sans Serif", 11, DEFAULT_CHARSET, DEFAULT_PITCH | FF_SWISS},
-    {FontRole::Frequency, L"Courier New", 24, RUSSIAN_CHARSET, FIXED_PITCH | FF_MODERN},
-    {FontRole::Mode, L"Courier New", 15, RUSSIAN_CHARSET, FIXED_PITCH | FF_MODERN},
+    kWindowFontDesign,
+    {FontRole::Frequency, L"Courier New", nullptr, 24, RUSSIAN_CHARSET, FIXED_PITCH | FF_MODERN},
+    {FontRole::Mode, L"Courier New", nullptr, 15, RUSSIAN_CHARSET, FIXED_PITCH | FF_MODERN},
 };
 
 constexpr int kFoxGroup[] = {IDC_GRBFOX, IDC_RBFOXSTART, IDC_RBFOXSTOP};

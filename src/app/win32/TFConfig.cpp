@@ -72,9 +72,9 @@ constexpr ConfigControl kControls[] = {
 };
 
 constexpr FontDesign kFonts[] = {
-    {FontRole::Window, L"MS Sans Serif", 11, DEFAULT_CHARSET, DEFAULT_PITCH | FF_SWISS},
-    {FontRole::SelectorLabel, L"MS Sans Serif", 16, DEFAULT_CHARSET, DEFAULT_PITCH | FF_SWISS},
-    {FontRole::ListCaption, L"MS Sans Serif", 13, DEFAULT_CHARSET, DEFAULT_PITCH | FF_SWISS},
+    kWindowFontDesign,
+    {FontRole::SelectorLabel, L"MS Sans Serif", kScalableSansSerif, 16, DEFAULT_CHARSET, DEFAULT_PITCH | FF_SWISS},
+    {FontRole::ListCaption, L"MS Sans Serif", kScalableSansSerif, 13, DEFAULT_CHARSET, DEFAULT_PITCH | FF_SWISS},
 };
 
 bool IsCombo(const ControlLayout& layout) { return std::wstring_view(layout.className) == L"COMBOBOX"; }
