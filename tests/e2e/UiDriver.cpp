@@ -229,7 +229,7 @@ std::wstring DirectoryOfThisProgram() {
 // What window_probe.dll (beside this program) reads inside PCat.exe of the
 // target window when sent the probe message: "key=value" lines, or "" when
 // the probe could not run.
-std::wstring ProbeInside(HWND target, const wchar_t* probeMessage) {
+std::wstring ProbeInside(HWND target, const wchar_t* probeMessage, WPARAM wParam = 0, LPARAM lParam = 0) {
   using namespace pcat::e2e;
   const HANDLE mapping =
       CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kProbeChars * sizeof(wchar_t), kProbeMapping);
@@ -242,7 +242,8 @@ std::wstring ProbeInside(HWND target, const wchar_t* probeMessage) {
       hookProc ? SetWindowsHookExW(WH_CALLWNDPROC, hookProc, probe, GetWindowThreadProcessId(target, nullptr)) : nullptr;
   if (hook) {
     DWORD_PTR ignored = 0;
-    SendMessageTimeoutW(target, RegisterWindowMessageW(probeMessage), 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+    SendMessageTimeoutW(target, RegisterWindowMessageW(probeMessage), wParam, lParam, SMTO_ABORTIFHUNG, 5000,
+                        &ignored);
     UnhookWindowsHookEx(hook);
     if (const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0)) {
       lines = static_cast<const wchar_t*>(view);
@@ -540,6 +541,19 @@ int Layout(const std::vector<std::wstring>& args) {
   return 0;
 }
 
+// dpi-change CLASS NEW OLD: the window is told, as by Windows, that its DPI
+// changes from OLD to NEW (see kDpiChangeProbeMessage); prints changed=NEW.
+int DpiChange(const std::vector<std::wstring>& args) {
+  if (args.size() < 3) throw UsageError{};
+  const HWND window = TopWindow(args[0].c_str());
+  if (!window) return Fail(L"no window of class " + args[0]);
+  const std::wstring answer = ProbeInside(window, pcat::e2e::kDpiChangeProbeMessage,
+                                          static_cast<WPARAM>(std::stoul(args[1])), std::stol(args[2]));
+  if (answer.rfind(L"changed=", 0) != 0) return Fail(L"the DPI change probe gave '" + answer + L"'");
+  Print(answer);
+  return 0;
+}
+
 // close CLASS: asks a top-level window to close, as its close box does.
 int Close(const std::vector<std::wstring>& args) {
   if (args.size() < 1) throw UsageError{};
@@ -742,6 +756,7 @@ constexpr Subcommand kSubcommands[] = {
     {L"about", About, L"about [MS]"},
     {L"geometry", GeometryOf, L"geometry NAME"},
     {L"layout", Layout, L"layout CLASS"},
+    {L"dpi-change", DpiChange, L"dpi-change CLASS NEW OLD"},
     {L"close", Close, L"close CLASS"},
     {L"hold-file", HoldFile, L"hold-file PATH"},
     {L"tab-order", TabOrder, L"tab-order CLASS"},

@@ -5,8 +5,9 @@
 //   a separator;
 // - the font: "face=MS Sans Serif" and "height=11", the character height in
 //   pixels (the em, without internal leading);
-// - the layout of a top-level window: its client size and DPI, and a line
-//   for each child control with what the control's font makes of its text.
+// - the layout of a top-level window: its client size, and a line for each
+//   child control with what the control's font makes of its text;
+// and, told to, hands a window a change of DPI (WM_DPICHANGED).
 #include <windows.h>
 
 #include <algorithm>
@@ -134,6 +135,16 @@ std::wstring LayoutText(HWND window) {
   return lines;
 }
 
+std::wstring ChangeDpi(HWND window, UINT newDpi, UINT oldDpi) {
+  if (newDpi == 0 || oldDpi == 0) return L"error=no DPI\n";
+  RECT suggested{};
+  GetWindowRect(window, &suggested);
+  suggested.right = suggested.left + MulDiv(suggested.right - suggested.left, static_cast<int>(newDpi), static_cast<int>(oldDpi));
+  suggested.bottom = suggested.top + MulDiv(suggested.bottom - suggested.top, static_cast<int>(newDpi), static_cast<int>(oldDpi));
+  SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(newDpi, newDpi), reinterpret_cast<LPARAM>(&suggested));
+  return L"changed=" + std::to_wstring(newDpi) + L"\n";
+}
+
 void WriteShared(const std::wstring& text) {
   const HANDLE mapping = OpenFileMappingW(FILE_MAP_WRITE, FALSE, pcat::e2e::kProbeMapping);
   if (!mapping) return;
@@ -156,6 +167,8 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK WindowProbeHook(int code, WPAR
       WriteShared(FontText(sent->hwnd));
     } else if (sent->message == RegisterWindowMessageW(pcat::e2e::kLayoutProbeMessage)) {
       WriteShared(LayoutText(sent->hwnd));
+    } else if (sent->message == RegisterWindowMessageW(pcat::e2e::kDpiChangeProbeMessage)) {
+      WriteShared(ChangeDpi(sent->hwnd, static_cast<UINT>(sent->wParam), static_cast<UINT>(sent->lParam)));
     }
   }
   return CallNextHookEx(nullptr, code, wParam, lParam);

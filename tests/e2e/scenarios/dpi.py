@@ -3,7 +3,10 @@
 window; overlapping only where the design overlaps (a group box and its
 buttons); its fonts made at the scaled height, so text is drawn at full
 resolution; and its text within its rectangle. At 96 DPI the other scenarios
-check the design itself."""
+check the design itself; here it is checked again at 96 DPI, to the pixel.
+Wine gives every monitor the one DPI of its prefix and never tells a window
+that its DPI changed: the driver hands the windows that change, as Windows
+does when a window moves to a monitor of another DPI, and back."""
 
 from e2e_session import CheckFailed, check
 
@@ -74,8 +77,9 @@ def read_layout(s, window_class):
     return client, controls
 
 
-def near(got, wanted, slack=1):
-    return abs(got - wanted) <= slack
+def near(got, wanted, dpi):
+    """Scaled pixels may be one off by rounding; at 96 DPI none may move."""
+    return abs(got - wanted) <= (0 if dpi == 96 else 1)
 
 
 def design_rect(design, dpi):
@@ -103,12 +107,15 @@ def button_room(control, dpi):
     return scaled(BUTTON_ROOM[key], dpi)
 
 
-def check_window(s, window_class, design, dpi):
-    """The checks of the module's docstring for one window; returns its layout."""
+def check_window(s, window_class, design, dpi, sized_by_design=True):
+    """The checks of the module's docstring for one window; returns its
+    layout. sized_by_design: the client area is the design's, scaled (a
+    window that took another size keeps its controls in place)."""
     client, controls = read_layout(s, window_class)
     wanted_client = tuple(scaled(v, dpi) for v in DESIGN_CLIENT[window_class])
-    check(all(near(g, w) for g, w in zip(client, wanted_client)),
-          f"{window_class}: client area {client}, the design's {DESIGN_CLIENT[window_class]} at {dpi} DPI")
+    if sized_by_design:
+        check(all(near(g, w, dpi) for g, w in zip(client, wanted_client)),
+              f"{window_class}: client area {client}, the design's {DESIGN_CLIENT[window_class]} at {dpi} DPI")
     missing = sorted(set(design) - {name for name, c in controls.items() if c["visible"]})
     check(not missing, f"{window_class}: every control of the design is shown (missing: {missing})")
     placed = {}
@@ -117,14 +124,14 @@ def check_window(s, window_class, design, dpi):
         left, top, width, height = control["rect"]
         wanted = design_rect(row, dpi)
         sized_by_text = row[5]
-        check(near(left, wanted[0]) and near(top, wanted[1]) and near(height, wanted[3])
-              and (sized_by_text or near(width, wanted[2])),
+        check(near(left, wanted[0], dpi) and near(top, wanted[1], dpi) and near(height, wanted[3], dpi)
+              and (sized_by_text or near(width, wanted[2], dpi)),
               f"{name} at {control['rect']}, the design's {row[:4]} at {dpi} DPI is {wanted}"
               + (" (width: its text's)" if sized_by_text else ""))
         check(left >= 0 and top >= 0 and left + width <= client[0] and top + height <= client[1],
               f"{name} lies inside the client area {client}")
         font_height = scaled(row[4], dpi)
-        check(control["asked"] == font_height and near(control["em"], font_height),
+        check(control["asked"] == font_height and abs(control["em"] - font_height) <= 1,
               f"{name}: font {control['face']} made {control['em']} pixels high (asked {control['asked']}), "
               f"the design's {row[4]} at {dpi} DPI is {font_height}")
         if name != "Image1":
@@ -189,6 +196,50 @@ def windows_at_dpi(s):
     check(s.pcat.poll() is None, "the program runs on")
 
 
+def outer_size(s, window_class):
+    return tuple(int(v) for v in dict(s.driver("geometry", window_class))["window"].split(","))[2:]
+
+
+def change_dpi(s, window_class, new, old):
+    s.driver("dpi-change", window_class, str(new), str(old))
+    print(f"  {window_class} told its DPI changed from {old} to {new}", flush=True)
+
+
+def scenario_dpi_changes(s):
+    """Each window laid out again for 192 DPI and 144 DPI, and back at 96
+    exactly as designed. The windows of fixed size size themselves; the
+    sizeable dialog takes the size suggested with the change (here the
+    outer size scaled, frame and all, while Wine's frame stays as it is at
+    96 DPI, so its client area is not the design's at 192 and 144 DPI)."""
+    s.install_config()
+    s.start_radio(3)
+    s.start_pcat()
+    s.wait("LReadMode", "text", "USB")
+    for window_class, design, open_window, close_window in [
+            ("TFCat", MAIN_DESIGN, lambda: None, lambda: None),
+            ("TFAbout", ABOUT_DESIGN, lambda: (s.driver("command", "About1"), s.driver("about")),
+             lambda: s.driver("close", "TFAbout")),
+            ("TFConfig", CONFIG_DESIGN,
+             lambda: (s.driver("command", "Config1"), s.driver("wait-window", "TFConfig", "30000")),
+             lambda: s.driver("close", "TFConfig"))]:
+        open_window()
+        old = 96
+        for dpi in (192, 144, 96):
+            before = outer_size(s, window_class)
+            change_dpi(s, window_class, dpi, old)
+            takes_suggestion = window_class == "TFConfig"
+            if takes_suggestion:
+                suggested = tuple((v * dpi + old // 2) // old for v in before)
+                check(outer_size(s, window_class) == suggested, f"{window_class} took the suggested size {suggested}")
+            check_window(s, window_class, design, dpi, sized_by_design=not takes_suggestion or dpi == 96)
+            if dpi == 192:
+                s.screenshot(f"{window_class}-192")
+            old = dpi
+        close_window()
+        s.wait("TFCat", "enabled", "1")
+    check(s.pcat.poll() is None, "the program runs on")
+
+
 def at_dpi(dpi):
     """The scenario on a display of that DPI (the runner sets up the prefix so)."""
     def scenario(s):
@@ -201,4 +252,5 @@ SCENARIOS = {
     "dpi_96": at_dpi(96),
     "dpi_144": at_dpi(144),
     "dpi_192": at_dpi(192),
+    "dpi_changes": scenario_dpi_changes,
 }
