@@ -139,8 +139,9 @@ std::wstring ChangeDpi(HWND window, UINT newDpi, UINT oldDpi) {
   if (newDpi == 0 || oldDpi == 0) return L"error=no DPI\n";
   RECT suggested{};
   GetWindowRect(window, &suggested);
-  suggested.right = suggested.left + MulDiv(suggested.right - suggested.left, static_cast<int>(newDpi), static_cast<int>(oldDpi));
-  suggested.bottom = suggested.top + MulDiv(suggested.bottom - suggested.top, static_cast<int>(newDpi), static_cast<int>(oldDpi));
+  const auto scaled = [&](LONG pixels) { return MulDiv(pixels, static_cast<int>(newDpi), static_cast<int>(oldDpi)); };
+  suggested.right = suggested.left + scaled(suggested.right - suggested.left);
+  suggested.bottom = suggested.top + scaled(suggested.bottom - suggested.top);
   SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(newDpi, newDpi), reinterpret_cast<LPARAM>(&suggested));
   return L"changed=" + std::to_wstring(newDpi) + L"\n";
 }

@@ -36,8 +36,8 @@ void PlaceControl(HWND control, const ControlLayout& layout, UINT dpi, HFONT fon
 FontHandle CreatePixelFont(const wchar_t* face, int characterHeight, BYTE charset, BYTE pitchAndFamily,
                            int characterWidth) {
   // A negative height asks for the character height rather than the cell height.
-  FontHandle font(CreateFontW(-characterHeight, characterWidth, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, charset, OUT_DEFAULT_PRECIS,
-                              CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, pitchAndFamily, face));
+  FontHandle font(CreateFontW(-characterHeight, characterWidth, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, charset,
+                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, pitchAndFamily, face));
   if (!font) throw std::runtime_error("creating a font failed");
   return font;
 }
@@ -51,7 +51,8 @@ namespace {
 // would outgrow the label scaled with it. Its cells stay the 96-DPI width
 // scaled, rounded down.
 int CellWidthAt(const FontDesign& design, UINT dpi) {
-  if (dpi == kDesignDpi || (design.pitchAndFamily & 0x03) != FIXED_PITCH) return 0;
+  constexpr BYTE kPitchBits = 0x03;  // the low bits of pitch-and-family
+  if (dpi == kDesignDpi || (design.pitchAndFamily & kPitchBits) != FIXED_PITCH) return 0;
   const FontHandle designFont =
       CreatePixelFont(design.face, design.characterHeight, design.charset, design.pitchAndFamily);
   const ScreenDc screen(nullptr, designFont.get());

@@ -36,7 +36,9 @@ void AdjustWindowRectForDpi(RECT& rect, DWORD style, bool hasMenu, DWORD exStyle
   static AdjustWindowRectExForDpiFunction* const adjustForDpi =
       User32Function<AdjustWindowRectExForDpiFunction>("AdjustWindowRectExForDpi");
   // Without it the system's metrics are those of the system's DPI, which is then every window's.
-  if (!adjustForDpi || !adjustForDpi(&rect, style, hasMenu, exStyle, dpi)) AdjustWindowRectEx(&rect, style, hasMenu, exStyle);
+  if (!adjustForDpi || !adjustForDpi(&rect, style, hasMenu, exStyle, dpi)) {
+    AdjustWindowRectEx(&rect, style, hasMenu, exStyle);
+  }
 }
 
 }  // namespace pcat::win
