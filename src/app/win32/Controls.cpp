@@ -61,13 +61,21 @@ int CellWidthAt(const FontDesign& design, UINT dpi) {
   return static_cast<int>(static_cast<UINT>(metrics.tmAveCharWidth) * dpi / kDesignDpi);
 }
 
+// The character height at `dpi`, rounded down: the boxes scaled with a font
+// round to the nearest pixel, and a font rounded up as well would outgrow
+// its box (Courier New 15 pixels high at 120 DPI: 19, a line of 22 in a
+// label 21 high).
+int FontHeightAt(const FontDesign& design, UINT dpi) {
+  return static_cast<int>(static_cast<UINT>(design.characterHeight) * dpi / kDesignDpi);
+}
+
 }  // namespace
 
 WindowFonts::WindowFonts(std::span<const FontDesign> designs, UINT dpi) : designs_(designs) {
   for (const FontDesign& design : designs) {
     const wchar_t* face = dpi != kDesignDpi && design.scalableFace ? design.scalableFace : design.face;
-    fonts_.push_back(CreatePixelFont(face, ScaledToDpi(design.characterHeight, dpi), design.charset,
-                                     design.pitchAndFamily, CellWidthAt(design, dpi)));
+    fonts_.push_back(CreatePixelFont(face, FontHeightAt(design, dpi), design.charset, design.pitchAndFamily,
+                                     CellWidthAt(design, dpi)));
   }
 }
 

@@ -1,5 +1,5 @@
-"""The three windows on a high-DPI display (144 and 192 DPI, 150 % and
-200 %): every control where the 96-DPI design puts it, scaled; inside its
+"""The three windows on a high-DPI display (120, 144 and 192 DPI: 125 %,
+150 % and 200 %): every control where the 96-DPI design puts it, scaled; inside its
 window; overlapping only where the design overlaps (a group box and its
 buttons); its fonts made at the scaled height, so text is drawn at full
 resolution; and its text within its rectangle. At 96 DPI the other scenarios
@@ -130,7 +130,7 @@ def check_window(s, window_class, design, dpi, sized_by_design=True):
               + (" (width: its text's)" if sized_by_text else ""))
         check(left >= 0 and top >= 0 and left + width <= client[0] and top + height <= client[1],
               f"{name} lies inside the client area {client}")
-        font_height = scaled(row[4], dpi)
+        font_height = row[4] * dpi // 96  # rounded down, so that it never outgrows its box
         check(control["asked"] == font_height and abs(control["em"] - font_height) <= 1,
               f"{name}: font {control['face']} made {control['em']} pixels high (asked {control['asked']}), "
               f"the design's {row[4]} at {dpi} DPI is {font_height}")
@@ -250,6 +250,7 @@ def at_dpi(dpi):
 
 SCENARIOS = {
     "dpi_96": at_dpi(96),
+    "dpi_120": at_dpi(120),
     "dpi_144": at_dpi(144),
     "dpi_192": at_dpi(192),
     "dpi_changes": scenario_dpi_changes,
