@@ -143,6 +143,27 @@ def boot_prefix(prefix, wine_draws_frames):
     subprocess.run([WINE_ENV, "strip-com", prefix], check=True, timeout=30)
 
 
+def set_prefix_dpi(prefix, dpi):
+    """The display's DPI for the programs of a prefix whose wineserver is not
+    running (it reads the registry files when it starts). Wine 8 takes
+    "LogPixels" from HKCU\\Control Panel\\Desktop, else from HKLM\\System\\
+    CurrentControlSet\\Hardware Profiles\\Current\\Software\\Fonts; a fresh
+    prefix has only the latter (96), and a copy under HKCU\\Software\\Wine\\Fonts
+    that changes nothing. Every one is set."""
+    value = f'"LogPixels"=dword:{dpi:08x}'
+    for name in ("system.reg", "user.reg"):
+        path = Path(prefix) / name
+        path.write_text(re.sub(r'^"LogPixels"=dword:[0-9a-f]{8}$', value, path.read_text(), flags=re.M))
+    user = Path(prefix) / "user.reg"
+    keys = user.read_text().split("\n\n")
+    desktop = [i for i, key in enumerate(keys) if key.lstrip("\n").startswith("[Control Panel\\\\Desktop] ")]
+    if len(desktop) != 1:
+        raise StageError(f"no single Control Panel\\Desktop key in {user}")
+    if value not in keys[desktop[0]].split("\n"):
+        keys[desktop[0]] += "\n" + value
+    user.write_text("\n\n".join(keys))
+
+
 def start_wine_session(prefix, env, preexec_fn=die_with_parent):
     """Starts the prefix's wineserver and services ahead of the program and
     returns the wineserver's process.

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -228,7 +229,7 @@ std::wstring DirectoryOfThisProgram() {
 // What window_probe.dll (beside this program) reads inside PCat.exe of the
 // target window when sent the probe message: "key=value" lines, or "" when
 // the probe could not run.
-std::wstring ProbeInside(HWND target, const wchar_t* probeMessage) {
+std::wstring ProbeInside(HWND target, const wchar_t* probeMessage, WPARAM wParam = 0, LPARAM lParam = 0) {
   using namespace pcat::e2e;
   const HANDLE mapping =
       CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kProbeChars * sizeof(wchar_t), kProbeMapping);
@@ -241,7 +242,8 @@ std::wstring ProbeInside(HWND target, const wchar_t* probeMessage) {
       hookProc ? SetWindowsHookExW(WH_CALLWNDPROC, hookProc, probe, GetWindowThreadProcessId(target, nullptr)) : nullptr;
   if (hook) {
     DWORD_PTR ignored = 0;
-    SendMessageTimeoutW(target, RegisterWindowMessageW(probeMessage), 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+    SendMessageTimeoutW(target, RegisterWindowMessageW(probeMessage), wParam, lParam, SMTO_ABORTIFHUNG, 5000,
+                        &ignored);
     UnhookWindowsHookEx(hook);
     if (const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0)) {
       lines = static_cast<const wchar_t*>(view);
@@ -508,6 +510,50 @@ int GeometryOf(const std::vector<std::wstring>& args) {
   return 0;
 }
 
+// The driver's name of a control of a window class, or "#id".
+std::wstring NameOfControl(const std::wstring& windowClass, int id) {
+  for (const NamedControl& control : kControls) {
+    if (control.windowClass == windowClass && control.id == id) return control.name;
+  }
+  return L"#" + std::to_wstring(id);
+}
+
+// layout CLASS: the client size of a top-level window ("client=W,H") and one
+// line per child control, read inside the program by the layout probe:
+// control=NAME|CLASS|VISIBLE|LEFT,TOP,WIDTH,HEIGHT|ROOM W,H|FACE|ASKED HEIGHT|EM|EXTENT CX,CY|TEXT
+// (see WindowProbe.cpp).
+int Layout(const std::vector<std::wstring>& args) {
+  if (args.size() < 1) throw UsageError{};
+  const HWND window = TopWindow(args[0].c_str());
+  if (!window) return Fail(L"no window of class " + args[0]);
+  const std::wstring lines = ProbeInside(window, pcat::e2e::kLayoutProbeMessage) + L"\n";
+  if (lines.size() < 2) return Fail(L"the layout probe gave nothing");
+  for (std::size_t start = 0, end; (end = lines.find(L'\n', start)) != std::wstring::npos; start = end + 1) {
+    std::wstring line = lines.substr(start, end - start);
+    constexpr std::wstring_view kControlKey = L"control=";
+    if (line.rfind(kControlKey, 0) == 0) {
+      const std::size_t idEnd = line.find(L'|');
+      const int id = std::stoi(line.substr(kControlKey.size(), idEnd - kControlKey.size()));
+      line = std::wstring(kControlKey) + NameOfControl(args[0], id) + line.substr(idEnd);
+    }
+    Print(line);
+  }
+  return 0;
+}
+
+// dpi-change CLASS NEW OLD: the window is told, as by Windows, that its DPI
+// changes from OLD to NEW (see kDpiChangeProbeMessage); prints changed=NEW.
+int DpiChange(const std::vector<std::wstring>& args) {
+  if (args.size() < 3) throw UsageError{};
+  const HWND window = TopWindow(args[0].c_str());
+  if (!window) return Fail(L"no window of class " + args[0]);
+  const std::wstring answer = ProbeInside(window, pcat::e2e::kDpiChangeProbeMessage,
+                                          static_cast<WPARAM>(std::stoul(args[1])), std::stol(args[2]));
+  if (answer.rfind(L"changed=", 0) != 0) return Fail(L"the DPI change probe gave '" + answer + L"'");
+  Print(answer);
+  return 0;
+}
+
 // close CLASS: asks a top-level window to close, as its close box does.
 int Close(const std::vector<std::wstring>& args) {
   if (args.size() < 1) throw UsageError{};
@@ -592,11 +638,7 @@ int TabOrder(const std::vector<std::wstring>& args) {
   std::vector<std::wstring> names;
   for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
     if (!(GetWindowLongPtrW(child, GWL_STYLE) & WS_TABSTOP)) continue;
-    std::wstring name = L"#" + std::to_wstring(GetDlgCtrlID(child));
-    for (const NamedControl& control : kControls) {
-      if (control.windowClass == args[0] && control.id == GetDlgCtrlID(child)) name = control.name;
-    }
-    names.push_back(name);
+    names.push_back(NameOfControl(args[0], GetDlgCtrlID(child)));
   }
   Print(L"tab-order=" + Joined(names));
   return 0;
@@ -713,6 +755,8 @@ constexpr Subcommand kSubcommands[] = {
     {L"uncover-main", UncoverMain, L"uncover-main"},
     {L"about", About, L"about [MS]"},
     {L"geometry", GeometryOf, L"geometry NAME"},
+    {L"layout", Layout, L"layout CLASS"},
+    {L"dpi-change", DpiChange, L"dpi-change CLASS NEW OLD"},
     {L"close", Close, L"close CLASS"},
     {L"hold-file", HoldFile, L"hold-file PATH"},
     {L"tab-order", TabOrder, L"tab-order CLASS"},

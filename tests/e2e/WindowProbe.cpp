@@ -4,11 +4,16 @@
 // - the live menu bar: "menu=Menu", then "item=Menu/Exit", "-" standing for
 //   a separator;
 // - the font: "face=MS Sans Serif" and "height=11", the character height in
-//   pixels (the em, without internal leading).
+//   pixels (the em, without internal leading);
+// - the layout of a top-level window: its client size, and a line for each
+//   child control with what the control's font makes of its text;
+// and, told to, hands a window a change of DPI (WM_DPICHANGED).
 #include <windows.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "WindowProbe.h"
 
@@ -43,6 +48,104 @@ std::wstring FontText(HWND window) {
   return std::wstring(L"face=") + description.lfFaceName + L"\nheight=" + std::to_wstring(height) + L"\n";
 }
 
+std::wstring Pair(LONG a, LONG b) { return std::to_wstring(a) + L"," + std::to_wstring(b); }
+
+std::wstring ClassOf(HWND window) {
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  return name;
+}
+
+std::wstring TextOf(HWND window) {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+// The texts a control shows: its own, and the items of a list or selector.
+std::vector<std::wstring> TextsShownBy(HWND control) {
+  std::vector<std::wstring> texts{TextOf(control)};
+  const bool combo = _wcsicmp(ClassOf(control).c_str(), L"ComboBox") == 0;
+  const bool list = _wcsicmp(ClassOf(control).c_str(), L"ListBox") == 0;
+  if (!combo && !list) return texts;
+  const LRESULT count = SendMessageW(control, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    const LRESULT length = SendMessageW(control, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, i, 0);
+    std::wstring item(static_cast<std::size_t>(std::max<LRESULT>(length, 0)) + 1, L'\0');
+    SendMessageW(control, combo ? CB_GETLBTEXT : LB_GETTEXT, i, reinterpret_cast<LPARAM>(item.data()));
+    item.resize(wcslen(item.c_str()));
+    texts.push_back(item);
+  }
+  return texts;
+}
+
+// The room a control has for its text: a selector's edit field, else its client area.
+SIZE RoomForText(HWND control) {
+  RECT room{};
+  COMBOBOXINFO parts{};
+  parts.cbSize = sizeof(parts);
+  if (_wcsicmp(ClassOf(control).c_str(), L"ComboBox") == 0 && GetComboBoxInfo(control, &parts)) {
+    room = parts.rcItem;
+  } else {
+    GetClientRect(control, &room);
+  }
+  return SIZE{room.right - room.left, room.bottom - room.top};
+}
+
+// control=ID|CLASS|VISIBLE|LEFT,TOP,WIDTH,HEIGHT|ROOM W,H|FACE|ASKED HEIGHT|EM|EXTENT CX,CY|TEXT
+// The rectangle is in the parent's client area; ASKED HEIGHT is the font's
+// character height as asked for, EM the one the font realised (cell height
+// less internal leading); EXTENT is the widest of the control's texts
+// (items included) in its font, and the height of a line.
+std::wstring ControlLine(HWND control) {
+  RECT rect{};
+  GetWindowRect(control, &rect);
+  MapWindowPoints(HWND_DESKTOP, GetParent(control), reinterpret_cast<POINT*>(&rect), 2);
+  const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+  LOGFONTW asked{};
+  if (font) GetObjectW(font, sizeof(asked), &asked);
+  const HDC dc = GetDC(control);
+  const HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  SIZE widest{0, metrics.tmHeight};
+  for (const std::wstring& text : TextsShownBy(control)) {
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    widest.cx = std::max(widest.cx, extent.cx);
+  }
+  if (old) SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  const SIZE room = RoomForText(control);
+  return L"control=" + std::to_wstring(GetDlgCtrlID(control)) + L"|" + ClassOf(control) + L"|" +
+         (IsWindowVisible(control) ? L"1" : L"0") + L"|" + Pair(rect.left, rect.top) + L"," +
+         Pair(rect.right - rect.left, rect.bottom - rect.top) + L"|" + Pair(room.cx, room.cy) + L"|" +
+         asked.lfFaceName + L"|" + std::to_wstring(asked.lfHeight < 0 ? -asked.lfHeight : asked.lfHeight) + L"|" +
+         std::to_wstring(metrics.tmHeight - metrics.tmInternalLeading) + L"|" + Pair(widest.cx, widest.cy) + L"|" +
+         TextOf(control) + L"\n";
+}
+
+std::wstring LayoutText(HWND window) {
+  RECT client{};
+  GetClientRect(window, &client);
+  std::wstring lines = L"client=" + Pair(client.right, client.bottom) + L"\n";
+  for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    lines += ControlLine(child);
+  }
+  return lines;
+}
+
+std::wstring ChangeDpi(HWND window, UINT newDpi, UINT oldDpi) {
+  if (newDpi == 0 || oldDpi == 0) return L"error=no DPI\n";
+  RECT suggested{};
+  GetWindowRect(window, &suggested);
+  const auto scaled = [&](LONG pixels) { return MulDiv(pixels, static_cast<int>(newDpi), static_cast<int>(oldDpi)); };
+  suggested.right = suggested.left + scaled(suggested.right - suggested.left);
+  suggested.bottom = suggested.top + scaled(suggested.bottom - suggested.top);
+  SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(newDpi, newDpi), reinterpret_cast<LPARAM>(&suggested));
+  return L"changed=" + std::to_wstring(newDpi) + L"\n";
+}
+
 void WriteShared(const std::wstring& text) {
   const HANDLE mapping = OpenFileMappingW(FILE_MAP_WRITE, FALSE, pcat::e2e::kProbeMapping);
   if (!mapping) return;
@@ -63,6 +166,10 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK WindowProbeHook(int code, WPAR
       WriteShared(bar ? MenuBarText(bar) : L"nomenu=\n");
     } else if (sent->message == RegisterWindowMessageW(pcat::e2e::kFontProbeMessage)) {
       WriteShared(FontText(sent->hwnd));
+    } else if (sent->message == RegisterWindowMessageW(pcat::e2e::kLayoutProbeMessage)) {
+      WriteShared(LayoutText(sent->hwnd));
+    } else if (sent->message == RegisterWindowMessageW(pcat::e2e::kDpiChangeProbeMessage)) {
+      WriteShared(ChangeDpi(sent->hwnd, static_cast<UINT>(sent->wParam), static_cast<UINT>(sent->lParam)));
     }
   }
   return CallNextHookEx(nullptr, code, wParam, lParam);

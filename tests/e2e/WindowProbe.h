@@ -9,6 +9,15 @@ namespace pcat::e2e {
 // The menu probe reads the window's menu bar, the font probe its font.
 inline constexpr wchar_t kMenuProbeMessage[] = L"PCatE2EMenuProbe";
 inline constexpr wchar_t kFontProbeMessage[] = L"PCatE2EFontProbe";
+// The layout probe reads every child of a top-level window: one "control="
+// line each (see LayoutText in WindowProbe.cpp).
+inline constexpr wchar_t kLayoutProbeMessage[] = L"PCatE2ELayoutProbe";
+// The DPI change probe hands the window WM_DPICHANGED, as Windows does when
+// the window moves to a monitor of another DPI: wParam is the new DPI,
+// lParam the one the window has now; the suggested rectangle keeps the top
+// left corner and scales the size. Wine, with one DPI for every monitor,
+// never sends it.
+inline constexpr wchar_t kDpiChangeProbeMessage[] = L"PCatE2EDpiChangeProbe";
 // Shared memory the lines are written to, as UTF-16 with a terminating zero.
 inline constexpr wchar_t kProbeMapping[] = L"PCatE2EProbeText";
 inline constexpr unsigned kProbeChars = 4096;

@@ -24,7 +24,7 @@ sys.path.insert(0, str(REPO / "scripts"))
 # scenarios read_hex_fixture.
 from wine_stage import (STOP_SIGNALS, WINE_ENV, Staged, StageError, boot_prefix, check_wineserver,  # noqa: E402,F401
                         com_links, die_with_parent, hold_signals, read_hex_fixture, read_radio_log, run_bounded,
-                        screenshot, start_radio, start_session_on_xvfb, stop_process, tell_radio)
+                        screenshot, set_prefix_dpi, start_radio, start_session_on_xvfb, stop_process, tell_radio)
 
 EXPORT_FILE = "zuzavo.mem"
 CONFIG_FILE = "dunmir.ini"
@@ -34,7 +34,8 @@ SCENARIO_LIMIT_S = 100  # the run stops itself, cleaning up, well before ctest's
 DRIVER_LIMIT_S = 50
 # Driver commands that change nothing in the program, so running one twice is harmless.
 READING_COMMANDS = {"wait-window", "wait-gone", "main", "menu", "get", "wait", "error-box", "about", "geometry",
-                    "tab-order"}
+                    "tab-order", "layout"}
+DESIGN_DPI = 96
 
 
 class CheckFailed(Exception):
@@ -54,9 +55,10 @@ def check(condition, what):
 class Session(Staged):
     """One scenario's folder, prefix, display and processes."""
 
-    def __init__(self, name, options):
+    def __init__(self, name, options, dpi=DESIGN_DPI):
         self.name = name
         self.options = options
+        self.dpi = dpi  # the display's, as the prefix tells its programs
         self.work = Path(tempfile.mkdtemp(prefix=f"pcat-e2e-{name}-"))
         self.prefix = self.work / "prefix"
         self.app_dir = self.work / "app"
@@ -82,6 +84,8 @@ class Session(Staged):
         else:
             shutil.copy2(self.options.exe, self.exe)
         shutil.copytree(self.options.prefix_template, self.prefix, symlinks=True)
+        if self.dpi != DESIGN_DPI:
+            set_prefix_dpi(self.prefix, self.dpi)
         # The pointer parked off the windows to come: no tool tip in a screenshot.
         self.xvfb, self.display, self.env, self.wineserver = start_session_on_xvfb(self.prefix, SCREEN)
         print(f"Xvfb pid {self.xvfb.pid} on display {self.display}; wineserver pid {self.wineserver.pid}, "
@@ -315,10 +319,11 @@ class Session(Staged):
             time.sleep(0.1)
         return False
 
-    def screenshot(self):
+    def screenshot(self, part=None):
+        """The screen as <artifacts>/<scenario>.png, or <scenario>-<part>.png."""
         artifacts = Path(self.options.artifacts)
         artifacts.mkdir(parents=True, exist_ok=True)
-        target = artifacts / f"{self.name}.png"
+        target = artifacts / (f"{self.name}-{part}.png" if part else f"{self.name}.png")
         screenshot(self.display, target)
         print(f"  screenshot {target}", flush=True)
 

@@ -30,8 +30,8 @@ import sys
 import time
 from pathlib import Path
 
-from e2e_session import (SCENARIO_LIMIT_S, STOP_SIGNALS, WINE_ENV, CheckFailed, Session, StageError, Stop,
-                         boot_prefix, hold_signals, run_bounded)
+from e2e_session import (DESIGN_DPI, SCENARIO_LIMIT_S, STOP_SIGNALS, WINE_ENV, CheckFailed, Session, StageError,
+                         Stop, boot_prefix, hold_signals, run_bounded)
 from scenarios import all_scenarios
 
 
@@ -70,7 +70,8 @@ def run_scenario(options):
     signal.alarm(SCENARIO_LIMIT_S)
     started = time.monotonic()
     try:
-        with Session(options.name, options) as session:
+        # A scenario marked with a DPI runs on a display of that DPI.
+        with Session(options.name, options, dpi=getattr(scenario, "dpi", DESIGN_DPI)) as session:
             print(f"scenario {options.name} in {session.work}", flush=True)
             scenario(session)
     except (CheckFailed, StageError, Stop, subprocess.SubprocessError) as failure:

@@ -1,6 +1,9 @@
 #include "TFAbout.h"
 
-#include "Controls.h"
+#include <algorithm>
+#include <utility>
+
+#include "WideText.h"
 #include "resource.h"
 
 namespace pcat::win {
@@ -24,20 +27,41 @@ constexpr ControlLayout kControls[] = {
     {IDC_IMAGE1, L"STATIC", L"", SS_OWNERDRAW, 128, 8, 81, 57, FontRole::Window},
 };
 
+constexpr FontDesign kFonts[] = {kWindowFontDesign};
+
+bool SizesItself(const ControlLayout& layout) { return layout.id != IDC_IMAGE1; }
+
 }  // namespace
 
 void TFAbout::Create(HINSTANCE instance, HWND owner) {
   RegisterClassOnce(instance, kClassName, COLOR_BTNFACE);
-  font_ = CreatePixelFont(L"MS Sans Serif", 11, DEFAULT_CHARSET, DEFAULT_PITCH | FF_SWISS);
   picture_.reset(static_cast<HBITMAP>(
       LoadImageW(instance, MAKEINTRESOURCEW(IDB_TRANSCEIVER), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR)));
   CreateTheWindow(instance, kClassName, L"About", kStyle, kExStyle, RECT{0, 0, kOuterWidth, kOuterHeight}, owner,
                   nullptr);
+  FitToDesign();
+  fonts_ = WindowFonts(kFonts, dpi());
   for (const ControlLayout& layout : kControls) {
-    const HWND control = CreateControl(instance, hwnd(), layout, font_.get());
+    const HWND control = CreateControl(instance, hwnd(), layout, dpi(), fonts_.For(layout.font));
     // Fixed texts size their labels as the version text does.
-    if (layout.id != IDC_IMAGE1) SetLabelTextAutoWidth(control, layout.caption);
+    if (SizesItself(layout)) SetLabelTextAutoWidth(control, layout.caption);
   }
+}
+
+void TFAbout::FitToDesign() {
+  const SIZE client = ScaledClientOfDesignOuter(kOuterWidth, kOuterHeight);
+  SetClientSize(client.cx, client.cy);
+}
+
+void TFAbout::LayOut() {
+  WindowFonts fonts(kFonts, dpi());
+  for (const ControlLayout& layout : kControls) {
+    const HWND control = Control(layout.id);
+    PlaceControl(control, layout, dpi(), fonts.For(layout.font));
+    if (SizesItself(layout)) SetLabelTextAutoWidth(control, WindowTextOf(control).c_str());
+  }
+  fonts_ = std::move(fonts);  // the old font goes once no control uses it
+  FitToDesign();
 }
 
 void TFAbout::ShowWithVersion(const std::wstring& versionText) {
@@ -58,7 +82,11 @@ void TFAbout::DrawPicture(const DRAWITEMSTRUCT& item) const {
   FillRect(item.hDC, &item.rcItem, GetSysColorBrush(COLOR_BTNFACE));
   if (!picture_) return;
   const MemoryDc source(item.hDC, picture_.get());
-  BitBlt(item.hDC, item.rcItem.left, item.rcItem.top, kPictureWidth, kPictureHeight, source.get(), 0, 0, SRCCOPY);
+  // By a whole factor only: each pixel of the picture becomes a square of
+  // pixels, as sharp as at 96 DPI (at 144 DPI it stays at its natural size).
+  const int factor = static_cast<int>(std::max(1U, dpi() / kDesignDpi));
+  StretchBlt(item.hDC, item.rcItem.left, item.rcItem.top, kPictureWidth * factor, kPictureHeight * factor, source.get(),
+             0, 0, kPictureWidth, kPictureHeight, SRCCOPY);
 }
 
 }  // namespace pcat::win

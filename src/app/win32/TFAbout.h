@@ -4,8 +4,9 @@
 
 #include <string>
 
-#include "Window.h"
+#include "Controls.h"
 #include "WinHandles.h"
+#include "Window.h"
 
 namespace pcat::win {
 
@@ -20,9 +21,12 @@ class TFAbout : public ModalWindow {
 
  private:
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void LayOut() override;
+  // The design's outer size, kept as the client area it leaves at 96 DPI, scaled.
+  void FitToDesign();
   void DrawPicture(const DRAWITEMSTRUCT& item) const;
 
-  FontHandle font_;
+  WindowFonts fonts_;
   BitmapHandle picture_;
 };
 

@@ -1,6 +1,6 @@
 #include "TFCat.h"
 
-#include <iterator>
+#include <utility>
 
 #include "Controls.h"
 #include "WideText.h"
@@ -27,12 +27,15 @@ constexpr int kGroupTop = 0;
 constexpr DWORD kLabel = SS_LEFT | SS_NOPREFIX;
 constexpr DWORD kRadio = BS_AUTORADIOBUTTON;
 
+// LReadMode's text until the first decoded mode; the design's width is that text's.
+constexpr wchar_t kModeCaption[] = L"Mode";
+
 // In creation order, which is the tab order. WS_GROUP starts each set of
 // buttons that exclude each other.
 constexpr ControlLayout kControls[] = {
     {IDC_LF, L"STATIC", L"000.000,000", kLabel | SS_NOTIFY, 72, 8, 154, 27, FontRole::Frequency},
     {IDC_LMODE, L"STATIC", L"Mode:", kLabel, 76, 40, 45, 17, FontRole::Mode},
-    {IDC_LREADMODE, L"STATIC", L"Mode", kLabel, 124, 40, 36, 17, FontRole::Mode},
+    {IDC_LREADMODE, L"STATIC", kModeCaption, kLabel, 124, 40, 36, 17, FontRole::Mode},
     {IDC_GRBCAT, L"BUTTON", L"CAT", BS_GROUPBOX | WS_GROUP, kGrBCatLeft, kGroupTop, 65, 57, FontRole::Window},
     {IDC_RBCATSTART, L"BUTTON", L"ON", kRadio | WS_GROUP | WS_TABSTOP, kGrBCatLeft + 8, kGroupTop + 16, 49, 17,
      FontRole::Window},
@@ -43,56 +46,58 @@ constexpr ControlLayout kControls[] = {
     {IDC_RBFOXSTOP, L"BUTTON", L"OFF", kRadio, kGrBFoxLeft + 8, kGroupTop + 32, 49, 17, FontRole::Window},
 };
 
+constexpr FontDesign kFonts[] = {
+    kWindowFontDesign,
+    {FontRole::Frequency, L"Courier New", nullptr, 24, RUSSIAN_CHARSET, FIXED_PITCH | FF_MODERN},
+    {FontRole::Mode, L"Courier New", nullptr, 15, RUSSIAN_CHARSET, FIXED_PITCH | FF_MODERN},
+};
+
 constexpr int kFoxGroup[] = {IDC_GRBFOX, IDC_RBFOXSTART, IDC_RBFOXSTOP};
 
-RECT CentredOnDesktop(int width, int height) {
-  const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
-  const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-  return RECT{left, top, left + width, top + height};
+void CentreOnDesktop(HWND window) {
+  RECT outer{};
+  GetWindowRect(window, &outer);
+  const int left = (GetSystemMetrics(SM_CXSCREEN) - (outer.right - outer.left)) / 2;
+  const int top = (GetSystemMetrics(SM_CYSCREEN) - (outer.bottom - outer.top)) / 2;
+  SetWindowPos(window, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 }  // namespace
 
 void TFCat::Create(HINSTANCE instance) {
   RegisterClassOnce(instance, kWindowClass, COLOR_WINDOW);
-  windowFont_ = CreatePixelFont(L"MS Sans Serif", 11, DEFAULT_CHARSET, DEFAULT_PITCH | FF_SWISS);
-  frequencyFont_ = CreatePixelFont(L"Courier New", 24, RUSSIAN_CHARSET, FIXED_PITCH | FF_MODERN);
-  modeFont_ = CreatePixelFont(L"Courier New", 15, RUSSIAN_CHARSET, FIXED_PITCH | FF_MODERN);
-
   MenuHandle menu(LoadMenuW(instance, MAKEINTRESOURCEW(IDR_MAINMENU1)));
-  RECT outer{0, 0, kClientWidth, kClientHeight};
-  AdjustWindowRectEx(&outer, kStyle, TRUE, 0);
-  CreateTheWindow(instance, kWindowClass, L"CAT", kStyle, 0,
-                  CentredOnDesktop(outer.right - outer.left, outer.bottom - outer.top), nullptr, menu.get());
+  // Sized and placed once its DPI is known.
+  CreateTheWindow(instance, kWindowClass, L"CAT", kStyle, 0, RECT{0, 0, kClientWidth, kClientHeight}, nullptr,
+                  menu.get());
   menu.release();  // the window owns its menu bar now
+  SetClientSize(Scaled(kClientWidth), Scaled(kClientHeight));
+  CentreOnDesktop(hwnd());
 
-  // A menu bar that wraps takes more height than AdjustWindowRectEx allowed for.
-  RECT client{};
-  GetClientRect(hwnd(), &client);
-  RECT window{};
-  GetWindowRect(hwnd(), &window);
-  const int width = window.right - window.left + kClientWidth - client.right;
-  const int height = window.bottom - window.top + kClientHeight - client.bottom;
-  const RECT centred = CentredOnDesktop(width, height);
-  SetWindowPos(hwnd(), nullptr, centred.left, centred.top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
-
+  fonts_ = WindowFonts(kFonts, dpi());
   CreateControls(instance);
   AddToolTip(instance, hwnd(), {Control(IDC_LF)}, L"Wheel Mouse");
   SetTimer(hwnd(), IDT_TIMER1, 100, nullptr);
 }
 
 void TFCat::CreateControls(HINSTANCE instance) {
-  for (const ControlLayout& layout : kControls) {
-    const HFONT font = layout.font == FontRole::Frequency ? frequencyFont_.get()
-                       : layout.font == FontRole::Mode    ? modeFont_.get()
-                                                        : windowFont_.get();
-    CreateControl(instance, hwnd(), layout, font);
-  }
+  for (const ControlLayout& layout : kControls) CreateControl(instance, hwnd(), layout, dpi(), fonts_.For(layout.font));
   CheckDlgButton(hwnd(), IDC_RBCATSTART, BST_CHECKED);
   CheckDlgButton(hwnd(), IDC_RBFOXSTART, BST_CHECKED);
   frequencyLabel_ = {Control(IDC_LF), WindowTextOf(Control(IDC_LF))};
   modeLabel_ = {Control(IDC_LREADMODE), WindowTextOf(Control(IDC_LREADMODE))};
   foxStartButton_ = Control(IDC_RBFOXSTART);
+}
+
+void TFCat::LayOut() {
+  WindowFonts fonts(kFonts, dpi());
+  for (const ControlLayout& layout : kControls) PlaceControl(Control(layout.id), layout, dpi(), fonts.For(layout.font));
+  fonts_ = std::move(fonts);  // the old fonts go once no control uses them
+  // A mode label that took the width of a decoded mode measures it again in its new font.
+  if (modeLabel_.shown != kModeCaption) {
+    SetLabelTextAutoWidth(modeLabel_.control, modeLabel_.shown.c_str());
+  }
+  SetClientSize(Scaled(kClientWidth), Scaled(kClientHeight));
 }
 
 void TFCat::ShowAtStart(int showCommand) {
@@ -172,7 +177,7 @@ LRESULT TFCat::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       PostQuitMessage(0);
       return 0;
   }
-  return DefaultHandling(message, wParam, lParam);
+  return Window::HandleMessage(message, wParam, lParam);
 }
 
 void TFCat::OnCommand(int id) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "Controls.h"
 #include "WinHandles.h"
 #include "Window.h"
 #include "core/AppState.h"
@@ -33,6 +34,7 @@ class TFCat : public Window {
  private:
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
   void CreateControls(HINSTANCE instance);
+  void LayOut() override;
   void OnCommand(int id);
   void OnSwitchClicked();
   bool IsChecked(int controlId) const;
@@ -52,9 +54,7 @@ class TFCat : public Window {
   DisplayLabel frequencyLabel_;
   DisplayLabel modeLabel_;
   HWND foxStartButton_ = nullptr;
-  FontHandle windowFont_;
-  FontHandle frequencyFont_;
-  FontHandle modeFont_;
+  WindowFonts fonts_;
   // The selection each switch had when its handler last ran: a click on the
   // button already selected runs nothing.
   bool catOn_ = true;

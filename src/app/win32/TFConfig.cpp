@@ -2,6 +2,7 @@
 
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "WideText.h"
 #include "resource.h"
@@ -70,8 +71,21 @@ constexpr ConfigControl kControls[] = {
      false},
 };
 
+constexpr FontDesign kFonts[] = {
+    kWindowFontDesign,
+    {FontRole::SelectorLabel, L"MS Sans Serif", kScalableSansSerif, 16, DEFAULT_CHARSET, DEFAULT_PITCH | FF_SWISS},
+    {FontRole::ListCaption, L"MS Sans Serif", kScalableSansSerif, 13, DEFAULT_CHARSET, DEFAULT_PITCH | FF_SWISS},
+};
+
 bool IsCombo(const ControlLayout& layout) { return std::wstring_view(layout.className) == L"COMBOBOX"; }
 bool IsLabel(const ControlLayout& layout) { return std::wstring_view(layout.className) == L"STATIC"; }
+
+// A combo box's window height includes its dropped list.
+ControlLayout WindowLayoutOf(const ConfigControl& control) {
+  ControlLayout layout = control.layout;
+  if (IsCombo(layout)) layout.height += kDroppedListHeight;
+  return layout;
+}
 
 int OuterHeight(HWND window) {
   RECT rect{};
@@ -83,10 +97,10 @@ int OuterHeight(HWND window) {
 
 void TFConfig::Create(HINSTANCE instance, HWND owner) {
   RegisterClassOnce(instance, kClassName, COLOR_BTNFACE);
-  windowFont_ = CreatePixelFont(L"MS Sans Serif", 11, DEFAULT_CHARSET, DEFAULT_PITCH | FF_SWISS);
-  selectorLabelFont_ = CreatePixelFont(L"MS Sans Serif", 16, DEFAULT_CHARSET, DEFAULT_PITCH | FF_SWISS);
-  listCaptionFont_ = CreatePixelFont(L"MS Sans Serif", 13, DEFAULT_CHARSET, DEFAULT_PITCH | FF_SWISS);
   CreateTheWindow(instance, kClassName, L"Config", kStyle, 0, RECT{0, 0, kOuterWidth, kOuterHeight}, owner, nullptr);
+  const SIZE client = ScaledClientOfDesignOuter(kOuterWidth, kOuterHeight);
+  SetClientSize(client.cx, client.cy);
+  fonts_ = WindowFonts(kFonts, dpi());
   CreateControls(instance);
   const HWND ptt = Control(IDC_CBCOMPTT);
   COMBOBOXINFO parts{};
@@ -96,31 +110,15 @@ void TFConfig::Create(HINSTANCE instance, HWND owner) {
   AddToolTip(instance, hwnd(), {ptt, parts.hwndItem}, L"Only from list SetCOMs");
 }
 
-HFONT TFConfig::FontFor(FontRole role) const {
-  switch (role) {
-    case FontRole::SelectorLabel:
-      return selectorLabelFont_.get();
-    case FontRole::ListCaption:
-      return listCaptionFont_.get();
-    default:
-      return windowFont_.get();
-  }
-}
-
 void TFConfig::CreateControls(HINSTANCE instance) {
   for (const ConfigControl& control : kControls) {
-    ControlLayout layout = control.layout;
-    // A combo box's window height includes its dropped list.
-    if (IsCombo(layout)) layout.height += kDroppedListHeight;
-    const HWND created = CreateControl(instance, hwnd(), layout, FontFor(layout.font));
+    const ControlLayout& layout = control.layout;
+    const HWND created = CreateControl(instance, hwnd(), WindowLayoutOf(control), dpi(), fonts_.For(layout.font));
     for (const wchar_t* item : control.items) {
       SendMessageW(created, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
     }
-    if (IsCombo(layout)) {
-      FitComboHeight(created, control.layout.height);
-      SetWindowTextW(created, layout.caption);
-    }
-    if (IsLabel(layout)) SetLabelTextAutoWidth(created, layout.caption);
+    if (IsCombo(layout)) SetWindowTextW(created, layout.caption);
+    FitToText(created, layout);
     if (!control.shown) ShowWindow(created, SW_HIDE);
   }
   // A sunken edge, as the selectors have.
@@ -128,6 +126,23 @@ void TFConfig::CreateControls(HINSTANCE instance) {
   SetWindowLongPtrW(list, GWL_EXSTYLE, GetWindowLongPtrW(list, GWL_EXSTYLE) | WS_EX_CLIENTEDGE);
   SetWindowLongPtrW(list, GWL_STYLE, GetWindowLongPtrW(list, GWL_STYLE) & ~WS_BORDER);
   SetWindowPos(list, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+void TFConfig::LayOut() {
+  WindowFonts fonts(kFonts, dpi());
+  for (const ConfigControl& control : kControls) {
+    const HWND placed = Control(control.layout.id);
+    PlaceControl(placed, WindowLayoutOf(control), dpi(), fonts.For(control.layout.font));
+    FitToText(placed, control.layout);
+  }
+  fonts_ = std::move(fonts);  // the old fonts go once no control uses them
+}
+
+// Selectors and labels follow their font: a selector's field height, a
+// label's width.
+void TFConfig::FitToText(HWND control, const ControlLayout& layout) {
+  if (IsCombo(layout)) FitComboHeight(control, Scaled(layout.height));
+  if (IsLabel(layout)) SetLabelTextAutoWidth(control, WindowTextOf(control).c_str());
 }
 
 // The selection field's height follows the font. The field is set once to

@@ -26,7 +26,8 @@ class TFConfig : public ModalWindow {
  private:
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
   void CreateControls(HINSTANCE instance);
-  HFONT FontFor(FontRole role) const;
+  void LayOut() override;
+  void FitToText(HWND control, const ControlLayout& layout);
   void FitComboHeight(HWND combo, int height);
   void OnCommand(int id);
   void OnActivate(bool active);
@@ -34,9 +35,7 @@ class TFConfig : public ModalWindow {
   void StorePttText();
 
   AppState& app_;
-  FontHandle windowFont_;
-  FontHandle selectorLabelFont_;
-  FontHandle listCaptionFont_;
+  WindowFonts fonts_;
   HWND focus_ = nullptr;  // the control that had the focus when the dialog lost it
 };
 

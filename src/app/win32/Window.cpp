@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "Dpi.h"
 #include "resource.h"
 
 namespace pcat::win {
@@ -31,6 +32,50 @@ void Window::CreateTheWindow(HINSTANCE instance, const wchar_t* className, const
   CreateWindowExW(exStyle, className, title, style, outer.left, outer.top, outer.right - outer.left,
                   outer.bottom - outer.top, owner, menu, instance, this);
   if (!hwnd_) throw std::runtime_error("CreateWindowExW failed");
+  dpi_ = DpiOfWindow(hwnd_);
+}
+
+int Window::Scaled(int designPixels) const { return ScaledToDpi(designPixels, dpi_); }
+
+namespace {
+
+SIZE SizeOf(const RECT& rect) { return SIZE{rect.right - rect.left, rect.bottom - rect.top}; }
+
+// The window's frame around a client area of 0 x 0 at `dpi`.
+RECT FrameAt(HWND window, UINT dpi) {
+  RECT frame{};
+  AdjustWindowRectForDpi(frame, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), GetMenu(window) != nullptr,
+                         static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)), dpi);
+  return frame;
+}
+
+}  // namespace
+
+void Window::SetClientSize(int width, int height) {
+  const SIZE frame = SizeOf(FrameAt(hwnd_, dpi_));
+  const UINT flags = SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE;
+  SetWindowPos(hwnd_, nullptr, 0, 0, width + frame.cx, height + frame.cy, flags);
+  // A menu bar that wraps takes more height than the frame allowed for.
+  RECT client{};
+  GetClientRect(hwnd_, &client);
+  RECT outer{};
+  GetWindowRect(hwnd_, &outer);
+  if (client.right == width && client.bottom == height) return;
+  const SIZE now = SizeOf(outer);
+  SetWindowPos(hwnd_, nullptr, 0, 0, now.cx + width - client.right, now.cy + height - client.bottom, flags);
+}
+
+SIZE Window::ScaledClientOfDesignOuter(int outerWidth, int outerHeight) const {
+  const SIZE frame = SizeOf(FrameAt(hwnd_, kDesignDpi));
+  return SIZE{Scaled(outerWidth - frame.cx), Scaled(outerHeight - frame.cy)};
+}
+
+void Window::OnDpiChanged(UINT dpi, const RECT& suggested) {
+  dpi_ = dpi;
+  SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  LayOut();
+  InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
 void Window::Destroy() {
@@ -38,6 +83,11 @@ void Window::Destroy() {
 }
 
 LRESULT Window::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DPICHANGED) {
+    // The vertical and horizontal DPI are the same on Windows.
+    OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+    return 0;
+  }
   return DefaultHandling(message, wParam, lParam);
 }
 

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "Dpi.h"
+
 namespace pcat::win {
 
 class Window {
@@ -16,14 +18,28 @@ class Window {
 
   HWND hwnd() const { return hwnd_; }  // null once the window is destroyed
   HWND Control(int id) const { return GetDlgItem(hwnd_, id); }
+  // The DPI the window is laid out for: that of its monitor.
+  UINT dpi() const { return dpi_; }
 
  protected:
   // Registers a class served by WindowProc, once per class name.
   static void RegisterClassOnce(HINSTANCE instance, const wchar_t* className, int backgroundColour);
   // Creates the window at the given outer position and size; throws when
-  // the system refuses.
+  // the system refuses. The window's DPI is known from here on.
   void CreateTheWindow(HINSTANCE instance, const wchar_t* className, const wchar_t* title, DWORD style,
                        DWORD exStyle, const RECT& outer, HWND owner, HMENU menu);
+  // Pixels of the 96-DPI design at the window's DPI.
+  int Scaled(int designPixels) const;
+  // Sizes the window, its top left corner staying, so that its client area
+  // is `width` x `height` pixels, a menu bar that wraps included.
+  void SetClientSize(int width, int height);
+  // The client area of a window of this style whose outer size at 96 DPI is
+  // `outerWidth` x `outerHeight`, as some designs give it, scaled to the
+  // window's DPI.
+  SIZE ScaledClientOfDesignOuter(int outerWidth, int outerHeight) const;
+  // Lays the window out again for a new DPI (fonts, controls, its size);
+  // WM_DPICHANGED comes here once the window has taken the suggested rectangle.
+  virtual void LayOut() {}
   // Derived destructors call this first, while their message handling still exists.
   void Destroy();
 
@@ -32,7 +48,9 @@ class Window {
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  void OnDpiChanged(UINT dpi, const RECT& suggested);
   HWND hwnd_ = nullptr;
+  UINT dpi_ = kDesignDpi;
 };
 
 // A window that is shown modally over its owner: the owner takes no input,
