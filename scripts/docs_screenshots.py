@@ -16,11 +16,12 @@ REPO = Path(__file__).resolve().parents[1]
 RUNNER = REPO / "tests" / "e2e" / "run_e2e.py"
 DOCS = REPO / "docs"
 
-# Scenario, then the picture it gives under docs/.
+# Scenario, the screenshot it leaves, and the picture made of it under docs/.
 PICTURES = [
-    ("window_comes_up", "main-window.png"),
-    ("about_box", "about-box.png"),
-    ("config_dialog", "config-dialog.png"),
+    ("window_comes_up", "window_comes_up.png", "main-window.png"),
+    ("about_box", "about_box.png", "about-box.png"),
+    ("config_dialog", "config_dialog.png", "config-dialog.png"),
+    ("dpi_144", "dpi_144-main.png", "main-window-150.png"),
 ]
 
 
@@ -37,12 +38,12 @@ def main():
         artifacts = Path(work) / "artifacts"
         run("boot", "--prefix-template", template, timeout_s=300)
         try:
-            for scenario, picture in PICTURES:
+            for scenario, shot, picture in PICTURES:
                 run("scenario", scenario, "--prefix-template", template, "--exe", windows / "PCat.exe",
                     "--driver", windows / "tests" / "e2e" / "ui_driver.exe", "--artifacts", artifacts,
                     "--civsim", civsim, timeout_s=180)
                 # -trim cuts the black screen around the windows; +repage drops the offset it leaves.
-                subprocess.run(["convert", str(artifacts / f"{scenario}.png"), "-trim", "+repage",
+                subprocess.run(["convert", str(artifacts / shot), "-trim", "+repage",
                                 "-strip", f"png:{DOCS / picture}"], check=True, timeout=60)
                 print(f"docs/{picture} from {scenario}")
         finally:
