@@ -136,16 +136,16 @@ TEST_F(MainWindowLogicTest, CloseStopsPollingClosesEveryPortAndDeletesTheExportF
     ASSERT_EQ(closingBus.OpenHandleCount(), 2);
     closing.CatActive = 1;
     closing.PollEnabled = 1;
-    WriteBytes(ConfigFilePath(programDir.path()), "configuration");
-    if (c.exportFileExists) WriteBytes(ExportFilePath(programDir.path()), kExportBytes);
+    WriteBytes(test::ConfigFileIn(programDir.path()), "configuration");
+    if (c.exportFileExists) WriteBytes(test::ExportFileIn(programDir.path()), kExportBytes);
 
     FormClose(closing);
 
     EXPECT_EQ(closing.PollEnabled, 0);
     EXPECT_EQ(closingBus.OpenHandleCount(), 0);
     for (int portNo = 1; portNo <= kPortCount; ++portNo) EXPECT_EQ(closing.PortHandles[portNo], kNoHandle);
-    EXPECT_FALSE(FileExists(ExportFilePath(programDir.path())));
-    EXPECT_EQ(ReadBytes(ConfigFilePath(programDir.path())), "configuration") << "only the export file goes";
+    EXPECT_FALSE(FileExists(test::ExportFileIn(programDir.path())));
+    EXPECT_EQ(ReadBytes(test::ConfigFileIn(programDir.path())), "configuration") << "only the export file goes";
     EXPECT_TRUE(closingUi.errorBoxes.empty());
     EXPECT_TRUE(closingUi.standardErrors.empty());
   }

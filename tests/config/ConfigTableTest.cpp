@@ -167,12 +167,12 @@ TEST_F(ConfigTableTest, MissingFileRunsDiscovery) {
     EXPECT_EQ(ReadCatFile(state), radioPresent);
     EXPECT_EQ(freshBus.opens.size(), radioPresent ? 10u : 9u);  // nine ports, then OpenCatPort
     if (radioPresent) {
-      const std::string bytes = ReadBytes(ConfigFilePath(freshDir.path()));
+      const std::string bytes = ReadBytes(test::ConfigFileIn(freshDir.path()));
       ASSERT_EQ(bytes.size(), 3200u);
       EXPECT_EQ(bytes.substr(0, 20), Record("\x0E" "D-M V 1.0.0.0 "));
       EXPECT_EQ(state.ConfigTable[3], "yCOM3      CAT");
     } else {
-      EXPECT_FALSE(FileExists(ConfigFilePath(freshDir.path())));
+      EXPECT_FALSE(FileExists(test::ConfigFileIn(freshDir.path())));
       EXPECT_EQ(freshUi.quitRequests, 1);
     }
   }

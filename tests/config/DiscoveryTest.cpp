@@ -197,7 +197,7 @@ TEST_F(DiscoveryTest, SilentPortGetsTenTriesEachReadingTheWholeBuffer) {
 }
 
 TEST_F(DiscoveryTest, FailedProbeWriteEndsTheProbeOnThatPortOnly) {
-  bus.AddPort(1).failWrite = true;
+  bus.AddPort(1).failWritesFrom = 1;
   bus.AddRadio(2, {.address = 0x7A});
 
   ASSERT_TRUE(TestComP(app));
@@ -258,7 +258,7 @@ TEST_F(DiscoveryTest, PortRefusingItsSettingsEndsDiscoveryEarly) {
     EXPECT_TRUE(freshUi.captions.empty()) << c.what;
     EXPECT_TRUE(freshUi.errorBoxes.empty()) << c.what;
     EXPECT_EQ(freshUi.quitRequests, 0) << c.what;
-    EXPECT_FALSE(FileExists(ConfigFilePath(freshDir.path()))) << c.what;
+    EXPECT_FALSE(FileExists(test::ConfigFileIn(freshDir.path()))) << c.what;
     EXPECT_FALSE(freshUi.waitCursor) << c.what;
   }
 }

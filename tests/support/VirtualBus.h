@@ -3,6 +3,7 @@
 // a virtual clock that writes, reads and the test move forward.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,11 +22,15 @@ struct VirtualPort {
   bool failFirstGetState = false;
   bool failSecondGetState = false;
   bool failSetState = false;
-  bool failWrite = false;
+  int failWritesFrom = 0;  // writes fail from this call on (1: every write); 0: none
   std::unique_ptr<sim::RadioModel> radio;  // nothing on the line when empty
+  // Bytes made by hand in place of the radio: what the line brings back for
+  // each write, echo included, all of it there for the next read.
+  std::function<sim::Bytes(const sim::Bytes& sent)> crafted;
 
   // What the program did to this port.
-  sim::Bytes written;
+  sim::Bytes written;  // what the writes that succeeded put on the line
+  int writeCalls = 0;  // every write asked for, failed ones too
   CommState lastState;
   CommTimeouts lastTimeouts;
   int setStateCount = 0;
@@ -79,6 +84,7 @@ class VirtualBus : public CommApi {
   struct OpenPort {
     int portNo;
     int getStateCalls = 0;
+    sim::Bytes craftedArrived = {};  // from the port's crafted line, not yet read
   };
   OpenPort* Find(CommHandle handle);
 
