@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "CoreFixture.h"
 
 namespace pcat {
@@ -143,16 +145,43 @@ TEST_F(ConfigTableTest, ReadOnlyFileTakesTheReadersFailurePath) {
   EXPECT_TRUE(bus.opens.empty());
 }
 
-TEST_F(ConfigTableTest, WriterFailureShowsItsBoxAndTheProgramGoesOn) {
-  WriteBytes(ConfigFile(), "old");
-  test::MakeReadOnly(ConfigFile());
-  LoadDefaultTable(app);
+// A file that cannot be written shows the writer's box and is deleted, so the
+// next start finds no file and runs discovery; one that cannot be deleted
+// either (read-only) stays as it was, without a further word.
+TEST_F(ConfigTableTest, WriterFailureShowsItsBoxDeletesTheFileAndTheProgramGoesOn) {
+  struct Case {
+    const char* what;
+    bool heldByAnotherProgram;  // otherwise marked read-only
+    bool fileLeft;
+  } cases[] = {
+      {"held by another program without write sharing", true, false},
+      {"marked read-only", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir caseDir;
+    test::RecordingUi caseUi;
+    AppState state(bus, caseUi, caseDir.path());
+    const std::filesystem::path file = test::ConfigFileIn(caseDir.path());
+    WriteBytes(file, "old");
+    std::optional<test::HeldByAnotherProgram> held;
+    if (c.heldByAnotherProgram) {
+      held.emplace(file);
+    } else {
+      test::MakeReadOnly(file);
+    }
+    LoadDefaultTable(state);
 
-  WriteCatFile(app);
-  EXPECT_EQ(ui.errorBoxes, std::vector<Text>{kWriteFailed});
-  EXPECT_EQ(ui.quitRequests, 0);
-  EXPECT_EQ(ReadBytes(ConfigFile()), "old") << "neither rewritten nor deleted";
-  EXPECT_EQ(app.ConfigTable[0], "D-M V 1.0.0.0 ");  // the table in memory stays
+    WriteCatFile(state);
+
+    EXPECT_EQ(caseUi.errorBoxes, std::vector<Text>{kWriteFailed});
+    EXPECT_EQ(caseUi.quitRequests, 0);
+    EXPECT_EQ(FileExists(file), c.fileLeft);
+    if (c.fileLeft) {
+      EXPECT_EQ(ReadBytes(file), "old") << "not rewritten";
+    }
+    EXPECT_EQ(state.ConfigTable[0], "D-M V 1.0.0.0 ");  // the table in memory stays
+  }
 }
 
 // A missing file hands over to discovery, whose outcome the reader passes on.

@@ -291,13 +291,14 @@ TEST_F(DiscoveryTest, SecondDiscoveryRebuildsEverythingAndWritesTheSameBytes) {
 }
 
 TEST_F(DiscoveryTest, FileWriteFailureIsReportedAndTheCatPortStillOpens) {
-  WriteBytes(ConfigFile(), "read-only");
-  test::MakeReadOnly(ConfigFile());
+  WriteBytes(ConfigFile(), "from the last run");
+  const test::HeldByAnotherProgram held(ConfigFile());
   bus.AddRadio(6, {.address = 0x7A});
 
   EXPECT_TRUE(TestComP(app));
   EXPECT_EQ(ui.errorBoxes, std::vector<Text>{Cp1251FromUtf8("Ошибка ввода/вывода!!!")});
   EXPECT_EQ(ui.quitRequests, 0);
+  EXPECT_FALSE(FileExists(ConfigFile())) << "the next start runs discovery";
   EXPECT_EQ(app.CatPortNo, 6);
   EXPECT_EQ(bus.opens.back().name, "COM6");
 }
