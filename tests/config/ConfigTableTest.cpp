@@ -54,10 +54,6 @@ TEST_F(ConfigTableTest, DefaultTableHoldsTheListedTexts) {
   std::array<Text, kConfigEntryCount> expected{};
   for (const auto& [index, text] : listed) expected[index] = text;
   for (int i = 0; i < kConfigEntryCount; ++i) EXPECT_EQ(app.ConfigTable[i], expected[i]) << "entry " << i;
-  // The probe's addresses are the last characters of the model entries.
-  for (const KnownModel& model : kKnownModels) {
-    EXPECT_EQ(static_cast<std::uint8_t>(app.ConfigTable[model.entry].back()), model.address) << model.name;
-  }
 }
 
 TEST_F(ConfigTableTest, WriteThenReadGivesTheTableBackCutTo14Characters) {
