@@ -192,7 +192,7 @@ TEST_F(DiscoveryTest, ProbeAcceptance) {
 TEST_F(DiscoveryTest, ProbeRejectsAReplyFailingAnyOneOfItsChecks) {
   struct Case {
     const char* what;
-    std::vector<std::pair<int, std::uint8_t>> spoilt;  // position, value
+    test::ByteChanges spoilt;
     bool accepted;
   } cases[] = {
       {"echo and answer as they should be", {}, true},
@@ -215,8 +215,7 @@ TEST_F(DiscoveryTest, ProbeRejectsAReplyFailingAnyOneOfItsChecks) {
     freshBus.AddPort(1).crafted = [&c](const Bytes& sent) {
       Bytes line = sent;
       line.insert(line.end(), {0xFE, 0xFE, 0xE0, sent[2], 0x03, 0x00, 0x00, 0x15, 0x14, 0x00, 0xFD});
-      for (const auto& [position, value] : c.spoilt) line[position] = value;
-      return line;
+      return test::Changed(line, c.spoilt);
     };
 
     EXPECT_EQ(TestComP(state), c.accepted);

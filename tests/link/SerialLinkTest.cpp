@@ -236,7 +236,7 @@ TEST_F(SerialLinkTest, WhatCountsAsAnUnansweredExchange) {
 TEST_F(SerialLinkTest, NoReplyTestLooksAtEachOfItsBytes) {
   struct Case {
     const char* what;
-    std::vector<std::pair<int, std::uint8_t>> spoilt;  // position, value
+    test::ByteChanges spoilt;
     int counted;
   } cases[] = {
       {"echo, then nothing", {}, 1},
@@ -260,8 +260,7 @@ TEST_F(SerialLinkTest, NoReplyTestLooksAtEachOfItsBytes) {
     freshBus.AddPort(1).crafted = [&c](const Bytes& sent) {
       Bytes line = sent;
       line.resize(22, 0x00);
-      for (const auto& [position, value] : c.spoilt) line[position] = value;
-      return line;
+      return test::Changed(line, c.spoilt);
     };
     state.CBComCAT = "COM1";
     OpenCatPort(state);

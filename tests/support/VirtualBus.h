@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "RadioModel.h"
@@ -36,6 +37,14 @@ struct VirtualPort {
   int setStateCount = 0;
   int setTimeoutsCount = 0;
 };
+
+// Positions in a hand-made reply and the values put there to spoil it.
+using ByteChanges = std::vector<std::pair<int, std::uint8_t>>;
+
+inline sim::Bytes Changed(sim::Bytes bytes, const ByteChanges& changes) {
+  for (const auto& [position, value] : changes) bytes.at(static_cast<std::size_t>(position)) = value;
+  return bytes;
+}
 
 struct OpenRecord {
   std::string name;
