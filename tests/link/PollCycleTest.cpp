@@ -202,26 +202,23 @@ TEST(DecodeMode, ModeAndFilterTables) {
 // Every byte the mode frame test looks at, spoilt one at a time in an
 // otherwise good reply: label, mode and filter stay as they were.
 TEST(DecodeMode, FrameTestChecksEachOfItsBytes) {
-  struct Case {
-    int position;  // -1: the good reply
-    std::uint8_t value;
-  } cases[] = {{-1, 0}, {11, 0x00}, {12, 0xFD}, {15, 0x03}, {18, 0x00}};
-  for (const auto& c : cases) {
+  // The echo of the read-mode request, then FE FE E0 7A 04 03 02 FD: CW, filter 2.
+  const sim::Bytes good{0xFE, 0xFE, 0x7A, 0xE0, 0x04, 0xFD, 0, 0, 0, 0, 0,
+                        0xFE, 0xFE, 0xE0, 0x7A, 0x04, 0x03, 0x02, 0xFD};
+  const test::ByteChanges cases[] = {{}, {{11, 0x00}}, {{12, 0xFD}}, {{15, 0x03}}, {{18, 0x00}}};
+  for (const test::ByteChanges& spoilt : cases) {
+    const int position = spoilt.empty() ? -1 : spoilt[0].first;
     test::TempDir dir;
     test::VirtualBus bus;
     test::RecordingUi ui;
     AppState app(bus, ui, dir.path());
-    // The echo of the read-mode request, then FE FE E0 7A 04 03 02 FD: CW, filter 2.
-    const sim::Bytes good{0xFE, 0xFE, 0x7A, 0xE0, 0x04, 0xFD, 0, 0, 0, 0, 0,
-                          0xFE, 0xFE, 0xE0, 0x7A, 0x04, 0x03, 0x02, 0xFD};
-    sim::Bytes reply = good;
-    if (c.position >= 0) reply[c.position] = c.value;
+    const sim::Bytes reply = test::Changed(good, spoilt);
     std::copy(reply.begin(), reply.end(), app.RxBuffer.begin());
     DecodeMode(app);
-    const bool decoded = c.position < 0;
-    EXPECT_EQ(ui.modeLabel, decoded ? "CW" : "Mode") << c.position;
-    EXPECT_EQ(app.ModeChar, decoded ? '3' : 0) << c.position;
-    EXPECT_EQ(app.FilterChar, decoded ? '2' : 0) << c.position;
+    const bool decoded = spoilt.empty();
+    EXPECT_EQ(ui.modeLabel, decoded ? "CW" : "Mode") << position;
+    EXPECT_EQ(app.ModeChar, decoded ? '3' : 0) << position;
+    EXPECT_EQ(app.FilterChar, decoded ? '2' : 0) << position;
   }
 }
 
