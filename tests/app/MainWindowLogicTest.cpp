@@ -32,11 +32,6 @@ class MainWindowLogicTest : public CoreFixture {
     app.CatActive = 1;
     app.PollEnabled = 1;
   }
-  void OpenPttToo() {
-    bus.AddPort(kPttPort);
-    app.CBComPTT = "COM4";
-    OpenPttPort(app);
-  }
   // One timer tick, then the rest of the 100 ms interval passes.
   void Tick() {
     Timer1Timer(app);
@@ -89,33 +84,6 @@ TEST_F(MainWindowLogicTest, CatOffAndOnResumePollingOnTheOpenPort) {
   EXPECT_EQ(ui.modeLabel, "USB");
 }
 
-TEST_F(MainWindowLogicTest, TickWithPollingOffPutsNothingOnTheBus) {
-  StartPolling();
-  app.PollEnabled = 0;
-
-  for (int i = 0; i < 5; ++i) Tick();
-
-  EXPECT_EQ(BytesSentToRadio(), 0u);
-  EXPECT_EQ(bus.readCount, 0);
-  EXPECT_EQ(ui.frequencyLabel, "000.000,000");
-  EXPECT_EQ(ui.modeLabel, "Mode");
-}
-
-TEST_F(MainWindowLogicTest, TickWithPollingOnRunsOneCycle) {
-  StartPolling();
-
-  Tick();
-
-  const sim::Bytes frequencyRequest{0xFE, 0xFE, 0x7A, 0xE0, 0x03, 0xFD, 0, 0, 0, 0, 0};
-  const sim::Bytes modeRequest{0xFE, 0xFE, 0x7A, 0xE0, 0x04, 0xFD, 0, 0, 0, 0, 0};
-  sim::Bytes expected = frequencyRequest;
-  expected.insert(expected.end(), modeRequest.begin(), modeRequest.end());
-  EXPECT_EQ(bus.Port(kCatPort).written, expected);
-  EXPECT_EQ(ui.frequencyLabel, "014.150,000");
-  EXPECT_EQ(ui.modeLabel, "USB");
-  EXPECT_EQ(app.PollEnabled, 1) << "the next tick may poll again";
-}
-
 TEST_F(MainWindowLogicTest, CloseStopsPollingClosesEveryPortAndDeletesTheExportFile) {
   struct Case {
     const char* what;
@@ -134,59 +102,27 @@ TEST_F(MainWindowLogicTest, CloseStopsPollingClosesEveryPortAndDeletesTheExportF
     OpenPttPort(closing);
     OpenCatPort(closing);
     ASSERT_EQ(closingBus.OpenHandleCount(), 2);
+    // CloseAllPorts closes slot 1 to 9 in turn, the empty ones too.
+    std::vector<CommHandle> closesExpected(kPortCount, kNoHandle);
+    closesExpected[kCatPort - 1] = closing.PortHandles[kCatPort];
+    closesExpected[kPttPort - 1] = closing.PortHandles[kPttPort];
     closing.CatActive = 1;
     closing.PollEnabled = 1;
-    WriteBytes(ConfigFilePath(programDir.path()), "configuration");
-    if (c.exportFileExists) WriteBytes(ExportFilePath(programDir.path()), kExportBytes);
+    WriteBytes(test::ConfigFileIn(programDir.path()), "configuration");
+    if (c.exportFileExists) WriteBytes(test::ExportFileIn(programDir.path()), kExportBytes);
 
-    FormClose(closing);
+    RunEventHandler(closing, [&] { FormClose(closing); });
 
     EXPECT_EQ(closing.PollEnabled, 0);
+    EXPECT_EQ(closingBus.purges, std::vector<std::uint32_t>(kPortCount, 0x0F)) << "all four purge actions";
+    EXPECT_EQ(closingBus.closes, closesExpected);
     EXPECT_EQ(closingBus.OpenHandleCount(), 0);
     for (int portNo = 1; portNo <= kPortCount; ++portNo) EXPECT_EQ(closing.PortHandles[portNo], kNoHandle);
-    EXPECT_FALSE(FileExists(ExportFilePath(programDir.path())));
-    EXPECT_EQ(ReadBytes(ConfigFilePath(programDir.path())), "configuration") << "only the export file goes";
+    EXPECT_FALSE(FileExists(test::ExportFileIn(programDir.path())));
+    EXPECT_EQ(ReadBytes(test::ConfigFileIn(programDir.path())), "configuration") << "only the export file goes";
     EXPECT_TRUE(closingUi.errorBoxes.empty());
     EXPECT_TRUE(closingUi.standardErrors.empty());
   }
-}
-
-TEST_F(MainWindowLogicTest, CloseWithNoPortOpenStillEnds) {
-  FormClose(app);
-  EXPECT_EQ(app.PollEnabled, 0);
-  EXPECT_EQ(bus.OpenHandleCount(), 0);
-  EXPECT_TRUE(ui.standardErrors.empty());
-}
-
-TEST_F(MainWindowLogicTest, FoxOffDeletesOnlyTheExportFile) {
-  StartPolling();
-  WriteBytes(ExportFile(), kExportBytes);
-  WriteBytes(ConfigFile(), "configuration");
-
-  RBFoxStopClick(app);
-
-  EXPECT_FALSE(FileExists(ExportFile()));
-  EXPECT_TRUE(FileExists(ConfigFile()));
-  EXPECT_EQ(app.PollEnabled, 1);
-  EXPECT_TRUE(bus.IsOpen(kCatPort));
-
-  RBFoxStopClick(app);  // nothing left to delete
-  EXPECT_TRUE(ui.standardErrors.empty());
-}
-
-TEST_F(MainWindowLogicTest, FoxOffStopsTheExportWhilePollingGoesOn) {
-  StartPolling();
-  WriteBytes(ExportFile(), kExportBytes);
-  Tick();
-  ASSERT_NE(ReadBytes(ExportFile()), kExportBytes) << "the cycle rewrote the export file";
-
-  RBFoxStopClick(app);
-  ui.foxOnSelected = false;
-  bus.Radio(kCatPort).SetFrequency(7'050'000, bus.NowMicros());
-  Tick();
-
-  EXPECT_EQ(ui.frequencyLabel, "007.050,000");
-  EXPECT_FALSE(FileExists(ExportFile()));
 }
 
 TEST_F(MainWindowLogicTest, AboutShowsEntryZeroOfTheTable) {
@@ -236,30 +172,6 @@ TEST_F(MainWindowLogicTest, AnErrorLeavingAHandlerIsReportedAndTheProgramRunsOn)
   EXPECT_TRUE(ui.errorBoxes.empty()) << "not the system's own error box";
   EXPECT_EQ(ui.quitRequests, 0);
   EXPECT_TRUE(laterHandlerRan);
-}
-
-TEST_F(MainWindowLogicTest, AFailedExportWriteInATickLeavesPollingOffUntilCatOffAndOn) {
-  StartPolling();
-  WriteBytes(ExportFile(), kExportBytes);
-  test::MakeReadOnly(ExportFile());
-
-  RunEventHandler(app, [this] { Timer1Timer(app); });
-  bus.AdvanceMillis(100);
-
-  ASSERT_EQ(ui.standardErrors.size(), 1u);
-  EXPECT_EQ(ui.frequencyLabel, "014.150,000") << "the cycle got as far as the export";
-  EXPECT_EQ(app.PollEnabled, 0);
-  const std::size_t sentBefore = BytesSentToRadio();
-  RunEventHandler(app, [this] { Timer1Timer(app); });
-  EXPECT_EQ(BytesSentToRadio(), sentBefore) << "no cycle until CAT is switched OFF and ON";
-
-  std::filesystem::permissions(ExportFile(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
-  RBCatStopClick(app);
-  RBCatStartClick(app);
-  Tick();
-  EXPECT_EQ(BytesSentToRadio(), sentBefore + 11u * 2);
-  EXPECT_NE(ReadBytes(ExportFile()), kExportBytes) << "the export goes on once the file can be written";
-  EXPECT_EQ(ui.standardErrors.size(), 1u);
 }
 
 TEST_F(MainWindowLogicTest, ConfigItemRunsDiscoveryThenTheDialogAndResumesPolling) {

@@ -125,7 +125,7 @@ TEST_F(StartUpTest, LinkSelectionFromTheTable) {
     }
     AppState state(caseBus, caseUi, caseDir.path());
 
-    FormShow(state);
+    RunEventHandler(state, [&] { FormShow(state); });
 
     EXPECT_EQ(state.CBComCAT, c.cat);
     EXPECT_EQ(state.CBComPTT, "CAT");

@@ -42,7 +42,7 @@ class DialogRun {
     app.ReadModeEnabled = 1;
     app.CatActive = catActive;
     app.PollEnabled = catActive;
-    WriteBytes(ExportFilePath(dir.path()), kExportBytes);
+    WriteBytes(test::ExportFileIn(dir.path()), kExportBytes);
   }
 
   void ChooseConfig(const std::function<void()>& inDialog) {
@@ -52,7 +52,7 @@ class DialogRun {
       if (dialogUp) return;
       dialogUp = true;
       tableShown = app.ConfigTable;
-      fileShown = ReadBytes(ConfigFilePath(dir.path()));
+      fileShown = ReadBytes(test::ConfigFileIn(dir.path()));
       opensShown = bus.opens.size();
       inDialog();
       dialogUp = false;
@@ -77,8 +77,8 @@ class DialogRun {
     }
     return open;
   }
-  Text ConfigFileBytes() const { return ReadBytes(ConfigFilePath(dir.path())); }
-  Text ExportFileBytes() const { return ReadBytes(ExportFilePath(dir.path())); }
+  Text ConfigFileBytes() const { return ReadBytes(test::ConfigFileIn(dir.path())); }
+  Text ExportFileBytes() const { return ReadBytes(test::ExportFileIn(dir.path())); }
   // Bytes the program puts on the CAT port in one timer tick.
   std::size_t BytesSentInOneTick() {
     const std::size_t before = bus.Port(kCatPort).written.size();

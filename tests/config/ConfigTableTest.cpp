@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "CoreFixture.h"
 
 namespace pcat {
@@ -52,10 +54,6 @@ TEST_F(ConfigTableTest, DefaultTableHoldsTheListedTexts) {
   std::array<Text, kConfigEntryCount> expected{};
   for (const auto& [index, text] : listed) expected[index] = text;
   for (int i = 0; i < kConfigEntryCount; ++i) EXPECT_EQ(app.ConfigTable[i], expected[i]) << "entry " << i;
-  // The probe's addresses are the last characters of the model entries.
-  for (const KnownModel& model : kKnownModels) {
-    EXPECT_EQ(static_cast<std::uint8_t>(app.ConfigTable[model.entry].back()), model.address) << model.name;
-  }
 }
 
 TEST_F(ConfigTableTest, WriteThenReadGivesTheTableBackCutTo14Characters) {
@@ -143,16 +141,43 @@ TEST_F(ConfigTableTest, ReadOnlyFileTakesTheReadersFailurePath) {
   EXPECT_TRUE(bus.opens.empty());
 }
 
-TEST_F(ConfigTableTest, WriterFailureShowsItsBoxAndTheProgramGoesOn) {
-  WriteBytes(ConfigFile(), "old");
-  test::MakeReadOnly(ConfigFile());
-  LoadDefaultTable(app);
+// A file that cannot be written shows the writer's box and is deleted, so the
+// next start finds no file and runs discovery; one that cannot be deleted
+// either (read-only) stays as it was, without a further word.
+TEST_F(ConfigTableTest, WriterFailureShowsItsBoxDeletesTheFileAndTheProgramGoesOn) {
+  struct Case {
+    const char* what;
+    bool heldByAnotherProgram;  // otherwise marked read-only
+    bool fileLeft;
+  } cases[] = {
+      {"held by another program without write sharing", true, false},
+      {"marked read-only", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir caseDir;
+    test::RecordingUi caseUi;
+    AppState state(bus, caseUi, caseDir.path());
+    const std::filesystem::path file = test::ConfigFileIn(caseDir.path());
+    WriteBytes(file, "old");
+    std::optional<test::HeldByAnotherProgram> held;
+    if (c.heldByAnotherProgram) {
+      held.emplace(file);
+    } else {
+      test::MakeReadOnly(file);
+    }
+    LoadDefaultTable(state);
 
-  WriteCatFile(app);
-  EXPECT_EQ(ui.errorBoxes, std::vector<Text>{kWriteFailed});
-  EXPECT_EQ(ui.quitRequests, 0);
-  EXPECT_EQ(ReadBytes(ConfigFile()), "old") << "neither rewritten nor deleted";
-  EXPECT_EQ(app.ConfigTable[0], "D-M V 1.0.0.0 ");  // the table in memory stays
+    WriteCatFile(state);
+
+    EXPECT_EQ(caseUi.errorBoxes, std::vector<Text>{kWriteFailed});
+    EXPECT_EQ(caseUi.quitRequests, 0);
+    EXPECT_EQ(FileExists(file), c.fileLeft);
+    if (c.fileLeft) {
+      EXPECT_EQ(ReadBytes(file), "old") << "not rewritten";
+    }
+    EXPECT_EQ(state.ConfigTable[0], "D-M V 1.0.0.0 ");  // the table in memory stays
+  }
 }
 
 // A missing file hands over to discovery, whose outcome the reader passes on.
@@ -167,12 +192,12 @@ TEST_F(ConfigTableTest, MissingFileRunsDiscovery) {
     EXPECT_EQ(ReadCatFile(state), radioPresent);
     EXPECT_EQ(freshBus.opens.size(), radioPresent ? 10u : 9u);  // nine ports, then OpenCatPort
     if (radioPresent) {
-      const std::string bytes = ReadBytes(ConfigFilePath(freshDir.path()));
+      const std::string bytes = ReadBytes(test::ConfigFileIn(freshDir.path()));
       ASSERT_EQ(bytes.size(), 3200u);
       EXPECT_EQ(bytes.substr(0, 20), Record("\x0E" "D-M V 1.0.0.0 "));
       EXPECT_EQ(state.ConfigTable[3], "yCOM3      CAT");
     } else {
-      EXPECT_FALSE(FileExists(ConfigFilePath(freshDir.path())));
+      EXPECT_FALSE(FileExists(test::ConfigFileIn(freshDir.path())));
       EXPECT_EQ(freshUi.quitRequests, 1);
     }
   }

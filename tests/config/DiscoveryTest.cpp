@@ -185,6 +185,48 @@ TEST_F(DiscoveryTest, ProbeAcceptance) {
   }
 }
 
+// The probe accepts a try on the interface's echo (bytes 0 and 1 FE), the
+// answer's preamble (6 and 7 FE) and its sender (byte 9) equal to the address
+// in the echo (byte 2). Each row spoils one of these in a reply made by hand
+// that is otherwise accepted at the first try; nothing else is looked at.
+TEST_F(DiscoveryTest, ProbeRejectsAReplyFailingAnyOneOfItsChecks) {
+  struct Case {
+    const char* what;
+    test::ByteChanges spoilt;
+    bool accepted;
+  } cases[] = {
+      {"echo and answer as they should be", {}, true},
+      {"bytes not looked at: the echo's source, command and end, the answer's destination, command, data and end",
+       {{3, 0x00}, {4, 0x00}, {5, 0x00}, {8, 0x00}, {10, 0x00}, {11, 0x00}, {16, 0xFE}}, true},
+      {"echo's first byte", {{0, 0xFD}}, false},
+      {"echo's second byte", {{1, 0x00}}, false},
+      {"echo's address", {{2, 0x10}}, false},
+      {"answer's first preamble byte", {{6, 0x00}}, false},
+      {"answer's second preamble byte", {{7, 0xFD}}, false},
+      {"answer's sender", {{9, 0x10}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::VirtualBus freshBus;
+    test::RecordingUi freshUi;
+    test::TempDir freshDir;
+    AppState state(freshBus, freshUi, freshDir.path());
+    // The echo of the probe, then FE FE E0 <address> 03 and 14.150 MHz.
+    freshBus.AddPort(1).crafted = [&c](const Bytes& sent) {
+      Bytes line = sent;
+      line.insert(line.end(), {0xFE, 0xFE, 0xE0, sent[2], 0x03, 0x00, 0x00, 0x15, 0x14, 0x00, 0xFD});
+      return test::Changed(line, c.spoilt);
+    };
+
+    EXPECT_EQ(TestComP(state), c.accepted);
+    const int tries = c.accepted ? 1 : 10;
+    EXPECT_EQ(freshBus.Port(1).written, ProbeFrames(tries));
+    EXPECT_EQ(state.CivAddress, kTryAddresses[tries - 1]);
+    EXPECT_EQ(state.CBTrans, c.accepted ? "IC7800" : "No");
+    EXPECT_EQ(state.CBComCAT, c.accepted ? "COM1" : "No");
+  }
+}
+
 TEST_F(DiscoveryTest, SilentPortGetsTenTriesEachReadingTheWholeBuffer) {
   bus.AddPort(5);
   EXPECT_FALSE(TestComP(app));
@@ -196,14 +238,34 @@ TEST_F(DiscoveryTest, SilentPortGetsTenTriesEachReadingTheWholeBuffer) {
   ExpectFailurePath();
 }
 
-TEST_F(DiscoveryTest, FailedProbeWriteEndsTheProbeOnThatPortOnly) {
-  bus.AddPort(1).failWrite = true;
+// A write that fails ends the probe on that port at once: no read for that
+// try, no further tries, and CivAddress left at the address of that try.
+TEST_F(DiscoveryTest, FailedProbeWriteEndsTheProbeOnThatPortAtOnce) {
+  // The radio would answer the fourth try; the line fails at the third write.
+  bus.AddRadio(1, {.address = 0x66});
+  bus.Port(1).failWritesFrom = 3;
+
+  EXPECT_FALSE(TestComP(app));
+  EXPECT_EQ(bus.Port(1).writeCalls, 3);
+  EXPECT_EQ(bus.Port(1).written, ProbeFrames(2));
+  EXPECT_EQ(bus.readCount, 2);
+  EXPECT_EQ(app.CivAddress, 0x7A);
+  EXPECT_EQ(app.ListBoxCom, std::vector<Text>{"COM1"});
+  ExpectFailurePath();
+}
+
+// Discovery goes on with listing that port and probing the next one.
+TEST_F(DiscoveryTest, FailedProbeWriteLeavesTheNextPortToBeProbed) {
+  bus.AddPort(1).failWritesFrom = 1;
   bus.AddRadio(2, {.address = 0x7A});
 
   ASSERT_TRUE(TestComP(app));
+  EXPECT_EQ(bus.Port(1).writeCalls, 1);
+  EXPECT_EQ(bus.Port(2).writeCalls, 3);
   EXPECT_EQ(bus.readCount, 3);  // none on COM1, three tries on COM2
   EXPECT_EQ(app.ListBoxCom, (std::vector<Text>{"COM1", "COM2"}));
   EXPECT_EQ(app.CBComCAT, "COM2");
+  EXPECT_EQ(app.ConfigTable[1], "yCOM1      No ");
 }
 
 // Ports that fail before their handle is stored are skipped quietly, and the
@@ -258,7 +320,7 @@ TEST_F(DiscoveryTest, PortRefusingItsSettingsEndsDiscoveryEarly) {
     EXPECT_TRUE(freshUi.captions.empty()) << c.what;
     EXPECT_TRUE(freshUi.errorBoxes.empty()) << c.what;
     EXPECT_EQ(freshUi.quitRequests, 0) << c.what;
-    EXPECT_FALSE(FileExists(ConfigFilePath(freshDir.path()))) << c.what;
+    EXPECT_FALSE(FileExists(test::ConfigFileIn(freshDir.path()))) << c.what;
     EXPECT_FALSE(freshUi.waitCursor) << c.what;
   }
 }
@@ -291,13 +353,14 @@ TEST_F(DiscoveryTest, SecondDiscoveryRebuildsEverythingAndWritesTheSameBytes) {
 }
 
 TEST_F(DiscoveryTest, FileWriteFailureIsReportedAndTheCatPortStillOpens) {
-  WriteBytes(ConfigFile(), "read-only");
-  test::MakeReadOnly(ConfigFile());
+  WriteBytes(ConfigFile(), "from the last run");
+  const test::HeldByAnotherProgram held(ConfigFile());
   bus.AddRadio(6, {.address = 0x7A});
 
   EXPECT_TRUE(TestComP(app));
   EXPECT_EQ(ui.errorBoxes, std::vector<Text>{Cp1251FromUtf8("Ошибка ввода/вывода!!!")});
   EXPECT_EQ(ui.quitRequests, 0);
+  EXPECT_FALSE(FileExists(ConfigFile())) << "the next start runs discovery";
   EXPECT_EQ(app.CatPortNo, 6);
   EXPECT_EQ(bus.opens.back().name, "COM6");
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "CoreFixture.h"
 #include "app/MainWindowLogic.h"
 #include "core/SharedFile.h"
@@ -91,38 +93,12 @@ class ExportInCycleTest : public test::RunningLinkFixture {
   void SetUp() override {
     RunningLinkFixture::SetUp();
     WriteExportFile(app);  // as at start-up
+    test::WriteBytes(ConfigFile(), "configuration");
+  }
+  void Click(void (*handler)(AppState&)) {
+    RunEventHandler(app, [&] { handler(app); });
   }
 };
-
-TEST_F(ExportInCycleTest, FollowsTheRadioWhileFoxIsOn) {
-  Tick();
-  EXPECT_EQ(test::ReadBytes(ExportFile()), kHead + "\x0A" + kFifteenZeros + "14.150_11\0\x1A"s);
-  radio.settings().frequencyHz = 7'074'000;
-  radio.settings().mode = 0x00;
-  Tick();
-  EXPECT_EQ(test::ReadBytes(ExportFile()), kHead + "\x09" + kFifteenZeros + "7.074_01\0\x1A"s);
-}
-
-TEST_F(ExportInCycleTest, FoxOffDeletesAndFoxOnDoesNotBringItBack) {
-  Tick();
-  RBFoxStopClick(app);
-  EXPECT_FALSE(FileExists(ExportFile()));
-  ui.foxOnSelected = false;
-  Tick();
-  ui.foxOnSelected = true;  // Fox ON has no handler
-  radio.settings().frequencyHz = 3'573'000;
-  Tick();
-  EXPECT_FALSE(FileExists(ExportFile()));
-  EXPECT_EQ(ui.frequencyLabel, "003.573,000");
-}
-
-TEST_F(ExportInCycleTest, FoxOffLeavesAnExistingFileAlone) {
-  ui.foxOnSelected = false;  // Fox OFF while another program made the file
-  test::WriteBytes(ExportFile(), "another program's");
-  Tick();
-  EXPECT_EQ(test::ReadBytes(ExportFile()), "another program's");
-  EXPECT_EQ(ui.frequencyLabel, "014.150,000");
-}
 
 TEST_F(ExportInCycleTest, NoExportWithoutTheModePass) {
   app.ReadModeEnabled = 0;
@@ -132,29 +108,100 @@ TEST_F(ExportInCycleTest, NoExportWithoutTheModePass) {
   EXPECT_EQ(ui.frequencyLabel, "014.150,000");
 }
 
-TEST_F(ExportInCycleTest, FailingWriteStopsPollingAndReachesTheStandardErrorReport) {
-  test::MakeReadOnly(ExportFile());
+// What the Fox switch does to the file while polling goes on: the file follows
+// the radio only while Fox ON is selected and the file is there.
+struct FoxCase {
+  const char* what;
+  int foxOffClicks;
+  bool otherProgramMakesTheFile;
+  bool foxOnSelected;
+  std::optional<std::string> fileAfter;  // none: no file
+};
+
+void PrintTo(const FoxCase& c, std::ostream* os) { *os << c.what; }
+
+class FoxSwitchTest : public ExportInCycleTest, public ::testing::WithParamInterface<FoxCase> {};
+
+TEST_P(FoxSwitchTest, DecidesWhetherTheFileFollowsTheRadio) {
+  const FoxCase& c = GetParam();
+  Tick();
+  ASSERT_EQ(test::ReadBytes(ExportFile()), kHead + "\x0A" + kFifteenZeros + "14.150_11\0\x1A"s);
+
+  for (int i = 0; i < c.foxOffClicks; ++i) Click(RBFoxStopClick);
+  if (c.otherProgramMakesTheFile) test::WriteBytes(ExportFile(), "another program's");
+  ui.foxOnSelected = c.foxOnSelected;  // Fox ON has no handler
+  radio.settings().frequencyHz = 7'074'000;
+  radio.settings().mode = 0x00;
+  Tick();
+
+  EXPECT_EQ(FileExists(ExportFile()), c.fileAfter.has_value());
+  if (c.fileAfter) {
+    EXPECT_EQ(test::ReadBytes(ExportFile()), *c.fileAfter);
+  }
+  // Polling goes on, and only the export file is touched.
+  EXPECT_EQ(ui.frequencyLabel, "007.074,000");
+  EXPECT_EQ(ui.modeLabel, "LSB");
+  EXPECT_EQ(app.PollEnabled, 1);
+  EXPECT_TRUE(bus.IsOpen(1));
+  EXPECT_EQ(test::ReadBytes(ConfigFile()), "configuration");
+  EXPECT_TRUE(ui.standardErrors.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Switch, FoxSwitchTest,
+    ::testing::Values(
+        FoxCase{"FoxOnFollowsTheRadio", 0, false, true, kHead + "\x09" + kFifteenZeros + "7.074_01\0\x1A"s},
+        FoxCase{"FoxOffDeletesTheFile", 1, false, false, std::nullopt},
+        FoxCase{"SecondFoxOffFindsNothingToDelete", 2, false, false, std::nullopt},
+        FoxCase{"FoxOnAfterFoxOffDoesNotBringItBack", 1, false, true, std::nullopt},
+        FoxCase{"FoxOffLeavesAFileAnotherProgramMade", 1, true, false, "another program's"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// A file the cycle cannot write ends the cycle before polling is back on: the
+// toolkit's report shows, and ticks send nothing until CAT OFF and ON. Then
+// the file is written again, or fails again while the cause lasts.
+struct WriteFailureCase {
+  const char* what;
+  bool causeLasts;  // marked read-only for good; otherwise held by its reader, then let go
+};
+
+void PrintTo(const WriteFailureCase& c, std::ostream* os) { *os << c.what; }
+
+class ExportWriteFailureTest : public ExportInCycleTest, public ::testing::WithParamInterface<WriteFailureCase> {};
+
+TEST_P(ExportWriteFailureTest, StopsPollingUntilCatOffAndOn) {
+  const WriteFailureCase& c = GetParam();
+  std::optional<test::HeldByAnotherProgram> held;
+  if (c.causeLasts) {
+    test::MakeReadOnly(ExportFile());
+  } else {
+    held.emplace(ExportFile());
+  }
+  const auto sent = [&] { return bus.Port(1).written.size(); };
+
   Tick();
   ASSERT_EQ(ui.standardErrors.size(), 1u);
   EXPECT_EQ(app.PollEnabled, 0);
-  EXPECT_EQ(ui.frequencyLabel, "014.150,000");  // decoded before the export failed
-  // Polling stays off: further ticks send nothing until CAT OFF and ON.
-  const std::size_t sent = bus.Port(1).written.size();
+  EXPECT_EQ(ui.frequencyLabel, "014.150,000") << "the cycle got as far as the export";
+  EXPECT_EQ(app.LastExportKey, "._\0\0"s) << "the start-up record's key stays";
+  const std::size_t sentBefore = sent();
   Tick();
-  EXPECT_EQ(bus.Port(1).written.size(), sent);
-  RBCatStopClick(app);
-  RBCatStartClick(app);
+  EXPECT_EQ(sent(), sentBefore) << "no cycle until CAT is switched OFF and ON";
+
+  held.reset();
+  Click(RBCatStopClick);
+  Click(RBCatStartClick);
   Tick();
-  EXPECT_GT(bus.Port(1).written.size(), sent);
-  EXPECT_EQ(ui.standardErrors.size(), 2u);  // the same cause, tried again
+  EXPECT_EQ(sent(), sentBefore + 2 * civ::kRequestFrameSize);
+  EXPECT_EQ(ui.standardErrors.size(), c.causeLasts ? 2u : 1u);
+  EXPECT_EQ(app.PollEnabled, c.causeLasts ? 0 : 1);
+  EXPECT_EQ(test::ReadBytes(ExportFile()).size(), c.causeLasts ? 38u : 43u);
 }
 
-TEST_F(ExportInCycleTest, ClosingTheWindowDeletesTheFile) {
-  Tick();
-  FormClose(app);
-  EXPECT_FALSE(FileExists(ExportFile()));
-  EXPECT_EQ(app.PollEnabled, 0);
-}
+INSTANTIATE_TEST_SUITE_P(Causes, ExportWriteFailureTest,
+                         ::testing::Values(WriteFailureCase{"HeldByItsReaderThenLetGo", false},
+                                           WriteFailureCase{"MarkedReadOnlyForGood", true}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace
 }  // namespace pcat

@@ -119,8 +119,8 @@ struct Scene {
   std::set<Text> modeLabels{"Mode"};
 
   sim::RadioModel& Radio() { return bus.Radio(3); }
-  std::filesystem::path ConfigFile() const { return ConfigFilePath(dir.path()); }
-  std::filesystem::path ExportFile() const { return ExportFilePath(dir.path()); }
+  std::filesystem::path ConfigFile() const { return test::ConfigFileIn(dir.path()); }
+  std::filesystem::path ExportFile() const { return test::ExportFileIn(dir.path()); }
   void NoteRadioValues() {
     if (!bus.Port(3).radio) return;
     frequencyLabels.insert(FrequencyLabelOf(Radio().settings().frequencyHz));

@@ -15,13 +15,59 @@ using test::CoreFixture;
 
 using PollCycleTest = test::RunningLinkFixture;
 
-TEST_F(PollCycleTest, SendsBothRequestsToTheRadiosAddress) {
-  Tick();
-  const sim::Bytes expected{0xFE, 0xFE, 0x7A, 0xE0, 0x03, 0xFD, 0, 0, 0, 0, 0,
-                            0xFE, 0xFE, 0x7A, 0xE0, 0x04, 0xFD, 0, 0, 0, 0, 0};
-  EXPECT_EQ(bus.Port(1).written, expected);
-  EXPECT_EQ(app.PollEnabled, 1);
+const sim::Bytes kFrequencyRequest{0xFE, 0xFE, 0x66, 0xE0, 0x03, 0xFD, 0, 0, 0, 0, 0};
+const sim::Bytes kModeRequest{0xFE, 0xFE, 0x66, 0xE0, 0x04, 0xFD, 0, 0, 0, 0, 0};
+
+sim::Bytes Joined(const sim::Bytes& first, const sim::Bytes& second) {
+  sim::Bytes joined = first;
+  joined.insert(joined.end(), second.begin(), second.end());
+  return joined;
 }
+
+// What one timer tick puts on the line and shows, by the flags the tick finds.
+struct TickCase {
+  const char* what;
+  int pollEnabled, catActive, readFreqEnabled, readModeEnabled;
+  sim::Bytes sent;
+  int reads;
+  int pollEnabledAfter;
+  Text frequencyLabel, modeLabel;
+};
+
+void PrintTo(const TickCase& c, std::ostream* os) { *os << c.what; }
+
+class TickTest : public PollCycleTest, public ::testing::WithParamInterface<TickCase> {};
+
+TEST_P(TickTest, SendsAndShows) {
+  const TickCase& c = GetParam();
+  radio.settings().address = 0x66;  // an IC-7400: the requests go to the address found
+  app.CivAddress = 0x66;
+  app.PollEnabled = c.pollEnabled;
+  app.CatActive = c.catActive;
+  app.ReadFreqEnabled = c.readFreqEnabled;
+  app.ReadModeEnabled = c.readModeEnabled;
+
+  Tick();
+
+  EXPECT_EQ(bus.Port(1).written, c.sent);
+  EXPECT_EQ(bus.readCount, c.reads);
+  EXPECT_EQ(app.PollEnabled, c.pollEnabledAfter);
+  EXPECT_EQ(ui.frequencyLabel, c.frequencyLabel);
+  EXPECT_EQ(ui.modeLabel, c.modeLabel);
+  EXPECT_TRUE(ui.standardErrors.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, TickTest,
+    ::testing::Values(
+        TickCase{"PollingOnSendsBothRequests", 1, 1, 1, 1, Joined(kFrequencyRequest, kModeRequest), 2, 1,
+                 "014.150,000", "USB"},
+        TickCase{"PollingOffDoesNothing", 0, 1, 1, 1, {}, 0, 0, "000.000,000", "Mode"},
+        TickCase{"FrequencyPassOnly", 1, 1, 1, 0, kFrequencyRequest, 1, 1, "014.150,000", "Mode"},
+        TickCase{"ModePassOnly", 1, 1, 0, 1, kModeRequest, 1, 1, "000.000,000", "USB"},
+        TickCase{"BothPassesOffSendNothing", 1, 1, 0, 0, {}, 0, 1, "000.000,000", "Mode"},
+        TickCase{"InactiveLinkSendsNothing", 1, 0, 1, 1, {}, 0, 1, "000.000,000", "Mode"}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(PollCycleTest, FrequencyWorkedExamples) {
   struct Case {
@@ -153,6 +199,29 @@ TEST(DecodeMode, ModeAndFilterTables) {
   }
 }
 
+// Every byte the mode frame test looks at, spoilt one at a time in an
+// otherwise good reply: label, mode and filter stay as they were.
+TEST(DecodeMode, FrameTestChecksEachOfItsBytes) {
+  // The echo of the read-mode request, then FE FE E0 7A 04 03 02 FD: CW, filter 2.
+  const sim::Bytes good{0xFE, 0xFE, 0x7A, 0xE0, 0x04, 0xFD, 0, 0, 0, 0, 0,
+                        0xFE, 0xFE, 0xE0, 0x7A, 0x04, 0x03, 0x02, 0xFD};
+  const test::ByteChanges cases[] = {{}, {{11, 0x00}}, {{12, 0xFD}}, {{15, 0x03}}, {{18, 0x00}}};
+  for (const test::ByteChanges& spoilt : cases) {
+    const int position = spoilt.empty() ? -1 : spoilt[0].first;
+    test::TempDir dir;
+    test::VirtualBus bus;
+    test::RecordingUi ui;
+    AppState app(bus, ui, dir.path());
+    const sim::Bytes reply = test::Changed(good, spoilt);
+    std::copy(reply.begin(), reply.end(), app.RxBuffer.begin());
+    DecodeMode(app);
+    const bool decoded = spoilt.empty();
+    EXPECT_EQ(ui.modeLabel, decoded ? "CW" : "Mode") << position;
+    EXPECT_EQ(app.ModeChar, decoded ? '3' : 0) << position;
+    EXPECT_EQ(app.FilterChar, decoded ? '2' : 0) << position;
+  }
+}
+
 TEST_F(PollCycleTest, ModeReplyReachesTheLabel) {
   radio.settings().mode = 0x03;
   radio.settings().filter = 0x02;
@@ -160,34 +229,6 @@ TEST_F(PollCycleTest, ModeReplyReachesTheLabel) {
   EXPECT_EQ(ui.modeLabel, "CW");
   EXPECT_EQ(app.ModeChar, '3');
   EXPECT_EQ(app.FilterChar, '2');
-}
-
-TEST_F(PollCycleTest, DisabledPassesSendNothing) {
-  app.ReadFreqEnabled = 0;
-  app.ReadModeEnabled = 0;
-  Tick();
-  EXPECT_TRUE(bus.Port(1).written.empty());
-  EXPECT_EQ(app.PollEnabled, 1);
-}
-
-TEST_F(PollCycleTest, TicksWithPollingOffDoNothing) {
-  app.PollEnabled = 0;
-  Tick();
-  EXPECT_TRUE(bus.Port(1).written.empty());
-  EXPECT_EQ(app.PollEnabled, 0);
-}
-
-TEST_F(PollCycleTest, CatOffFreezesTheWindowAndCatOnResumes) {
-  Tick();
-  RBCatStopClick(app);
-  radio.settings().frequencyHz = 7'074'000;
-  const std::size_t sent = bus.Port(1).written.size();
-  Tick();
-  EXPECT_EQ(bus.Port(1).written.size(), sent);
-  EXPECT_EQ(ui.frequencyLabel, "014.150,000");
-  RBCatStartClick(app);
-  Tick();
-  EXPECT_EQ(ui.frequencyLabel, "007.074,000");
 }
 
 TEST_F(PollCycleTest, TicksDuringTheFatalStopBoxStartNoCycle) {

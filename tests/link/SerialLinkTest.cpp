@@ -229,6 +229,48 @@ TEST_F(SerialLinkTest, WhatCountsAsAnUnansweredExchange) {
   }
 }
 
+// The no-reply test looks at bytes 0, 1, 4, 5, 11, 12, 15 and 21 of what the
+// read brought. The line below brings back the read-frequency request's echo
+// and eleven 00 bytes, which counts; each row spoils one of those bytes, and
+// then the exchange does not count. Other bytes are not looked at.
+TEST_F(SerialLinkTest, NoReplyTestLooksAtEachOfItsBytes) {
+  struct Case {
+    const char* what;
+    test::ByteChanges spoilt;
+    int counted;
+  } cases[] = {
+      {"echo, then nothing", {}, 1},
+      {"bytes not looked at",
+       {{2, 0x00}, {3, 0x00}, {6, 0xFE}, {10, 0xFD}, {13, 0xE0}, {14, 0x7A}, {16, 0x14}, {20, 0x01}},
+       1},
+      {"byte 0", {{0, 0xFD}}, 0},
+      {"byte 1", {{1, 0x00}}, 0},
+      {"byte 4: not a read-frequency request", {{4, 0x04}}, 0},
+      {"byte 5", {{5, 0x00}}, 0},
+      {"byte 11: a reply's preamble", {{11, 0xFE}}, 0},
+      {"byte 12", {{12, 0xFE}}, 0},
+      {"byte 15: a reply's command", {{15, 0x03}}, 0},
+      {"byte 21: a frequency reply's end", {{21, 0xFD}}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::VirtualBus freshBus;
+    test::RecordingUi freshUi;
+    AppState state(freshBus, freshUi, dir.path());
+    freshBus.AddPort(1).crafted = [&c](const Bytes& sent) {
+      Bytes line = sent;
+      line.resize(22, 0x00);
+      return test::Changed(line, c.spoilt);
+    };
+    state.CBComCAT = "COM1";
+    OpenCatPort(state);
+    state.CatActive = 1;
+    state.TxFrame = RequestFrame(0x7A, civ::kCmdReadFrequency);
+    WriteReadCom(state);
+    EXPECT_EQ(state.NoReplyCount, c.counted);
+  }
+}
+
 TEST_F(SerialLinkTest, UnopenedPortLeavesTheSentFrameInPlaceAndCounts) {
   app.CatActive = 1;
   app.CatPortNo = 0;

@@ -42,6 +42,15 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// The program's two files beside it, their names spelt out here rather than
+// taken from the program, so that a misspelt name in the program shows.
+inline std::filesystem::path ConfigFileIn(const std::filesystem::path& programDir) {
+  return programDir / "dunmir.ini";
+}
+inline std::filesystem::path ExportFileIn(const std::filesystem::path& programDir) {
+  return programDir / "zuzavo.mem";
+}
+
 inline std::string ReadBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -82,8 +91,8 @@ class CoreFixture : public ::testing::Test {
   RecordingUi ui;
   AppState app{bus, ui, dir.path()};
 
-  std::filesystem::path ConfigFile() const { return ConfigFilePath(dir.path()); }
-  std::filesystem::path ExportFile() const { return ExportFilePath(dir.path()); }
+  std::filesystem::path ConfigFile() const { return ConfigFileIn(dir.path()); }
+  std::filesystem::path ExportFile() const { return ExportFileIn(dir.path()); }
 };
 
 // A running link as the start-up leaves it: an IC-7600 on COM1, both poll

@@ -98,11 +98,16 @@ bool VirtualBus::SetCommTimeouts(CommHandle handle, const CommTimeouts& timeouts
 bool VirtualBus::WriteFile(CommHandle handle, const std::uint8_t* data, std::uint32_t count,
                            std::uint32_t& written) {
   written = 0;
-  const OpenPort* open = Find(handle);
+  OpenPort* open = Find(handle);
   if (!open) return false;
   VirtualPort& port = ports_.at(open->portNo);
-  if (port.failWrite) return false;
+  ++port.writeCalls;
+  if (port.failWritesFrom > 0 && port.writeCalls >= port.failWritesFrom) return false;
   port.written.insert(port.written.end(), data, data + count);
+  if (port.crafted) {
+    const sim::Bytes answer = port.crafted(sim::Bytes(data, data + count));
+    open->craftedArrived.insert(open->craftedArrived.end(), answer.begin(), answer.end());
+  }
   std::int64_t doneMicros = nowMicros_ + static_cast<std::int64_t>(count) * civ::kByteTimeMicros;
   if (port.radio) doneMicros = port.radio->ReceiveFromController({data, count}, nowMicros_);
   nowMicros_ = doneMicros;
@@ -113,10 +118,18 @@ bool VirtualBus::WriteFile(CommHandle handle, const std::uint8_t* data, std::uin
 bool VirtualBus::ReadFile(CommHandle handle, std::uint8_t* data, std::uint32_t count, std::uint32_t& read) {
   read = 0;
   ++readCount;
-  const OpenPort* open = Find(handle);
+  OpenPort* open = Find(handle);
   if (!open || count == 0) return false;
   const std::int64_t deadline = nowMicros_ + kReadWindowMicros;
   VirtualPort& port = ports_.at(open->portNo);
+  if (port.crafted) {
+    sim::Bytes& arrived = open->craftedArrived;
+    read = static_cast<std::uint32_t>(std::min<std::size_t>(count, arrived.size()));
+    std::copy_n(arrived.begin(), read, data);
+    arrived.erase(arrived.begin(), arrived.begin() + read);
+    nowMicros_ = deadline;
+    return true;
+  }
   if (!port.radio) {
     nowMicros_ = deadline;
     return true;

@@ -3,9 +3,11 @@
 // a virtual clock that writes, reads and the test move forward.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "RadioModel.h"
@@ -21,16 +23,28 @@ struct VirtualPort {
   bool failFirstGetState = false;
   bool failSecondGetState = false;
   bool failSetState = false;
-  bool failWrite = false;
+  int failWritesFrom = 0;  // writes fail from this call on (1: every write); 0: none
   std::unique_ptr<sim::RadioModel> radio;  // nothing on the line when empty
+  // Bytes made by hand in place of the radio: what the line brings back for
+  // each write, echo included, all of it there for the next read.
+  std::function<sim::Bytes(const sim::Bytes& sent)> crafted;
 
   // What the program did to this port.
-  sim::Bytes written;
+  sim::Bytes written;  // what the writes that succeeded put on the line
+  int writeCalls = 0;  // every write asked for, failed ones too
   CommState lastState;
   CommTimeouts lastTimeouts;
   int setStateCount = 0;
   int setTimeoutsCount = 0;
 };
+
+// Positions in a hand-made reply and the values put there to spoil it.
+using ByteChanges = std::vector<std::pair<int, std::uint8_t>>;
+
+inline sim::Bytes Changed(sim::Bytes bytes, const ByteChanges& changes) {
+  for (const auto& [position, value] : changes) bytes.at(static_cast<std::size_t>(position)) = value;
+  return bytes;
+}
 
 struct OpenRecord {
   std::string name;
@@ -79,6 +93,7 @@ class VirtualBus : public CommApi {
   struct OpenPort {
     int portNo;
     int getStateCalls = 0;
+    sim::Bytes craftedArrived = {};  // from the port's crafted line, not yet read
   };
   OpenPort* Find(CommHandle handle);
 
