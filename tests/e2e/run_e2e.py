@@ -30,8 +30,8 @@ import sys
 import time
 from pathlib import Path
 
-from e2e_session import (SCENARIO_LIMIT_S, STOP_SIGNALS, WINE_ENV, CheckFailed, Session, StageError, Stop,
-                         boot_prefix, hold_signals, run_bounded)
+from e2e_session import (SCENARIO_LIMIT_S, STOP_SIGNALS, WINE_ENV, WINE_DESTROY_S, CheckFailed, Session, StageError,
+                         Stop, boot_prefix, hold_signals, run_bounded)
 from scenarios import all_scenarios
 
 
@@ -46,11 +46,13 @@ def boot(options):
 
 
 def clean(options):
-    run_bounded([WINE_ENV, "destroy", options.prefix_template], timeout_s=50)  # ctest allows 60 s
+    run_bounded([WINE_ENV, "destroy", options.prefix_template], timeout_s=WINE_DESTROY_S)  # ctest allows 60 s
     return 0
 
 
-def run_scenario(options):
+def run_scenario(options, scenario=None, limit_s=SCENARIO_LIMIT_S):
+    """Runs the scenario named in options, or the one given, stopping it after
+    limit_s; 0 when it passed."""
     for path, what in [(options.exe, "PCat.exe"), (options.driver, "ui_driver.exe")]:
         if not Path(path).is_file():
             print(f"{what} is missing at {path}: build the windows preset first (make build)", file=sys.stderr)
@@ -58,16 +60,16 @@ def run_scenario(options):
     if not (Path(options.prefix_template) / "system.reg").is_file():
         print(f"no booted prefix at {options.prefix_template}: run the boot command first", file=sys.stderr)
         return 1
-    scenario = all_scenarios()[options.name]
+    scenario = scenario or all_scenarios()[options.name]
 
     def stop(signum, _frame):
         hold_signals()  # one stop is enough: a second signal must not cut the clean-up short
         raise Stop(f"stopped by signal {signum}" if signum != signal.SIGALRM else
-                   f"scenario took longer than {SCENARIO_LIMIT_S} s")
+                   f"scenario took longer than {limit_s} s")
 
     for signum in (*STOP_SIGNALS, signal.SIGALRM):
         signal.signal(signum, stop)
-    signal.alarm(SCENARIO_LIMIT_S)
+    signal.alarm(limit_s)
     started = time.monotonic()
     try:
         with Session(options.name, options) as session:
