@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
-"""The runner's own clean-up: a scenario stopped by its time limit while
-everything is up (PCat.exe polling a radio, the serving driver blocked in a
-wait, a second driver watching alongside, Xvfb, the wineserver) leaves no
-process and no temporary folder behind, and says why it stopped.
+"""The harness's own handling of faults, in one session:
+- a serving driver that dies is replaced: a reading command runs again on a
+  fresh one, any other command fails its check, saying so;
+- a driver that does not answer in time is stopped and its check fails;
+- a scenario stopped by its time limit while everything is up (PCat.exe
+  polling a radio, the serving driver blocked in a wait, a second driver
+  watching alongside, Xvfb, the wineserver) leaves no process and no
+  temporary folder behind, and says why it stopped.
 
-  stop_at_limit.py --prefix-template DIR --exe PCat.exe --driver ui_driver.exe
-                   --civsim PATH --artifacts DIR
+  harness_faults.py --prefix-template DIR --exe PCat.exe --driver ui_driver.exe
+                    --civsim PATH --artifacts DIR
 
 It runs the scenario in a child process of its own (the same script with
 --child), reads the process ids and the folder the child reports, and once
@@ -21,16 +25,36 @@ import sys
 import time
 from pathlib import Path
 
-from e2e_session import CLEANUP_LIMIT_S, check
+import e2e_session
+from e2e_session import CLEANUP_LIMIT_S, CheckFailed, check
 from run_e2e import run_scenario
 
-NAME = "stops_at_its_limit"
+NAME = "harness_faults"
 BACKSTOP_S = 60  # the scenario's limit, should the stop below never come
 STOP_AFTER_S = 2  # once everything is up: the limit expires, as after a long hang
 
 
+def fails_its_check(command):
+    try:
+        command()
+    except CheckFailed as failure:
+        return str(failure)
+    return None
+
+
 def hanging_scenario(s):
     s.start_polling()
+    os.kill(s.ui.process.pid, signal.SIGKILL)
+    check(s.get("TFCat", "text") == "CAT  IC7600  COM3", "a reading command runs again on a fresh driver")
+    os.kill(s.ui.process.pid, signal.SIGKILL)
+    failure = fails_its_check(lambda: s.driver("click", "RBCatStop"))
+    check(failure and "ended" in failure, f"a click the dead driver may or may not have made fails: {failure}")
+    check(s.get("RBCatStart", "checked") == "1", "and the next command has a driver again")
+    e2e_session.DRIVER_LIMIT_S = 2
+    failure = fails_its_check(lambda: s.driver("wait", "LF", "text", "never shown", "600000"))
+    check(failure and "no full answer" in failure and s.ui.process is None,
+          f"a driver that does not answer in time is stopped, failing the check: {failure}")
+    e2e_session.DRIVER_LIMIT_S = BACKSTOP_S
     s.watch_labels(600000)
     signal.alarm(STOP_AFTER_S)  # the limit's alarm, brought forward
     s.driver("wait", "LF", "text", "never shown", "600000")
