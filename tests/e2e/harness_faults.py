@@ -115,6 +115,7 @@ def main():
         for field in ("prefix_template", "exe", "driver", "civsim", "artifacts"):
             setattr(options, field, Path(getattr(options, field)).resolve())
         options.name = NAME
+        options.killed_after = None
         return child(options)
     try:
         return parent(sys.argv[1:])
