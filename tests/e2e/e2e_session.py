@@ -98,7 +98,7 @@ class ServingDriver:
             self.process.stdin.write(("\t".join(args) + "\n").encode("utf-8"))
             self.process.stdin.flush()
         except OSError as failure:
-            raise DriverEnded(f"the driver (pid {self.process.pid}) takes no more commands: {failure}")
+            raise DriverEnded(f"the driver (pid {self.process.pid}) ended, taking no more commands: {failure}")
         lines = []
         while not (line := self.read_line(deadline, timeout_s)).startswith(self.END):
             lines.append(line)
@@ -113,7 +113,9 @@ class ServingDriver:
             if select.select([stdout], [], [], left)[0]:
                 chunk = os.read(stdout, 65536)
                 if not chunk:
-                    raise DriverEnded(f"the driver (pid {self.process.pid}) ended, code {self.process.poll()}")
+                    code = self.process.poll()
+                    raise DriverEnded(f"the driver (pid {self.process.pid}) ended"
+                                      + (f", code {code}" if code is not None else ""))
                 self.pending += chunk
         line, self.pending = self.pending.split(b"\n", 1)
         return line.decode("utf-8").rstrip("\r")

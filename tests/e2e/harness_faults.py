@@ -47,6 +47,7 @@ def hanging_scenario(s):
     os.kill(s.ui.process.pid, signal.SIGKILL)
     check(s.get("TFCat", "text") == "CAT  IC7600  COM3", "a reading command runs again on a fresh driver")
     os.kill(s.ui.process.pid, signal.SIGKILL)
+    s.ui.process.wait()  # gone before the command is written, this time
     failure = fails_its_check(lambda: s.driver("click", "RBCatStop"))
     check(failure and "ended" in failure, f"a click the dead driver may or may not have made fails: {failure}")
     check(s.get("RBCatStart", "checked") == "1", "and the next command has a driver again")
