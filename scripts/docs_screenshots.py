@@ -41,7 +41,7 @@ def main():
             for scenario, shot, picture in PICTURES:
                 run("scenario", scenario, "--prefix-template", template, "--exe", windows / "PCat.exe",
                     "--driver", windows / "tests" / "e2e" / "ui_driver.exe", "--artifacts", artifacts,
-                    "--civsim", civsim, timeout_s=180)
+                    "--civsim", civsim, timeout_s=240)
                 # -trim cuts the black screen around the windows; +repage drops the offset it leaves.
                 subprocess.run(["convert", str(artifacts / shot), "-trim", "+repage",
                                 "-strip", f"png:{DOCS / picture}"], check=True, timeout=60)

@@ -21,6 +21,17 @@ WINE_ENV = REPO / "scripts" / "wine-env"
 WINE_FONTS = Path("/usr/share/wine/fonts")  # from the fonts-wine package
 STOP_SIGNALS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)
 
+# Bounds of the clean-up steps, in seconds; a runner's own time limit adds them up.
+TERM_GRACE_S = 5
+PROCESS_STOP_S = 10  # stop_processes: TERM_GRACE_S after SIGTERM, the rest after SIGKILL
+WINE_KILL_S = 30  # wine-env kill gives up after 25 s (wineserver -k 10 s, wineserver -w 15 s)
+WINE_DESTROY_S = WINE_KILL_S + 15  # wine-env destroy: its kill, then the prefix's removal
+# boot_prefix, step by step: a destroy, wine-env boot (165 s at most), reg add, kill, strip-com:
+#   45 + 175 + 30 + 30 + 10 = 290 s at most (ctest allows the boot fixture 360 s).
+WINE_BOOT_S = 175
+WINE_REG_S = 30
+WINE_STRIP_S = 10
+
 
 class StageError(Exception):
     """A part of the stage that did not come up."""
@@ -97,18 +108,34 @@ def run_bounded(args, timeout_s):
 
 def stop_process(process, name):
     """SIGTERM to one process by its id, SIGKILL if it does not end within 5 s."""
-    if process is None or process.poll() is not None:
-        return
-    print(f"  stopping {name} (pid {process.pid})", flush=True)
-    process.terminate()
-    try:
-        process.wait(timeout=5)
-    except subprocess.TimeoutExpired:
+    stop_processes([(process, name)])
+
+
+def stop_processes(named):
+    """Stops several (process, name) together, each by its id, within
+    PROCESS_STOP_S however many there are: SIGTERM to all, up to 5 s for them
+    to end, SIGKILL to the rest, up to 5 s more."""
+    running = [(process, name) for process, name in named if process is not None and process.poll() is None]
+    for process, name in running:
+        print(f"  stopping {name} (pid {process.pid})", flush=True)
+        process.terminate()
+    late = wait_for_all(running, TERM_GRACE_S)
+    for process, _ in late:
         process.kill()
+    for process, name in wait_for_all(late, PROCESS_STOP_S - TERM_GRACE_S):
+        print(f"  {name} (pid {process.pid}) outlived SIGKILL", flush=True)
+
+
+def wait_for_all(named, timeout_s):
+    """Those of (process, name) still running after timeout_s in all."""
+    deadline = time.monotonic() + timeout_s
+    left = []
+    for process, name in named:
         try:
-            process.wait(timeout=5)
+            process.wait(timeout=max(deadline - time.monotonic(), 0))
         except subprocess.TimeoutExpired:
-            print(f"  {name} (pid {process.pid}) outlived SIGKILL", flush=True)
+            left.append((process, name))
+    return left
 
 
 # The Wine prefix.
@@ -127,20 +154,20 @@ def boot_prefix(prefix, wine_draws_frames):
     wine_draws_frames: on a display without a window manager (Xvfb) Wine draws
     the title bars itself, so screenshots show captions and close boxes; on a
     user's desktop the window manager does."""
-    run_bounded([WINE_ENV, "destroy", prefix], timeout_s=60)
-    subprocess.run([WINE_ENV, "boot", prefix], check=True, timeout=200)  # wine-env bounds wineboot to 180 s
+    run_bounded([WINE_ENV, "destroy", prefix], timeout_s=WINE_DESTROY_S)
+    subprocess.run([WINE_ENV, "boot", prefix], check=True, timeout=WINE_BOOT_S)
     if wine_draws_frames:
         subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Decorated", "/d", "N", "/f"],
                        env=wine_environment(prefix), check=True, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, timeout=60)
+                       stderr=subprocess.DEVNULL, timeout=WINE_REG_S)
     # Debian's Wine does not load the fonts of its data folder (MS Sans Serif,
     # Marlett for the title-bar buttons); from the Windows font folder it does.
     fonts = Path(prefix) / "drive_c" / "windows" / "Fonts"
     for font in WINE_FONTS.glob("*"):
         shutil.copy2(font, fonts / font.name)
     # The registry reaches its files when the wineserver ends.
-    subprocess.run([WINE_ENV, "kill", prefix], check=True, timeout=40)
-    subprocess.run([WINE_ENV, "strip-com", prefix], check=True, timeout=30)
+    subprocess.run([WINE_ENV, "kill", prefix], check=True, timeout=WINE_KILL_S)
+    subprocess.run([WINE_ENV, "strip-com", prefix], check=True, timeout=WINE_STRIP_S)
 
 
 def set_prefix_dpi(prefix, dpi):

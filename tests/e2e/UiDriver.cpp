@@ -3,6 +3,12 @@
 // command prints plain UTF-8 lines on stdout ("key=value" for texts) and
 // exits 0 on success, 1 when a window is missing or a wait times out, and
 // 2 on a usage error.
+//
+// `ui_driver serve` runs one command after the other, read from standard
+// input, so that a test run starts Wine once for all its queries: one
+// command a line, in UTF-8, its words separated by tabs (texts keep their
+// spaces); each answer is the command's lines, then "@end=CODE" with the
+// code the command would exit with on its own. It ends with its input.
 #include <windows.h>
 
 #include <chrono>
@@ -771,7 +777,7 @@ constexpr Subcommand kSubcommands[] = {
 };
 
 int Usage() {
-  std::wstring text = L"usage: ui_driver COMMAND [ARGS]\n";
+  std::wstring text = L"usage: ui_driver COMMAND [ARGS], or ui_driver serve (commands from standard input)\n";
   for (const Subcommand& sub : kSubcommands) text += std::wstring(L"  ") + sub.usage + L"\n";
   text += L"NAME: a window class:";
   for (const wchar_t* windowClass : kWindowClasses) text += std::wstring(L" ") + windowClass;
@@ -785,13 +791,10 @@ int Usage() {
   return 2;
 }
 
-}  // namespace
-
-int wmain(int argc, wchar_t** argv) {
-  if (argc < 2) return Usage();
-  const std::vector<std::wstring> args(argv + 2, argv + argc);
+// One command by name, as from the command line; its exit code.
+int Run(const std::wstring& name, const std::vector<std::wstring>& args) {
   for (const Subcommand& sub : kSubcommands) {
-    if (std::wstring(argv[1]) != sub.name) continue;
+    if (name != sub.name) continue;
     try {
       return sub.run(args);
     } catch (const UsageError&) {
@@ -801,4 +804,59 @@ int wmain(int argc, wchar_t** argv) {
     }
   }
   return Usage();
+}
+
+std::wstring FromUtf8(const std::string& text) {
+  const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+  return wide;
+}
+
+// The next line of standard input without its line end; false once the input has ended.
+bool ReadLine(std::string& pending, std::string& line) {
+  std::size_t end;
+  while ((end = pending.find('\n')) == std::string::npos) {
+    char chunk[4096];
+    DWORD read = 0;
+    if (!ReadFile(GetStdHandle(STD_INPUT_HANDLE), chunk, sizeof chunk, &read, nullptr) || read == 0) return false;
+    pending.append(chunk, read);
+  }
+  line = pending.substr(0, end);
+  pending.erase(0, end + 1);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
+std::vector<std::wstring> TabSeparated(const std::wstring& line) {
+  std::vector<std::wstring> words;
+  for (std::size_t start = 0;;) {
+    const std::size_t tab = line.find(L'\t', start);
+    words.push_back(line.substr(start, tab == std::wstring::npos ? std::wstring::npos : tab - start));
+    if (tab == std::wstring::npos) return words;
+    start = tab + 1;
+  }
+}
+
+// serve: commands from standard input until it ends, each answer closed by
+// "@end=CODE". hold-file waits for the end of standard input, which here is
+// the stream of commands: it runs on its own only.
+int Serve() {
+  std::string pending;
+  std::string line;
+  while (ReadLine(pending, line)) {
+    const std::vector<std::wstring> words = TabSeparated(FromUtf8(line));
+    const std::vector<std::wstring> args(words.begin() + 1, words.end());
+    const int code = words[0] == L"hold-file" || words[0] == L"serve" ? Usage() : Run(words[0], args);
+    Print(L"@end=" + std::to_wstring(code));
+  }
+  return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 2) return Usage();
+  if (std::wstring(argv[1]) == L"serve") return Serve();
+  return Run(argv[1], std::vector<std::wstring>(argv + 2, argv + argc));
 }

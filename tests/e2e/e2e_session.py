@@ -8,6 +8,7 @@ deleted.
 
 import ctypes
 import os
+import select
 import shutil
 import struct
 import subprocess
@@ -20,17 +21,26 @@ from pathlib import Path
 REPO = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(REPO / "scripts"))
 
-# The runner takes STOP_SIGNALS, StageError, boot_prefix and run_bounded from here too, the
-# scenarios read_hex_fixture.
-from wine_stage import (STOP_SIGNALS, WINE_ENV, Staged, StageError, boot_prefix, check_wineserver,  # noqa: E402,F401
-                        com_links, die_with_parent, hold_signals, read_hex_fixture, read_radio_log, run_bounded,
-                        screenshot, set_prefix_dpi, start_radio, start_session_on_xvfb, stop_process, tell_radio)
+# The runner takes STOP_SIGNALS, StageError, boot_prefix, run_bounded and WINE_DESTROY_S from here
+# too, the scenarios read_hex_fixture.
+from wine_stage import (PROCESS_STOP_S, STOP_SIGNALS, WINE_DESTROY_S, WINE_ENV, WINE_KILL_S,  # noqa: E402,F401
+                        Staged, StageError, boot_prefix, check_wineserver, com_links, die_with_parent, hold_signals,
+                        read_hex_fixture, read_radio_log, run_bounded, screenshot, set_prefix_dpi, start_radio,
+                        start_session_on_xvfb, stop_processes, tell_radio)
 
 EXPORT_FILE = "zuzavo.mem"
 CONFIG_FILE = "dunmir.ini"
 CONFIG_FIXTURES = REPO / "tests" / "config"
 SCREEN = (1024, 768)
-SCENARIO_LIMIT_S = 100  # the run stops itself, cleaning up, well before ctest's time-out (180 s)
+# A scenario's worst case under ctest, in seconds: the run stops itself after SCENARIO_LIMIT_S and
+# then cleans up within CLEANUP_LIMIT_S, whatever hangs:
+#   SCENARIO_LIMIT_S 100 + CLEANUP_LIMIT_S (WINE_KILL_S 30 + PROCESS_STOP_S 10 + UNFREEZE_S 10
+#   + WINE_KILL_S 30 = 80) = 180, then the folder's removal (a second or two);
+# ctest's TIMEOUT (tests/e2e/CMakeLists.txt) is 240, so ctest never has to kill the runner.
+SCENARIO_LIMIT_S = 100
+UNFREEZE_S = 10
+CLEANUP_LIMIT_S = WINE_KILL_S + PROCESS_STOP_S + UNFREEZE_S + WINE_KILL_S
+# The longest a driver command may take to answer: the longest wait a scenario asks for (40 s) and room.
 DRIVER_LIMIT_S = 50
 # Driver commands that change nothing in the program, so running one twice is harmless.
 READING_COMMANDS = {"wait-window", "wait-gone", "main", "menu", "get", "wait", "error-box", "about", "geometry",
@@ -44,6 +54,96 @@ class CheckFailed(Exception):
 
 class Stop(Exception):
     """A signal or the scenario's own time limit."""
+
+
+class DriverLost(Exception):
+    """The serving driver ended, or gave no full answer in time."""
+
+
+class DriverEnded(DriverLost):
+    pass
+
+
+class DriverHung(DriverLost):
+    pass
+
+
+class ServingDriver:
+    """One ui_driver.exe for a whole session, answering commands from its
+    standard input (ui_driver serve): Wine starts once, not once a query."""
+
+    END = "@end="
+
+    def __init__(self, exe, env, log_path):
+        self.exe = exe
+        self.env = env
+        self.log_path = log_path
+        self.process = None
+        self.pending = b""
+
+    def start(self):
+        with open(self.log_path, "ab") as log:
+            self.process = subprocess.Popen(["wine", str(self.exe), "serve"], env=self.env, stdin=subprocess.PIPE,
+                                            stdout=subprocess.PIPE, stderr=log, preexec_fn=die_with_parent)
+        self.pending = b""
+        print(f"ui_driver serving, pid {self.process.pid}", flush=True)
+
+    def ask(self, args, timeout_s):
+        """Runs one command; (exit code, lines) as a run of its own would give.
+        Starts the driver first if none runs."""
+        if any("\t" in arg or "\n" in arg for arg in args):
+            raise ValueError(f"a driver argument holds a tab or line end: {args}")
+        if self.process is None:
+            self.start()
+        deadline = time.monotonic() + timeout_s
+        try:
+            self.process.stdin.write(("\t".join(args) + "\n").encode("utf-8"))
+            self.process.stdin.flush()
+        except OSError as failure:
+            raise DriverEnded(f"the driver (pid {self.process.pid}) ended, taking no more commands: {failure}")
+        lines = []
+        while not (line := self.read_line(deadline, timeout_s)).startswith(self.END):
+            lines.append(line)
+        return int(line[len(self.END):]), lines
+
+    def read_line(self, deadline, timeout_s):
+        stdout = self.process.stdout.fileno()
+        while b"\n" not in self.pending:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise DriverHung(f"no full answer from the driver (pid {self.process.pid}) within {timeout_s} s")
+            if select.select([stdout], [], [], left)[0]:
+                chunk = os.read(stdout, 65536)
+                if not chunk:
+                    code = self.process.poll()
+                    raise DriverEnded(f"the driver (pid {self.process.pid}) ended"
+                                      + (f", code {code}" if code is not None else ""))
+                self.pending += chunk
+        line, self.pending = self.pending.split(b"\n", 1)
+        return line.decode("utf-8").rstrip("\r")
+
+    def running(self):
+        return [(self.process, "ui_driver serve")] if self.process else []
+
+    def stop(self):
+        stop_processes(self.running())
+        self.forget()
+
+    def forget(self):
+        if self.process:
+            for pipe in (self.process.stdin, self.process.stdout):
+                try:
+                    pipe.close()
+                except OSError:  # what a dead driver was not given
+                    pass
+        self.process = None
+
+    def errors(self):
+        """The end of what the driver wrote to its standard error (usage texts)."""
+        try:
+            return self.log_path.read_text(errors="replace").strip()[-500:]
+        except OSError:
+            return ""
 
 
 def check(condition, what):
@@ -71,6 +171,7 @@ class Session(Staged):
         self.radio_ptys = {}  # port number -> the pty of the radio linked as that COM port
         self.open_watches = []
         self.others = []  # (process, name) of further copies and driver runs
+        self.ui = None  # the serving driver
         self.immutable = []  # files given the immutable flag, freed at clean-up
         self.env = None
 
@@ -90,24 +191,29 @@ class Session(Staged):
         self.xvfb, self.display, self.env, self.wineserver = start_session_on_xvfb(self.prefix, SCREEN)
         print(f"Xvfb pid {self.xvfb.pid} on display {self.display}; wineserver pid {self.wineserver.pid}, "
               "services up, COM links removed", flush=True)
+        # Started now, the driver comes up while the scenario sets up its radios and program.
+        self.ui = ServingDriver(self.options.driver, self.env, self.work / "ui_driver.err")
+        self.ui.start()
 
     def clean_up(self):
+        """Within CLEANUP_LIMIT_S, however many processes the scenario started."""
         print("cleaning up", flush=True)
         for watch in self.open_watches:
             watch.close()
-        # Wine first: its wineserver ends PCat.exe and the driver of this prefix only.
-        run_bounded([WINE_ENV, "kill", self.prefix], timeout_s=40)
-        stop_process(self.pcat, "PCat.exe")
-        for process, name in self.others:
-            stop_process(process, name)
-        stop_process(self.wineserver, "wineserver")
-        for civsim in self.civsims:
-            stop_process(civsim, "civsim")
-        stop_process(self.xvfb, "Xvfb")
-        for path in self.immutable:
-            run_bounded(["chattr", "-i", path], timeout_s=10)
-        run_bounded([WINE_ENV, "destroy", self.prefix], timeout_s=60)
+        # Wine first: its wineserver ends PCat.exe and the drivers of this prefix only.
+        run_bounded([WINE_ENV, "kill", self.prefix], timeout_s=WINE_KILL_S)
+        stop_processes([(self.pcat, "PCat.exe"), *(self.ui.running() if self.ui else []), *self.others,
+                        (self.wineserver, "wineserver"), *((civsim, "civsim") for civsim in self.civsims),
+                        (self.xvfb, "Xvfb")])
+        if self.ui:
+            self.ui.forget()
+        if self.immutable:
+            run_bounded(["chattr", "-i", *self.immutable], timeout_s=UNFREEZE_S)
+        # Once more: a Wine launcher stopped half-way may have started a wineserver of its own.
+        run_bounded([WINE_ENV, "kill", self.prefix], timeout_s=WINE_KILL_S)
         shutil.rmtree(self.work, ignore_errors=True)
+        if self.work.exists():
+            print(f"  {self.work} could not be removed", flush=True)
 
     # What scenarios use.
 
@@ -258,24 +364,31 @@ class Session(Staged):
         return [labels for labels in map(watched_labels, out.splitlines()) if labels]
 
     def driver(self, *args):
-        """Runs one driver command; returns its lines as (key, value) pairs.
+        """Runs one command on the session's serving driver; returns its lines
+        as (key, value) pairs.
 
-        A driver command that fails says why in an "error=" line. A reading
-        command that ends with an error code and prints nothing never got to
-        run (seen rarely under heavy load); it is run once more."""
+        A driver command that fails says why in an "error=" line. A driver
+        that ends before its answer is complete is replaced by a fresh one
+        for the next command; a reading command is run once more on it, as it
+        changes nothing; any other fails the check, since it may or may not
+        have acted. A driver that gives no full answer within DRIVER_LIMIT_S
+        is stopped and the check fails."""
+        command = " ".join(args)
         attempts = (1, 2) if args and args[0] in READING_COMMANDS else (2,)
         for attempt in attempts:
-            result = subprocess.run(["wine", str(self.options.driver), *args], env=self.env, capture_output=True,
-                                    timeout=DRIVER_LIMIT_S)
-            lines = result.stdout.decode("utf-8").splitlines()
-            if result.returncode == 0 or lines or attempt == 2:
+            try:
+                code, lines = self.ui.ask(args, DRIVER_LIMIT_S)
                 break
-            print(f"  ui_driver {' '.join(args)} exited {result.returncode} without a word; once more", flush=True)
+            except DriverLost as lost:
+                self.ui.stop()
+                if attempt == 2 or isinstance(lost, DriverHung):
+                    raise CheckFailed(f"ui_driver {command}: {lost}")
+                print(f"  ui_driver {command}: {lost}; once more on a fresh driver", flush=True)
         pairs = [tuple(line.split("=", 1)) if "=" in line else (line, "") for line in lines]
-        if result.returncode != 0:
-            errors = result.stderr.decode("utf-8", errors="replace").strip()[-500:]
-            raise CheckFailed(f"ui_driver {' '.join(args)} exited {result.returncode}: {lines}"
-                              + (f", stderr: {errors}" if errors else ""))
+        if code != 0:
+            errors = self.ui.errors()
+            raise CheckFailed(f"ui_driver {command} ended with code {code}: {lines}"
+                              + (f", stderr: {errors}" if errors and code == 2 else ""))
         return pairs
 
     def driver_value(self, *args, key):

@@ -9,8 +9,11 @@ program.
   run_e2e.py clean --prefix-template DIR
                                        deletes it again
   run_e2e.py scenario NAME --prefix-template DIR --exe PCat.exe
-             --driver ui_driver.exe --artifacts DIR [--civsim PATH]
-                                       runs one scenario in its own temporary folder
+             --driver ui_driver.exe --artifacts DIR [--civsim PATH] [--killed-after S]
+                                       runs one scenario in its own temporary folder;
+                                       --killed-after: the time after which the caller
+                                       (ctest) kills the run, which its limit and its
+                                       clean-up must stay well inside
 
 ctest runs them with label "e2e" (one test per scenario; the boot and clean
 commands are the fixture around them), after the windows preset is built:
@@ -30,8 +33,8 @@ import sys
 import time
 from pathlib import Path
 
-from e2e_session import (DESIGN_DPI, SCENARIO_LIMIT_S, STOP_SIGNALS, WINE_ENV, CheckFailed, Session, StageError,
-                         Stop, boot_prefix, hold_signals, run_bounded)
+from e2e_session import (CLEANUP_LIMIT_S, DESIGN_DPI, SCENARIO_LIMIT_S, STOP_SIGNALS, WINE_ENV, WINE_DESTROY_S,
+                         CheckFailed, Session, StageError, Stop, boot_prefix, hold_signals, run_bounded)
 from scenarios import all_scenarios
 
 
@@ -46,11 +49,24 @@ def boot(options):
 
 
 def clean(options):
-    run_bounded([WINE_ENV, "destroy", options.prefix_template], timeout_s=50)  # ctest allows 60 s
+    run_bounded([WINE_ENV, "destroy", options.prefix_template], timeout_s=WINE_DESTROY_S)  # ctest allows 60 s
     return 0
 
 
-def run_scenario(options):
+# What a run needs beyond its limit and its clean-up's bounds: the interpreter's start and the
+# removal of its folder, a few seconds, with room.
+ROOM_S = 30
+
+
+def run_scenario(options, scenario=None, limit_s=SCENARIO_LIMIT_S):
+    """Runs the scenario named in options, or the one given, stopping it after
+    limit_s; 0 when it passed."""
+    worst_s = limit_s + CLEANUP_LIMIT_S + ROOM_S
+    if options.killed_after is not None and worst_s > options.killed_after:
+        print(f"a run may take {limit_s} + {CLEANUP_LIMIT_S} + {ROOM_S} = {worst_s} s, but is killed after "
+              f"{options.killed_after} s, leaving its processes and folder: raise the caller's time-out",
+              file=sys.stderr)
+        return 2
     for path, what in [(options.exe, "PCat.exe"), (options.driver, "ui_driver.exe")]:
         if not Path(path).is_file():
             print(f"{what} is missing at {path}: build the windows preset first (make build)", file=sys.stderr)
@@ -58,16 +74,16 @@ def run_scenario(options):
     if not (Path(options.prefix_template) / "system.reg").is_file():
         print(f"no booted prefix at {options.prefix_template}: run the boot command first", file=sys.stderr)
         return 1
-    scenario = all_scenarios()[options.name]
+    scenario = scenario or all_scenarios()[options.name]
 
     def stop(signum, _frame):
         hold_signals()  # one stop is enough: a second signal must not cut the clean-up short
         raise Stop(f"stopped by signal {signum}" if signum != signal.SIGALRM else
-                   f"scenario took longer than {SCENARIO_LIMIT_S} s")
+                   f"scenario took longer than {limit_s} s")
 
     for signum in (*STOP_SIGNALS, signal.SIGALRM):
         signal.signal(signum, stop)
-    signal.alarm(SCENARIO_LIMIT_S)
+    signal.alarm(limit_s)
     started = time.monotonic()
     try:
         # A scenario marked with a DPI runs on a display of that DPI.
@@ -92,6 +108,7 @@ def main():
     parser.add_argument("--driver")
     parser.add_argument("--artifacts")
     parser.add_argument("--civsim")
+    parser.add_argument("--killed-after", type=int)
     options = parser.parse_args()
     # Wine takes only an absolute prefix path.
     for field in ("prefix_template", "exe", "driver", "artifacts", "civsim"):

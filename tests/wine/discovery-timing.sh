@@ -63,10 +63,13 @@ for port in 1 2 3; do
   fi
 done
 
-# One discovery takes seconds; a hung Wine ends here, and the trap clears up after it.
+# One discovery takes seconds; a hung Wine ends here, and the trap clears up after it. The
+# worst case of the whole test: the boot (wine-env gives up after 165 s) + the links (5 s) + this
+# (45 s) + the clean-up (wine-env destroy's kill, 25 s, then the removal) = 240 s and a few; ctest
+# allows 300 s (tests/CMakeLists.txt).
 status=0
-timeout -k 10 60 "$wine_env" run "$prefix" wine "$exe" | tr -d '\r' | tee "$work/run.out" || status=$?
-[ "$status" -ne 124 ] && [ "$status" -ne 137 ] || echo "discovery-timing: no result within 60 s" >&2
+timeout -k 5 40 "$wine_env" run "$prefix" wine "$exe" | tr -d '\r' | tee "$work/run.out" || status=$?
+[ "$status" -ne 124 ] && [ "$status" -ne 137 ] || echo "discovery-timing: no result within 40 s" >&2
 
 if [ "$status" -ne 0 ] || ! grep -qx 'outcome: found IC7600 on COM3' "$work/run.out"; then
   echo "discovery-timing: FAIL: expected the IC7600 on COM3" >&2

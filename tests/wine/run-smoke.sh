@@ -48,8 +48,11 @@ civsim_pid=$!
 wait_for_civsim "$civsim_pid" "$work/civsim.out" || fail "civsim did not start: $(cat "$work/civsim.err")"
 echo "run-smoke: civsim on $(head -n 1 "$work/civsim.out") as COM3"
 
+# The exchange takes a second or two. The worst case of the whole test: the boot (wine-env
+# gives up after 165 s) + civsim's start (5 s) + this (35 s) + the clean-up (wine-env destroy's
+# kill, 25 s, then the removal) = 230 s and a few; ctest allows 300 s (tests/wine/CMakeLists.txt).
 status=0
-timeout 60 "$wine_env" run "$prefix" wine "$exe" "$frequency" "$address" || status=$?
+timeout -k 5 30 "$wine_env" run "$prefix" wine "$exe" "$frequency" "$address" || status=$?
 [ "$status" -eq 0 ] || fail "wine_smoke.exe failed (exit status $status)"
 
 # Wine opened and closed the port; civsim must still serve it, and end cleanly.

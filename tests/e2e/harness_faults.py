@@ -1,0 +1,129 @@
+#!/usr/bin/env python3
+"""The harness's own handling of faults, in one session:
+- a serving driver that dies is replaced: a reading command runs again on a
+  fresh one, any other command fails its check, saying so;
+- a driver that does not answer in time is stopped and its check fails;
+- a scenario stopped by its time limit while everything is up (PCat.exe
+  polling a radio, the serving driver blocked in a wait, a second driver
+  watching alongside, Xvfb, the wineserver) leaves no process and no
+  temporary folder behind, and says why it stopped.
+
+  harness_faults.py --prefix-template DIR --exe PCat.exe --driver ui_driver.exe
+                    --civsim PATH --artifacts DIR
+
+It runs the scenario in a child process of its own (the same script with
+--child), reads the process ids and the folder the child reports, and once
+the child has ended looks for them.
+"""
+
+import argparse
+import os
+import re
+import signal
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+import e2e_session
+from e2e_session import CLEANUP_LIMIT_S, CheckFailed, check
+from run_e2e import run_scenario
+
+NAME = "harness_faults"
+BACKSTOP_S = 60  # the scenario's limit, should the stop below never come
+STOP_AFTER_S = 2  # once everything is up: the limit expires, as after a long hang
+
+
+def fails_its_check(command):
+    try:
+        command()
+    except CheckFailed as failure:
+        return str(failure)
+    return None
+
+
+def hanging_scenario(s):
+    s.start_polling()
+    os.kill(s.ui.process.pid, signal.SIGKILL)
+    check(s.get("TFCat", "text") == "CAT  IC7600  COM3", "a reading command runs again on a fresh driver")
+    os.kill(s.ui.process.pid, signal.SIGKILL)
+    s.ui.process.wait()  # gone before the command is written, this time
+    failure = fails_its_check(lambda: s.driver("click", "RBCatStop"))
+    check(failure and "ended" in failure, f"a click the dead driver may or may not have made fails: {failure}")
+    check(s.get("RBCatStart", "checked") == "1", "and the next command has a driver again")
+    e2e_session.DRIVER_LIMIT_S = 2
+    failure = fails_its_check(lambda: s.driver("wait", "LF", "text", "never shown", "600000"))
+    check(failure and "no full answer" in failure and s.ui.process is None,
+          f"a driver that does not answer in time is stopped, failing the check: {failure}")
+    e2e_session.DRIVER_LIMIT_S = BACKSTOP_S
+    s.watch_labels(600000)
+    signal.alarm(STOP_AFTER_S)  # the limit's alarm, brought forward
+    s.driver("wait", "LF", "text", "never shown", "600000")
+
+
+def child(options):
+    return run_scenario(options, scenario=hanging_scenario, limit_s=BACKSTOP_S)
+
+
+def mentions(pid, text):
+    """Whether a live process has `text` in its command line or environment."""
+    for part in ("cmdline", "environ"):
+        try:
+            if text.encode() in Path(f"/proc/{pid}/{part}").read_bytes():
+                return True
+        except OSError:
+            continue
+    return False
+
+
+def alive(pid):
+    try:
+        state = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0]
+    except (OSError, IndexError):
+        return False
+    return state != "Z"
+
+
+def parent(argv):
+    started = time.monotonic()
+    run = subprocess.run([sys.executable, __file__, "--child", *argv], stdout=subprocess.PIPE, text=True,
+                         timeout=BACKSTOP_S + CLEANUP_LIMIT_S + 20)
+    print(run.stdout, end="", flush=True)
+    print(f"the stopped run ended after {time.monotonic() - started:.1f} s")
+    folder = re.search(r"^scenario \S+ in (\S+)$", run.stdout, re.MULTILINE)
+    check(run.returncode == 1 and re.search(r"^FAILED: .*took longer than", run.stdout, re.MULTILINE),
+          f"the run failed, naming its time limit (exit code {run.returncode})")
+    check(folder and "ok: LReadMode text is 'USB'" in run.stdout and "cleaning up" in run.stdout,
+          "it was stopped with the program polling and the driver waiting")
+    work = folder.group(1)
+    pids = sorted({int(pid) for pid in re.findall(r"\bpid (\d+)", run.stdout)})
+    check(len(pids) >= 5, f"the run named the processes it started: {pids}")
+    check(not [pid for pid in pids if alive(pid)], f"none of them is left: {[pid for pid in pids if alive(pid)]}")
+    others = [int(p.name) for p in Path("/proc").iterdir()
+              if p.name.isdigit() and int(p.name) != os.getpid() and alive(p.name) and mentions(p.name, work)]
+    check(not others, f"no process works in {work} (Wine processes of its prefix included): {others}")
+    check(not Path(work).exists(), f"{work} is gone")
+    return 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--child", action="store_true")
+    for option in ("--prefix-template", "--exe", "--driver", "--civsim", "--artifacts"):
+        parser.add_argument(option, required=True)
+    options = parser.parse_args()
+    if options.child:
+        for field in ("prefix_template", "exe", "driver", "civsim", "artifacts"):
+            setattr(options, field, Path(getattr(options, field)).resolve())
+        options.name = NAME
+        options.killed_after = None
+        return child(options)
+    try:
+        return parent(sys.argv[1:])
+    except Exception as failure:  # a failed check or a child past every bound
+        print(f"FAILED: {failure}", flush=True)
+        return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
