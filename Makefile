@@ -1,5 +1,5 @@
 # Entry points: `make test` (set-up, build, every test tier), `make demo` and `make dist`.
-.PHONY: all deps build test bench fuzz soak demo dist screenshots clean
+.PHONY: all deps programs build test bench fuzz soak demo dist screenshots clean
 
 # Runs of each fuzz target under `make fuzz`.
 FUZZ_RUNS ?= 10000000
@@ -10,13 +10,17 @@ all: build
 deps:
 	./scripts/setup-deps
 
-build: deps
+# The native tree (core, unit tests, civsim) and the windows tree (PCat.exe,
+# its test programs, the release zip): what the Wine runs need.
+programs: deps
 	cmake --preset native
 	cmake --build --preset native
-	cmake --preset native-asan
-	cmake --build --preset native-asan
 	cmake --preset windows
 	cmake --build --preset windows
+
+build: programs
+	cmake --preset native-asan
+	cmake --build --preset native-asan
 	cmake --preset fuzz
 	cmake --build --preset fuzz
 
@@ -26,11 +30,7 @@ test: build
 	ctest --preset native
 
 # The core's benchmarks, then PCat.exe under Wine beside its floor (scripts/bench_wine.py).
-bench: deps
-	cmake --preset native
-	cmake --build --preset native
-	cmake --preset windows
-	cmake --build --preset windows
+bench: programs
 	./build/native/tests/pcat_bench
 	python3 scripts/bench_wine.py
 
@@ -55,17 +55,13 @@ fuzz: build
 # PCat.exe under Wine against a paced civsim with faults on a schedule, for
 # CYCLES poll cycles (about 150 ms each); prints handles, memory and updates.
 CYCLES ?= 30000
-soak: build
+soak: programs
 	python3 tests/soak/run_soak.py --cycles $(CYCLES) --exe build/windows/PCat.exe \
 	  --driver build/windows/tests/e2e/ui_driver.exe --civsim build/native/tools/civsim/civsim \
 	  --artifacts build/soak-artifacts
 
 # The README's pictures under docs/, from end-to-end scenarios (scripts/docs_screenshots.py).
-screenshots: deps
-	cmake --preset native
-	cmake --build --preset native
-	cmake --preset windows
-	cmake --build --preset windows
+screenshots: programs
 	python3 scripts/docs_screenshots.py
 
 clean:

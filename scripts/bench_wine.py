@@ -41,9 +41,10 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-from wine_stage import (REPO, WINE_ENV, Staged, StageError, boot_prefix, radio_log_origin,  # noqa: E402
-                        read_hex_fixture, read_radio_log, run_bounded, start_radio, start_session_on_xvfb,
-                        stop_process, tell_radio)
+from wine_stage import (REPO, WINE_DESTROY_S, WINE_ENV, WINE_KILL_S, Staged, StageError, boot_prefix,  # noqa: E402
+                        die_with_parent, lf_text, radio_log_origin, raise_on_stop_signals, read_hex_fixture,
+                        read_radio_log, run_bounded, start_radio, start_session_on_xvfb, stop_process,
+                        stop_processes, tell_radio)
 
 WINDOWS_BUILD = REPO / "build" / "windows"
 PCAT_EXE = WINDOWS_BUILD / "PCat.exe"
@@ -228,7 +229,8 @@ class LabelFollower:
     def __init__(self, bench, control, seconds):
         self.texts = []
         self.process = subprocess.Popen(["wine", str(UI_DRIVER), "follow", control, "text", str(int(seconds * 1000))],
-                                        env=bench.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                                        env=bench.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                        preexec_fn=die_with_parent)
         bench.processes.append((self.process, "ui_driver follow"))
         self.thread = threading.Thread(target=self.read, daemon=True)
         self.thread.start()
@@ -247,12 +249,6 @@ class LabelFollower:
                     return at
             time.sleep(0.002)
         raise Failed(f"LF never showed {text!r}")
-
-
-def label_text(hz):
-    """What LF shows for a frequency: 7074000 -> 007.074,000."""
-    digits = f"{hz:010d}"
-    return f"{digits[1:4]}.{digits[4:7]},{digits[7:10]}"
 
 
 # The stage.
@@ -286,14 +282,12 @@ class Bench(Staged):
         if self.watch:
             self.watch.close()
         # Wine first: the prefix's wineserver ends its programs, and only those.
-        run_bounded([WINE_ENV, "kill", self.prefix], timeout_s=40)
-        stop_process(self.pcat, "PCat.exe")
-        for process, name in self.processes:
-            stop_process(process, name)
-        self.stop_radios()
-        stop_process(self.wineserver, "wineserver")
-        stop_process(self.xvfb, "Xvfb")
-        run_bounded([WINE_ENV, "destroy", self.prefix], timeout_s=60)
+        run_bounded([WINE_ENV, "kill", self.prefix], timeout_s=WINE_KILL_S)
+        stop_processes([(self.pcat, "PCat.exe"), *self.processes,
+                        *((process, f"civsim COM{port_no}") for port_no, (process, _, _) in self.radios.items()),
+                        (self.wineserver, "wineserver"), (self.xvfb, "Xvfb")])
+        self.radios = {}
+        run_bounded([WINE_ENV, "destroy", self.prefix], timeout_s=WINE_DESTROY_S)
         if self.logs:
             Path(self.logs).mkdir(parents=True, exist_ok=True)
             for log in self.work.glob("*.log"):
@@ -339,7 +333,7 @@ class Bench(Staged):
             config_path.write_bytes(config)
         started = time.monotonic() * 1000
         self.pcat = subprocess.Popen(["wine", str(self.app_dir / "PCat.exe")], cwd=self.app_dir, env=self.env,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
         return started
 
     def driver(self, *args, timeout_s=60):
@@ -375,7 +369,8 @@ def measure_floor_poll(bench, figures, key, *floor_args):
     """The floor's cycle periods and CPU; with "timer" its cycles start on ticks."""
     bench.start_radios(f"{key}-poll", [3], "--model", "IC7600")
     floor = subprocess.Popen(["wine", str(POLL_FLOOR), "poll", "COM3", str(FLOOR_POLL_CYCLES), f"{IC7600:02X}",
-                              *floor_args], env=bench.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                              *floor_args], env=bench.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             preexec_fn=die_with_parent)
     bench.processes.append((floor, "poll_floor"))
     log = bench.radio_log(3)
     first = wait_until(lambda: log.requests(11, READ_FREQUENCY), 30, "the floor sent nothing")[0]
@@ -426,7 +421,7 @@ def measure_display_latency(bench, figures):
         time.sleep(0.4 + dial.random() * 0.3)
         told = time.monotonic() * 1000
         bench.tell_radio(3, f"freq {hz}")
-        seen = follower.wait_for(label_text(hz), told, 10)
+        seen = follower.wait_for(lf_text(hz), told, 10)
         log = bench.radio_log(3)
         changed = log.applied(f"freq {hz}")
         replied = log.reply_end(frequency_reply(IC7600, hz), changed)
@@ -542,6 +537,7 @@ def main():
             return 1
     load_before = os.getloadavg()[0]
     figures = {"exe size": Path(options.pcat).stat().st_size}
+    raise_on_stop_signals(Failed)  # Ctrl-C or a closed terminal still cleans up
     try:
         with Bench(options.pcat, options.logs) as bench:
             steps = [
@@ -563,9 +559,6 @@ def main():
                 step()
     except (Failed, StageError, subprocess.SubprocessError, OSError) as failure:
         print(f"bench_wine: {failure}", file=sys.stderr)
-        return 1
-    except KeyboardInterrupt:
-        print("bench_wine: stopped", file=sys.stderr)
         return 1
     print_table(figures, load_before, os.getloadavg()[0])
     return 0

@@ -65,6 +65,17 @@ def hold_signals():
     return {signum: signal.signal(signum, signal.SIG_IGN) for signum in STOP_SIGNALS}
 
 
+def raise_on_stop_signals(exception_type):
+    """From now on a stop signal raises exception_type, once: the signals are
+    then held, so that the clean-up the exception leads to runs to its end."""
+    def stop(signum, _frame):
+        hold_signals()
+        raise exception_type(f"stopped by signal {signum}")
+
+    for signum in STOP_SIGNALS:
+        signal.signal(signum, stop)
+
+
 def restore_signals(held):
     for signum, handler in held.items():
         signal.signal(signum, handler)
@@ -244,6 +255,12 @@ def com_links(prefix):
     """The links COM1..COM9, the ports the program can open; the host's own
     serial devices are COM10 and up (wine-env boot)."""
     return sorted(p.name for p in (Path(prefix) / "dosdevices").iterdir() if re.fullmatch(r"com[1-9]", p.name))
+
+
+def lf_text(hz):
+    """The frequency as the main window's LF shows it: 14150000 shows 014.150,000."""
+    digits = f"{hz:010d}"
+    return f"{digits[1:4]}.{digits[4:7]},{digits[7:10]}"
 
 
 def read_hex_fixture(path):

@@ -732,13 +732,6 @@ int Hover(const std::vector<std::wstring>& args) {
   return 0;
 }
 
-// park-mouse: moves the pointer to the screen's corner, off every window
-// (so no tool tip covers a screenshot).
-int ParkMouse(const std::vector<std::wstring>&) {
-  SetCursorPos(0, 0);
-  return 0;
-}
-
 struct Subcommand {
   const wchar_t* name;
   int (*run)(const std::vector<std::wstring>&);
@@ -773,7 +766,6 @@ constexpr Subcommand kSubcommands[] = {
     {L"minimize", Minimize, L"minimize CLASS"},
     {L"windows", MainWindows, L"windows"},
     {L"watch", Watch, L"watch MS"},
-    {L"park-mouse", ParkMouse, L"park-mouse"},
 };
 
 int Usage() {

@@ -22,10 +22,10 @@ REPO = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(REPO / "scripts"))
 
 # The runner takes STOP_SIGNALS, StageError, boot_prefix, run_bounded and WINE_DESTROY_S from here
-# too, the scenarios read_hex_fixture.
+# too, the scenarios read_hex_fixture and lf_text.
 from wine_stage import (PROCESS_STOP_S, STOP_SIGNALS, WINE_DESTROY_S, WINE_ENV, WINE_KILL_S,  # noqa: E402,F401
                         Staged, StageError, boot_prefix, check_wineserver, com_links, die_with_parent, hold_signals,
-                        read_hex_fixture, read_radio_log, run_bounded, screenshot, set_prefix_dpi, start_radio,
+                        lf_text, park_pointer, read_hex_fixture, read_radio_log, run_bounded, screenshot, set_prefix_dpi, start_radio,
                         start_session_on_xvfb, stop_processes, tell_radio)
 
 EXPORT_FILE = "zuzavo.mem"
@@ -44,7 +44,7 @@ CLEANUP_LIMIT_S = WINE_KILL_S + PROCESS_STOP_S + UNFREEZE_S + WINE_KILL_S
 DRIVER_LIMIT_S = 50
 # Driver commands that change nothing in the program, so running one twice is harmless.
 READING_COMMANDS = {"wait-window", "wait-gone", "main", "menu", "get", "wait", "error-box", "about", "geometry",
-                    "tab-order", "layout"}
+                    "tab-order", "layout", "error-boxes", "windows"}
 DESIGN_DPI = 96
 
 
@@ -149,6 +149,16 @@ class ServingDriver:
 def check(condition, what):
     if not condition:
         raise CheckFailed(what)
+    print(f"  ok: {what}", flush=True)
+
+
+def wait_until(condition, what, timeout_s=30):
+    """Checks `condition` every 0.1 s until it holds; fails after timeout_s."""
+    deadline = time.monotonic() + timeout_s
+    while not condition():
+        if time.monotonic() > deadline:
+            raise CheckFailed(f"{what}: not within {timeout_s} s")
+        time.sleep(0.1)
     print(f"  ok: {what}", flush=True)
 
 
@@ -439,6 +449,10 @@ class Session(Staged):
         target = artifacts / (f"{self.name}-{part}.png" if part else f"{self.name}.png")
         screenshot(self.display, target)
         print(f"  screenshot {target}", flush=True)
+
+    def park_pointer(self):
+        """The pointer off every window, where no hint comes up."""
+        park_pointer(self.display)
 
 
 class PortOpenWatch:

@@ -19,6 +19,7 @@ the child has ended looks for them.
 import argparse
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
@@ -84,25 +85,52 @@ def alive(pid):
     return state != "Z"
 
 
-def parent(argv):
-    started = time.monotonic()
-    run = subprocess.run([sys.executable, __file__, "--child", *argv], stdout=subprocess.PIPE, text=True,
-                         timeout=BACKSTOP_S + CLEANUP_LIMIT_S + 20)
-    print(run.stdout, end="", flush=True)
-    print(f"the stopped run ended after {time.monotonic() - started:.1f} s")
-    folder = re.search(r"^scenario \S+ in (\S+)$", run.stdout, re.MULTILINE)
-    check(run.returncode == 1 and re.search(r"^FAILED: .*took longer than", run.stdout, re.MULTILINE),
-          f"the run failed, naming its time limit (exit code {run.returncode})")
-    check(folder and "ok: LReadMode text is 'USB'" in run.stdout and "cleaning up" in run.stdout,
-          "it was stopped with the program polling and the driver waiting")
-    work = folder.group(1)
-    pids = sorted({int(pid) for pid in re.findall(r"\bpid (\d+)", run.stdout)})
-    check(len(pids) >= 5, f"the run named the processes it started: {pids}")
-    check(not [pid for pid in pids if alive(pid)], f"none of them is left: {[pid for pid in pids if alive(pid)]}")
+def leftovers(work, pids):
+    """Processes of the stopped run still alive: those it named, and any that works in its folder."""
+    named = [pid for pid in pids if alive(pid)]
     others = [int(p.name) for p in Path("/proc").iterdir()
               if p.name.isdigit() and int(p.name) != os.getpid() and alive(p.name) and mentions(p.name, work)]
-    check(not others, f"no process works in {work} (Wine processes of its prefix included): {others}")
-    check(not Path(work).exists(), f"{work} is gone")
+    return named, [pid for pid in others if pid not in named]
+
+
+def sweep(work, pids):
+    """What a failing run left, removed, so that this check leaves nothing behind either."""
+    named, others = leftovers(work, pids) if work else ([pid for pid in pids if alive(pid)], [])
+    for pid in named + others:
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except OSError:
+            pass
+    if work:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def parent(argv):
+    started = time.monotonic()
+    try:
+        run = subprocess.run([sys.executable, __file__, "--child", *argv], stdout=subprocess.PIPE, text=True,
+                             timeout=BACKSTOP_S + CLEANUP_LIMIT_S + 20)
+        output, code = run.stdout, run.returncode
+    except subprocess.TimeoutExpired as late:  # the child, past every bound, was killed
+        output, code = late.stdout or "", None
+        output = output.decode(errors="replace") if isinstance(output, bytes) else output
+    print(output, end="", flush=True)
+    print(f"the stopped run ended after {time.monotonic() - started:.1f} s")
+    folder = re.search(r"^scenario \S+ in (\S+)$", output, re.MULTILINE)
+    work = folder.group(1) if folder else None
+    pids = sorted({int(pid) for pid in re.findall(r"\bpid (\d+)", output)})
+    try:
+        check(code == 1 and re.search(r"^FAILED: .*took longer than", output, re.MULTILINE),
+              f"the run failed, naming its time limit (exit code {code})")
+        check(work and "ok: LReadMode text is 'USB'" in output and "cleaning up" in output,
+              "it was stopped with the program polling and the driver waiting")
+        check(len(pids) >= 5, f"the run named the processes it started: {pids}")
+        named, others = leftovers(work, pids)
+        check(not named, f"none of them is left: {named}")
+        check(not others, f"no process works in {work} (Wine processes of its prefix included): {others}")
+        check(not Path(work).exists(), f"{work} is gone")
+    finally:
+        sweep(work, pids)
     return 0
 
 

@@ -17,7 +17,6 @@ the radio never had.
 
 import argparse
 import os
-import signal
 import sys
 import tempfile
 import threading
@@ -26,8 +25,9 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
 
-from e2e_session import (EXPORT_FILE, STOP_SIGNALS, WINE_ENV, CheckFailed, Session, Stop,  # noqa: E402
-                         hold_signals, run_bounded, watched_labels)
+from e2e_session import (EXPORT_FILE, WINE_ENV, CheckFailed, Session, Stop,  # noqa: E402
+                         hold_signals, lf_text, run_bounded, watched_labels)
+from wine_stage import raise_on_stop_signals  # noqa: E402
 from run_e2e import boot  # noqa: E402
 
 RADIO_PORT = 3
@@ -63,11 +63,6 @@ FAULT_WINDOWS = [
 ]
 # 85 ms: past the read window, yet over before the next exchange's echo is due.
 LATE_REPLY_WINDOW = (700, 710, "fault reply-delay 85", "fault reply-delay 2")
-
-
-def lf_text(hz):
-    digits = f"{hz:010d}"
-    return f"{digits[1:4]}.{digits[4:7]},{digits[7:10]}"
 
 
 def schedule(cycles):
@@ -312,12 +307,7 @@ def main():
     for field in ("exe", "driver", "civsim", "artifacts"):
         setattr(options, field, Path(getattr(options, field)).resolve())
 
-    def stop(signum, _frame):
-        hold_signals()
-        raise Stop(f"stopped by signal {signum}")
-
-    for signum in STOP_SIGNALS:
-        signal.signal(signum, stop)
+    raise_on_stop_signals(Stop)
     template = Path(tempfile.mkdtemp(prefix="pcat-soak-prefix-"))
     options.prefix_template = template
     try:

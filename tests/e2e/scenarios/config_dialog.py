@@ -6,7 +6,7 @@ radio off, an IC-7600 answers on COM3."""
 
 import time
 
-from e2e_session import CONFIG_FILE, EXPORT_FILE, CheckFailed, centre, check, geometry
+from e2e_session import CONFIG_FILE, EXPORT_FILE, centre, check, geometry, wait_until
 
 PORTS = ["COM" + str(n) for n in range(1, 10)]
 MODELS = ["IC7800", "IC7700", "IC7600", "IC7400", "IC7200", "IC7000", "IC756PRO3", "IC756PRO2", "IC756PRO"]
@@ -45,15 +45,6 @@ def open_config(s):
     s.driver("command", "Config1")
     s.driver("wait-window", "TFConfig", "30000")
     check(s.get("TFCat", "enabled") == "0", "the main window takes no input while the dialog is up")
-
-
-def wait_for(condition, what, timeout_s=10):
-    deadline = time.monotonic() + timeout_s
-    while not condition():
-        if time.monotonic() > deadline:
-            raise CheckFailed(what)
-        time.sleep(0.1)
-    print(f"  ok: {what}", flush=True)
 
 
 def held_ports(s):
@@ -115,7 +106,7 @@ def scenario_config_dialog(s):
     s.screenshot()
     tip = s.driver_value("hover", "CBComPTT", key="tip")
     check(tip == "Only from list SetCOMs", f"the PTT selector's hint ({tip!r})")
-    s.driver("park-mouse")
+    s.park_pointer()
     # The close box: no port changes, and polling resumes on discovery's handle.
     s.driver("close", "TFConfig")
     s.wait("TFConfig", "visible", "0")
@@ -135,7 +126,7 @@ def scenario_config_ok_opens_ptt(s):
     s.driver("key", "CBComPTT", "enter")  # OK is the default button
     s.wait("TFConfig", "visible", "0")
     # Every port was closed; COM2 opened as PTT port and COM3 as CAT port.
-    wait_for(lambda: held_ports(s) == [2, 3], "COM1 let go, COM2 and COM3 held")
+    wait_until(lambda: held_ports(s) == [2, 3], "COM1 let go, COM2 and COM3 held")
     check_polling_resumes(s, 7074000, "007.074,000")
     check(s.file(CONFIG_FILE).read_bytes() == written, f"{CONFIG_FILE} is as discovery wrote it")
     # The next showing names the chosen PTT port again.
@@ -156,7 +147,7 @@ def scenario_config_ptt_without_digit(s):
     check(box.get("text") == "'X' is not a valid integer value", f"the conversion error is reported: {box}")
     s.screenshot()
     check(s.get("TFConfig", "visible") == "1", "the dialog stays open")
-    wait_for(lambda: held_ports(s) == [], "every port closed, the CAT port not reopened")
+    wait_until(lambda: held_ports(s) == [], "every port closed, the CAT port not reopened")
     s.driver("confirm-error")
     s.wait("TFConfig", "enabled", "1")
     check(s.get("TFConfig", "visible") == "1", "the dialog is still open after the report")
@@ -165,7 +156,7 @@ def scenario_config_ptt_without_digit(s):
     s.wait("CBComPTT", "text", "com2")
     s.driver("click", "BOK")
     s.wait("TFConfig", "visible", "0")
-    wait_for(lambda: held_ports(s) == [2, 3], "COM2 and COM3 held")
+    wait_until(lambda: held_ports(s) == [2, 3], "COM2 and COM3 held")
     check_polling_resumes(s, 7074000, "007.074,000")
 
 

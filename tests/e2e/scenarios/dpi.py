@@ -8,7 +8,7 @@ Wine gives every monitor the one DPI of its prefix and never tells a window
 that its DPI changed: the driver hands the windows that change, as Windows
 does when a window moves to a monitor of another DPI, and back."""
 
-from e2e_session import CheckFailed, check
+from e2e_session import SCREEN, CheckFailed, check, geometry
 
 # The design at 96 DPI: name -> (left, top, width, height, font character
 # height, sized by its text). A label sized by its text takes the width of
@@ -158,20 +158,15 @@ def check_picture_scale(s, controls, dpi):
           f"the picture at {factor}x ({PICTURE[0] * factor} x {PICTURE[1] * factor}) fits its frame {width} x {height}")
 
 
-def check_on_screen(s, window_class, screen=(1024, 768)):
-    lines = dict(s.driver("geometry", window_class))
-    left, top, width, height = (int(v) for v in lines["window"].split(","))
-    check(left >= 0 and top >= 0 and left + width <= screen[0] and top + height <= screen[1],
-          f"{window_class} ({left}, {top}, {width} x {height}) is on the {screen[0]} x {screen[1]} screen")
+def check_on_screen(s, window_class):
+    left, top, width, height = geometry(s, window_class)[0]
+    check(left >= 0 and top >= 0 and left + width <= SCREEN[0] and top + height <= SCREEN[1],
+          f"{window_class} ({left}, {top}, {width} x {height}) is on the {SCREEN[0]} x {SCREEN[1]} screen")
 
 
 def windows_at_dpi(s):
     dpi = s.dpi
-    s.install_config()
-    s.start_radio(3)
-    s.start_pcat()
-    s.wait("LF", "text", "014.150,000")
-    s.wait("LReadMode", "text", "USB")
+    s.start_polling()
     check_window(s, "TFCat", MAIN_DESIGN, dpi)
     check_on_screen(s, "TFCat")
     s.screenshot("main")
@@ -197,7 +192,7 @@ def windows_at_dpi(s):
 
 
 def outer_size(s, window_class):
-    return tuple(int(v) for v in dict(s.driver("geometry", window_class))["window"].split(","))[2:]
+    return geometry(s, window_class)[0][2:]
 
 
 def change_dpi(s, window_class, new, old):
@@ -211,10 +206,7 @@ def scenario_dpi_changes(s):
     sizeable dialog takes the size suggested with the change (here the
     outer size scaled, frame and all, while Wine's frame stays as it is at
     96 DPI, so its client area is not the design's at 192 and 144 DPI)."""
-    s.install_config()
-    s.start_radio(3)
-    s.start_pcat()
-    s.wait("LReadMode", "text", "USB")
+    s.start_polling()
     for window_class, design, open_window, close_window in [
             ("TFCat", MAIN_DESIGN, lambda: None, lambda: None),
             ("TFAbout", ABOUT_DESIGN, lambda: (s.driver("command", "About1"), s.driver("about")),

@@ -9,7 +9,8 @@ import functools
 import shutil
 import time
 
-from e2e_session import CONFIG_FILE, CONFIG_FIXTURES, EXPORT_FILE, CheckFailed, check, read_hex_fixture
+from e2e_session import (CONFIG_FILE, CONFIG_FIXTURES, EXPORT_FILE, check, lf_text, read_hex_fixture,
+                         wait_until)
 
 NO_REPLY_BOX = "Проверьте подключение интерфейсного блока!  Возможно выключен трансивер! (WriteReadCom)"
 NO_TRANSCEIVER_BOX = ("Проверьте подключение интерфейсного блока!!!  Возможно выключен трансивер или не включен "
@@ -40,15 +41,6 @@ def requests_sent(s, port, request):
 
 def radio_output(s, port):
     return b"".join(data for _, direction, data in s.radio_log(port) if direction == "->")
-
-
-def wait_until(condition, what, timeout_s=30):
-    deadline = time.monotonic() + timeout_s
-    while not condition():
-        if time.monotonic() > deadline:
-            raise CheckFailed(f"{what}: not within {timeout_s} s")
-        time.sleep(0.1)
-    print(f"  ok: {what}", flush=True)
 
 
 # The box and the program's end.
@@ -112,12 +104,6 @@ def spilled_frequency_replies(s, port):
         spilled += bool(before) and before[-1] == MODE_REQUEST
         start = out.find(FREQUENCY_REPLY, start + 1)
     return spilled
-
-
-def lf_text(hz):
-    """The frequency as LF shows it: 14150000 shows 014.150,000."""
-    digits = f"{hz:010d}"
-    return f"{digits[1:4]}.{digits[4:7]},{digits[7:10]}"
 
 
 def export_field(hz):
