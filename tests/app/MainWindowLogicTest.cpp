@@ -24,13 +24,7 @@ class MainWindowLogicTest : public CoreFixture {
  protected:
   void StartPolling() {
     bus.AddRadio(kCatPort);
-    app.CBComCAT = "COM3";
-    app.CivAddress = 0x7A;
-    OpenCatPort(app);
-    app.ReadFreqEnabled = 1;
-    app.ReadModeEnabled = 1;
-    app.CatActive = 1;
-    app.PollEnabled = 1;
+    test::StartPolling(app, "COM3");
   }
   // One timer tick, then the rest of the 100 ms interval passes.
   void Tick() {

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "CoreFixture.h"
+#include "ProgramMessages.h"
 #include "config/ConfigTable.h"
 
 namespace pcat {
@@ -16,10 +17,8 @@ using test::WriteBytes;
 
 using Table = std::array<Text, kConfigEntryCount>;
 
-const Text kNoTransceiver = Cp1251FromUtf8(
-    "Проверьте подключение интерфейсного блока!!!  "
-    "Возможно выключен трансивер или не включен в список подключаемых!!! (TestComP)");
-const Text kReadFailed = Cp1251FromUtf8("Ошибка ввода/вывода!  Перезагрузите программу! (ReadCatFile)");
+const Text& kNoTransceiver = test::kNoTransceiverMessage;
+const Text& kReadFailed = test::kReadFailedMessage;
 
 // The record written at start, before any frequency has been decoded.
 const std::string kStartExportRecord{

@@ -2,7 +2,7 @@
 // writer with an unchanged key. Prints figures; asserts nothing about speed.
 #include <benchmark/benchmark.h>
 
-#include "CoreFixture.h"
+#include "ProgramUnderTest.h"
 #include "export/ExportFile.h"
 #include "link/PollCycle.h"
 #include "link/SerialLink.h"
@@ -10,22 +10,11 @@
 namespace pcat {
 namespace {
 
-// A fresh program state on the virtual bus, in a temporary program directory.
-struct BenchProgram {
-  test::TempDir dir;
-  test::VirtualBus bus;
-  test::RecordingUi ui;
-  AppState app{bus, ui, dir.path()};
-};
-
 void BM_PollCycle(benchmark::State& state) {
-  BenchProgram program;
+  test::ProgramUnderTest program;
   AppState& app = program.app;
   program.bus.AddRadio(1);
-  app.CBComCAT = "COM1";
-  OpenCatPort(app);
-  app.CivAddress = 0x7A;
-  app.ReadFreqEnabled = app.ReadModeEnabled = app.CatActive = 1;
+  test::StartPolling(app, "COM1");
   WriteExportFile(app);
   for (auto _ : state) {
     PollCycle(app);
@@ -36,7 +25,7 @@ void BM_PollCycle(benchmark::State& state) {
 BENCHMARK(BM_PollCycle);
 
 void BM_WriteExportFileUnchangedKey(benchmark::State& state) {
-  BenchProgram program;
+  test::ProgramUnderTest program;
   AppState& app = program.app;
   app.FreqText = "14150";
   app.ModeChar = '1';
@@ -47,7 +36,7 @@ void BM_WriteExportFileUnchangedKey(benchmark::State& state) {
 BENCHMARK(BM_WriteExportFileUnchangedKey);
 
 void BM_WriteExportFileChangedKey(benchmark::State& state) {
-  BenchProgram program;
+  test::ProgramUnderTest program;
   AppState& app = program.app;
   app.ModeChar = '1';
   app.FilterChar = '1';

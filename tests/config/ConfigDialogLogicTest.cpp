@@ -23,12 +23,8 @@ const Text kFrequencyShown = "014.150,000";
 // leaves them open. The program has been polling as the start-up leaves it,
 // with CAT ON or OFF. The menu item runs as the frontend runs it, and what the
 // user does in the dialog runs while it is up.
-class DialogRun {
+class DialogRun : public test::ProgramUnderTest {
  public:
-  test::TempDir dir;
-  test::VirtualBus bus;
-  test::RecordingUi ui;
-  AppState app{bus, ui, dir.path()};
   // What discovery left, taken when the dialog came up.
   Table tableShown{};
   std::string fileShown;
@@ -77,8 +73,8 @@ class DialogRun {
     }
     return open;
   }
-  Text ConfigFileBytes() const { return ReadBytes(test::ConfigFileIn(dir.path())); }
-  Text ExportFileBytes() const { return ReadBytes(test::ExportFileIn(dir.path())); }
+  Text ConfigFileBytes() const { return ReadBytes(ConfigFile()); }
+  Text ExportFileBytes() const { return ReadBytes(ExportFile()); }
   // Bytes the program puts on the CAT port in one timer tick.
   std::size_t BytesSentInOneTick() {
     const std::size_t before = bus.Port(kCatPort).written.size();

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "CoreFixture.h"
+#include "ProgramMessages.h"
 
 namespace pcat {
 namespace {
@@ -14,8 +15,8 @@ using test::CoreFixture;
 using test::ReadBytes;
 using test::WriteBytes;
 
-const Text kReadFailed = Cp1251FromUtf8("Ошибка ввода/вывода!  Перезагрузите программу! (ReadCatFile)");
-const Text kWriteFailed = Cp1251FromUtf8("Ошибка ввода/вывода!!!");
+const Text& kReadFailed = test::kReadFailedMessage;
+const Text& kWriteFailed = test::kWriteFailedMessage;
 
 std::string Record(const std::string& lengthByteAndText) {
   std::string record = lengthByteAndText;

@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 #include "CoreFixture.h"
+#include "ProgramMessages.h"
 #include "config/ConfigTable.h"
 
 namespace pcat {
@@ -16,9 +15,8 @@ using test::CoreFixture;
 using test::ReadBytes;
 using test::WriteBytes;
 
-const Text kNoTransceiver = Cp1251FromUtf8(
-    "Проверьте подключение интерфейсного блока!!!  "
-    "Возможно выключен трансивер или не включен в список подключаемых!!! (TestComP)");
+using test::ReadHexFixture;
+const Text& kNoTransceiver = test::kNoTransceiverMessage;
 
 // The addresses of the ten tries, in order.
 const std::uint8_t kTryAddresses[] = {0x6A, 0x74, 0x7A, 0x66, 0x76, 0x70, 0x6E, 0x64, 0x5C, 0x48};
@@ -28,19 +26,6 @@ Bytes ProbeFrames(int tries) {
   Bytes bytes;
   for (int k = 0; k < tries; ++k) {
     bytes.insert(bytes.end(), {0xFE, 0xFE, kTryAddresses[k], 0xE0, 0x03, 0xFD});
-  }
-  return bytes;
-}
-
-// A hex fixture: the hex digits before '#' on each line.
-std::string ReadHexFixture(const std::string& name) {
-  std::ifstream in(std::string(PCAT_CONFIG_FIXTURES) + "/" + name);
-  EXPECT_TRUE(in) << name;
-  std::string bytes, line;
-  while (std::getline(in, line)) {
-    std::istringstream hex(line.substr(0, line.find('#')));
-    std::string pair;
-    while (hex >> pair) bytes.push_back(static_cast<char>(std::stoi(pair, nullptr, 16)));
   }
   return bytes;
 }
@@ -197,7 +182,7 @@ TEST_F(DiscoveryTest, ProbeRejectsAReplyFailingAnyOneOfItsChecks) {
   } cases[] = {
       {"echo and answer as they should be", {}, true},
       {"bytes not looked at: the echo's source, command and end, the answer's destination, command, data and end",
-       {{3, 0x00}, {4, 0x00}, {5, 0x00}, {8, 0x00}, {10, 0x00}, {11, 0x00}, {16, 0xFE}}, true},
+       {{3, 0x00}, {4, 0x00}, {5, 0x00}, {8, 0x00}, {10, 0x00}, {11, 0xFF}, {16, 0xFE}}, true},
       {"echo's first byte", {{0, 0xFD}}, false},
       {"echo's second byte", {{1, 0x00}}, false},
       {"echo's address", {{2, 0x10}}, false},
@@ -358,7 +343,7 @@ TEST_F(DiscoveryTest, FileWriteFailureIsReportedAndTheCatPortStillOpens) {
   bus.AddRadio(6, {.address = 0x7A});
 
   EXPECT_TRUE(TestComP(app));
-  EXPECT_EQ(ui.errorBoxes, std::vector<Text>{Cp1251FromUtf8("Ошибка ввода/вывода!!!")});
+  EXPECT_EQ(ui.errorBoxes, std::vector<Text>{test::kWriteFailedMessage});
   EXPECT_EQ(ui.quitRequests, 0);
   EXPECT_FALSE(FileExists(ConfigFile())) << "the next start runs discovery";
   EXPECT_EQ(app.CatPortNo, 6);

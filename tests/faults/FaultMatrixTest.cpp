@@ -11,6 +11,7 @@
 #include <string>
 
 #include "CoreFixture.h"
+#include "ProgramMessages.h"
 #include "app/MainWindowLogic.h"
 #include "config/ConfigTable.h"
 
@@ -19,12 +20,9 @@ namespace {
 
 using namespace std::string_literals;
 
-const Text kNoReply = Cp1251FromUtf8(
-    "Проверьте подключение интерфейсного блока!  Возможно выключен трансивер! (WriteReadCom)");
-const Text kNoTransceiver = Cp1251FromUtf8(
-    "Проверьте подключение интерфейсного блока!!!  "
-    "Возможно выключен трансивер или не включен в список подключаемых!!! (TestComP)");
-const Text kReadFailed = Cp1251FromUtf8("Ошибка ввода/вывода!  Перезагрузите программу! (ReadCatFile)");
+const Text& kNoReply = test::kNoReplyMessage;
+const Text& kNoTransceiver = test::kNoTransceiverMessage;
+const Text& kReadFailed = test::kReadFailedMessage;
 
 constexpr std::int64_t kRadioHz = 14'150'000;
 
@@ -44,8 +42,8 @@ std::string ConfigBytes(const std::map<int, Text>& changes) {
   return bytes;
 }
 
-// What a discovery that found the IC-7600 on COM3 leaves, and the file a
-// user has after it.
+// What a discovery that found the IC-7600 on COM3 alone leaves, and the file
+// a user has after it.
 const std::string kIc7600OnCom3 = ConfigBytes({{3, "yCOM3      CAT"}, {12, "yIC7600      z"}});
 
 std::string ReplaceRecord(std::string bytes, int index, const std::string& record) {
@@ -106,11 +104,7 @@ struct FaultCase {
   FileOutcome config, exportFile;
 };
 
-struct Scene {
-  test::TempDir dir;
-  test::VirtualBus bus;
-  test::RecordingUi ui;
-  AppState app{bus, ui, dir.path()};
+struct Scene : test::ProgramUnderTest {
   std::optional<test::HeldByAnotherProgram> held;
   int tick = 0;
   int stopTick = -1;
@@ -119,8 +113,6 @@ struct Scene {
   std::set<Text> modeLabels{"Mode"};
 
   sim::RadioModel& Radio() { return bus.Radio(3); }
-  std::filesystem::path ConfigFile() const { return test::ConfigFileIn(dir.path()); }
-  std::filesystem::path ExportFile() const { return test::ExportFileIn(dir.path()); }
   void NoteRadioValues() {
     if (!bus.Port(3).radio) return;
     frequencyLabels.insert(FrequencyLabelOf(Radio().settings().frequencyHz));

@@ -3,8 +3,6 @@
 // the first export record, and one poll cycle when polling came on.
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "FuzzSupport.h"
@@ -14,28 +12,13 @@
 #include "core/AppState.h"
 #include "core/Caption.h"
 
-namespace pcat::fuzz {
-namespace {
-
-std::string FileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-}  // namespace
-}  // namespace pcat::fuzz
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace pcat;
   using fuzz::Require;
-  const fuzz::ProgramDir& dir = fuzz::ProgramDir::Get();
-  dir.Clear();
+  const std::filesystem::path& dir = fuzz::FreshProgramDir();
   const std::string contents(reinterpret_cast<const char*>(data), size);
-  const auto configFile = ConfigFilePath(dir.path());
-  {
-    std::ofstream out(configFile, std::ios::binary);
-    out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-  }
+  const std::filesystem::path configFile = test::ConfigFileIn(dir);
+  test::WriteBytes(configFile, contents);
   // The same ports every time: a port with nothing on it, an IC-7600, and a
   // spare that a PTT entry may name.
   test::VirtualBus bus;
@@ -43,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bus.AddRadio(3);
   bus.AddPort(8);
   test::RecordingUi ui;
-  AppState app(bus, ui, dir.path());
+  AppState app(bus, ui, dir);
 
   RunEventHandler(app, [&] { FormShow(app); });
 
@@ -61,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(ui.caption == MainCaption(app), "the caption follows the link selection");
   }
   // Only discovery writes the configuration file; the reader leaves it as it was.
-  if (!discovered && ui.errorBoxes.empty()) Require(fuzz::FileBytes(configFile) == contents, "file untouched");
+  if (!discovered && ui.errorBoxes.empty()) Require(test::ReadBytes(configFile) == contents, "file untouched");
 
   if (app.PollEnabled == 1) {
     RunEventHandler(app, [&] { Timer1Timer(app); });

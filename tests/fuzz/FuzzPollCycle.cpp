@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "RecordingUi.h"
+#include "ProgramUnderTest.h"
 #include "app/MainWindowLogic.h"
 #include "core/AppState.h"
 #include "export/ExportFile.h"
@@ -77,7 +77,7 @@ void CheckAfterTick(const AppState& app, const test::RecordingUi& ui) {
     // The fatal stop: once, with both files gone and the link off.
     Require(ui.errorBoxes.size() == 1 && ui.quitRequests == 1, "one fatal stop");
     Require(app.CatActive == 0, "the stop switches the link off");
-    Require(!FileExists(ExportFilePath(app.programDir)), "the stop deletes the export file");
+    Require(!FileExists(test::ExportFileIn(app.programDir)), "the stop deletes the export file");
   }
 }
 
@@ -86,26 +86,19 @@ void CheckAfterTick(const AppState& app, const test::RecordingUi& ui) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace pcat;
-  const fuzz::ProgramDir& dir = fuzz::ProgramDir::Get();
-  dir.Clear();
+  const std::filesystem::path& dir = fuzz::FreshProgramDir();
   fuzz::ScriptedLine line({data, size});
   test::RecordingUi ui;
-  AppState app(line, ui, dir.path());
+  AppState app(line, ui, dir);
   // The state the start-up leaves: IC-7600 on COM1, the start record written.
-  app.CBComCAT = "COM1";
-  OpenCatPort(app);
-  app.CivAddress = 0x7A;
-  app.ReadFreqEnabled = 1;
-  app.ReadModeEnabled = 1;
+  test::StartPolling(app, "COM1");
   WriteExportFile(app);
-  app.CatActive = 1;
-  app.PollEnabled = 1;
 
   for (int tick = 0; tick < fuzz::kMostTicks && !line.Exhausted(); ++tick) {
     RunEventHandler(app, [&] { Timer1Timer(app); });
     fuzz::CheckAfterTick(app, ui);
   }
-  const auto exportFile = ExportFilePath(dir.path());
+  const std::filesystem::path exportFile = test::ExportFileIn(dir);
   if (FileExists(exportFile)) {
     const auto bytes = std::filesystem::file_size(exportFile);
     fuzz::Require(bytes >= 38 && bytes <= 48, "export record of 38 to 48 bytes");

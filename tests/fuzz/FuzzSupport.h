@@ -7,9 +7,8 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
-#include "core/ProgramFiles.h"
+#include "TestFiles.h"
 #include "text/TextHelpers.h"
 
 namespace pcat::fuzz {
@@ -21,32 +20,15 @@ inline void Require(bool holds, const char* rule) {
   std::abort();
 }
 
-// One directory per process under $TMPDIR, removed at a normal exit.
-class ProgramDir {
- public:
-  static ProgramDir& Get() {
-    static ProgramDir dir;
-    return dir;
-  }
-  const std::filesystem::path& path() const { return path_; }
-  // Each input starts with neither file present.
-  void Clear() const {
-    std::error_code ignored;
-    std::filesystem::remove(ConfigFilePath(path_), ignored);
-    std::filesystem::remove(ExportFilePath(path_), ignored);
-  }
-
- private:
-  ProgramDir() {
-    path_ = std::filesystem::temp_directory_path() / ("pcat-fuzz-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(path_);
-  }
-  ~ProgramDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::filesystem::path path_;
-};
+// One program directory per process, removed at a normal exit; each input
+// starts in it with neither file present.
+inline const std::filesystem::path& FreshProgramDir() {
+  static const test::TempDir dir;
+  std::error_code ignored;
+  std::filesystem::remove(test::ConfigFileIn(dir.path()), ignored);
+  std::filesystem::remove(test::ExportFileIn(dir.path()), ignored);
+  return dir.path();
+}
 
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 

@@ -184,10 +184,9 @@ TEST(DecodeMode, ModeAndFilterTables) {
       {0, 0, 0x12, 0x02, "PSK", 0, '2'},
   };
   for (const auto& c : cases) {
-    test::TempDir dir;
-    test::VirtualBus bus;
-    test::RecordingUi ui;
-    AppState app(bus, ui, dir.path());
+    test::ProgramUnderTest program;
+    AppState& app = program.app;
+    const test::RecordingUi& ui = program.ui;
     app.ModeChar = c.startMode;
     app.FilterChar = c.startFilter;
     const sim::Bytes reply{0xFE, 0xFE, 0xE0, 0x7A, 0x04, c.mode, c.filter, 0xFD};
@@ -208,10 +207,9 @@ TEST(DecodeMode, FrameTestChecksEachOfItsBytes) {
   const test::ByteChanges cases[] = {{}, {{11, 0x00}}, {{12, 0xFD}}, {{15, 0x03}}, {{18, 0x00}}};
   for (const test::ByteChanges& spoilt : cases) {
     const int position = spoilt.empty() ? -1 : spoilt[0].first;
-    test::TempDir dir;
-    test::VirtualBus bus;
-    test::RecordingUi ui;
-    AppState app(bus, ui, dir.path());
+    test::ProgramUnderTest program;
+    AppState& app = program.app;
+    const test::RecordingUi& ui = program.ui;
     const sim::Bytes reply = test::Changed(good, spoilt);
     std::copy(reply.begin(), reply.end(), app.RxBuffer.begin());
     DecodeMode(app);

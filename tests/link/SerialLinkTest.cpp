@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "CoreFixture.h"
+#include "ProgramMessages.h"
 
 namespace pcat {
 namespace {
@@ -316,8 +317,7 @@ TEST_P(FatalStopTest, TwentySecondUnansweredFrequencyExchangeStopsTheProgram) {
   Exchange(civ::kCmdReadFrequency);
 
   ASSERT_EQ(ui.errorBoxes.size(), 1u);
-  EXPECT_EQ(ui.errorBoxes[0], Cp1251FromUtf8("Проверьте подключение интерфейсного блока!  "
-                                             "Возможно выключен трансивер! (WriteReadCom)"));
+  EXPECT_EQ(ui.errorBoxes[0], test::kNoReplyMessage);
   // The box comes before the deletions and the end request: a quit request
   // already waiting would close a Win32 message box at once.
   EXPECT_EQ(pollEnabledDuringBox, 0);

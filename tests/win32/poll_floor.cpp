@@ -25,53 +25,43 @@
 #include <string>
 
 #include "core/CivProtocol.h"
+#include "link/SerialLink.h"
+#include "link/win32/Win32CommApi.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The link's line settings and time-outs: 9600 8N2, binary mode only,
-// reads and writes bounded by 70 ms.
-HANDLE OpenLinkPort(const char* name) {
-  const HANDLE port = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (port == INVALID_HANDLE_VALUE) return port;
-  DCB dcb{};
-  dcb.DCBlength = sizeof(dcb);
-  COMMTIMEOUTS timeouts{MAXDWORD, 0, 70, 0, 70};
-  if (!SetupComm(port, 2048, 2048) || !GetCommState(port, &dcb)) {
-    CloseHandle(port);
+// Set up by the link's own routines (queue sizes, line settings, time-outs),
+// so the floor's line is the program's whatever they say; the exchanges then
+// use the bare handle. The port stays open until the process ends.
+HANDLE OpenLinkPort(pcat::CommApi& comm, const char* name) {
+  const pcat::CommHandle port = pcat::OpenPortByName(comm, name);
+  if (port == pcat::kNoHandle || port == pcat::kInvalidHandle) return INVALID_HANDLE_VALUE;
+  pcat::CommState state;
+  bool ready = comm.SetupComm(port, pcat::kQueueSize, pcat::kQueueSize) && comm.GetCommState(port, state);
+  if (ready) pcat::ApplyLineSettings(state);
+  ready = ready && comm.SetCommState(port, state) && comm.SetCommTimeouts(port, pcat::LinkTimeouts());
+  if (!ready) {
+    comm.CloseHandle(port);
     return INVALID_HANDLE_VALUE;
   }
-  // Binary mode on, every other flag off; the rest of the record as read.
-  dcb.fBinary = TRUE;
-  dcb.fParity = dcb.fOutxCtsFlow = dcb.fOutxDsrFlow = dcb.fDsrSensitivity = FALSE;
-  dcb.fTXContinueOnXoff = dcb.fOutX = dcb.fInX = dcb.fErrorChar = dcb.fNull = dcb.fAbortOnError = FALSE;
-  dcb.fDtrControl = DTR_CONTROL_DISABLE;
-  dcb.fRtsControl = RTS_CONTROL_DISABLE;
-  dcb.BaudRate = 9600;
-  dcb.ByteSize = 8;
-  dcb.Parity = NOPARITY;
-  dcb.StopBits = TWOSTOPBITS;
-  if (!SetCommState(port, &dcb) || !SetCommTimeouts(port, &timeouts)) {
-    CloseHandle(port);
-    return INVALID_HANDLE_VALUE;
-  }
-  return port;
+  return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(port));
 }
 
 class Exchanges {
  public:
   explicit Exchanges(HANDLE port) : port_(port) {}
 
-  // One write of `size` bytes and one read of up to 32; true when the read
-  // brought at least the echo back.
-  bool Run(const std::uint8_t* frame, DWORD size) {
+  // One write of the frame and one read of up to 32 bytes; true when the
+  // read brought at least the echo back.
+  bool Run(const pcat::Text& frame) {
+    const DWORD size = static_cast<DWORD>(frame.size());
     const Clock::time_point start = Clock::now();
     std::uint8_t rx[pcat::civ::kRxBufferSize] = {};
     DWORD written = 0;
     DWORD read = 0;
-    WriteFile(port_, frame, size, &written, nullptr);
+    WriteFile(port_, frame.data(), size, &written, nullptr);
     ReadFile(port_, rx, sizeof rx, &read, nullptr);
     millis_ += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     ++count_;
@@ -97,17 +87,15 @@ void AwaitTick() {
 
 int Poll(HANDLE port, int cycles, std::uint8_t address, bool onTimer) {
   using namespace pcat::civ;
-  const std::uint8_t readFrequency[kRequestFrameSize] = {kPreamble, kPreamble, address, kControllerAddress,
-                                                         kCmdReadFrequency, kEndOfMessage};
-  const std::uint8_t readMode[kRequestFrameSize] = {kPreamble, kPreamble, address, kControllerAddress,
-                                                    kCmdReadMode, kEndOfMessage};
+  const pcat::Text readFrequency = pcat::RequestFrame(address, kCmdReadFrequency);
+  const pcat::Text readMode = pcat::RequestFrame(address, kCmdReadMode);
   Exchanges exchanges(port);
   bool allEchoed = true;
   if (onTimer) SetTimer(nullptr, 0, 100, nullptr);
   for (int i = 0; i < cycles; ++i) {
     if (onTimer) AwaitTick();
-    allEchoed &= exchanges.Run(readFrequency, kRequestFrameSize);
-    allEchoed &= exchanges.Run(readMode, kRequestFrameSize);
+    allEchoed &= exchanges.Run(readFrequency);
+    allEchoed &= exchanges.Run(readMode);
   }
   exchanges.Report("poll");
   return allEchoed ? 0 : 1;
@@ -119,9 +107,8 @@ int Probe(HANDLE port, int tries, std::uint8_t address, std::uint8_t lastAddress
   bool allEchoed = true;
   for (int i = 0; i < tries; ++i) {
     const std::uint8_t to = i == tries - 1 ? lastAddress : address;
-    const std::uint8_t probe[kProbeFrameSize] = {kPreamble, kPreamble, to, kControllerAddress, kCmdReadFrequency,
-                                                 kEndOfMessage};
-    allEchoed &= exchanges.Run(probe, kProbeFrameSize);
+    // The probe is the request's first six bytes, as discovery sends it.
+    allEchoed &= exchanges.Run(pcat::RequestFrame(to, kCmdReadFrequency).substr(0, kProbeFrameSize));
   }
   exchanges.Report("probe");
   return allEchoed ? 0 : 1;
@@ -143,7 +130,8 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   const int count = std::atoi(argv[3]);
   if ((command != "poll" && command != "probe") || count <= 0) return Usage();
-  const HANDLE port = OpenLinkPort(argv[2]);
+  pcat::Win32CommApi comm;
+  const HANDLE port = OpenLinkPort(comm, argv[2]);
   if (port == INVALID_HANDLE_VALUE) {
     std::fprintf(stderr, "poll_floor: %s does not open\n", argv[2]);
     return 1;
@@ -152,7 +140,6 @@ int main(int argc, char** argv) {
   const bool onTimer = argc > 5 && std::string(argv[5]) == "timer";
   const int result = command == "poll" ? Poll(port, count, address, onTimer)
                                        : Probe(port, count, address, argc > 5 ? Address(argv[5]) : address);
-  CloseHandle(port);
   std::fflush(stdout);
   return result;
 }
