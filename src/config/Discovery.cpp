@@ -37,17 +37,19 @@ std::array<std::uint8_t, civ::kProbeFrameSize> ProbeFrame(std::uint8_t address) 
 // Bytes 0..5 are the interface's echo; the answer starts at byte 6 and
 // names its sender at byte 9, which must be the address just asked.
 bool IsProbeAnswered(const AppState& app) {
+  using namespace civ::probe;
   const auto& rx = app.RxBuffer;
-  return rx[2] == rx[9] && rx[0] == civ::kPreamble && rx[1] == civ::kPreamble && rx[6] == civ::kPreamble &&
-         rx[7] == civ::kPreamble;
+  return rx[kEchoAddress] == rx[kAnswerSender] && rx[kEchoPreamble1] == civ::kPreamble &&
+         rx[kEchoPreamble2] == civ::kPreamble && rx[kAnswerPreamble1] == civ::kPreamble &&
+         rx[kAnswerPreamble2] == civ::kPreamble;
 }
 
-Text MarkedAsOpened(const Text& entry) { return "y" + MidText(entry, 2, kConfigEntryMaxLength - 1); }
+Text MarkedAsOpened(const Text& entry) { return Text(kMarkYes) + MidText(entry, 2, kConfigEntryMaxLength - 1); }
 
 void ResetLinkSelection(AppState& app) {
-  app.CBComCAT = "No";
-  app.CBTrans = "No";
-  app.CBComPTT = "CAT";
+  app.CBComCAT = kNoPort;
+  app.CBTrans = kNoModel;
+  app.CBComPTT = kNoPttPort;
   app.ListBoxCom.clear();
 }
 
@@ -56,7 +58,7 @@ void AcceptModel(AppState& app, int portNo, const KnownModel& model) {
   app.CBTrans = model.name;
   // 2. The port gets the CAT role.
   Text& portEntry = app.ConfigTable[portNo];
-  portEntry = LeftText(portEntry, 11) + "CAT";
+  portEntry = LeftText(portEntry, kKeptBeforeCatRole) + Text(kCatRole);
   // 3. The model entry is marked.
   app.ConfigTable[model.entry] = MarkedAsOpened(app.ConfigTable[model.entry]);
   // 4. The CAT port.
@@ -90,7 +92,7 @@ PortOutcome TryPort(AppState& app, int portNo) {
   // 7. Time-outs; the result is not tested.
   comm.SetCommTimeouts(app.PortHandles[portNo], LinkTimeouts());
   // 8. Probe until a model is found.
-  if (app.CBTrans == "No") ProbeTransceiver(app);
+  if (app.CBTrans == kNoModel) ProbeTransceiver(app);
   // 9. List the port.
   app.ListBoxCom.push_back(app.ProbePortName);
   return PortOutcome::Listed;
@@ -121,7 +123,7 @@ bool TestComP(AppState& app) {
   // 5. Caption.
   app.ui.SetCaption(MainCaption(app));
   // 6. No transceiver: the program ends.
-  if (app.CBComCAT == "No") {
+  if (app.CBComCAT == kNoPort) {
     FatalStop(app, kNoTransceiverMessage);
     return false;
   }
@@ -136,7 +138,7 @@ void ProbeTransceiver(AppState& app) {
   const int portNo = TextToInt(MidText(app.ProbePortName, 4, 1));
   const CommHandle handle = app.PortHandles[portNo];
   std::uint32_t transferred = 0;
-  for (const KnownModel& model : kKnownModels) {
+  for (const KnownModel& model : kFirstPassModels) {
     // 1. Clear the buffer.
     app.RxBuffer.fill(0);
     // 2. The address of this try.

@@ -8,13 +8,13 @@
 
 #include "core/CivProtocol.h"
 #include "core/CommApi.h"
+#include "core/ConfigLayout.h"
 #include "core/ProgramFiles.h"
 #include "core/Ui.h"
 #include "text/TextHelpers.h"
 
 namespace pcat {
 
-inline constexpr int kConfigEntryCount = 160;
 inline constexpr int kPortCount = 9;  // COM1..COM9
 
 struct AppState {
@@ -42,9 +42,9 @@ struct AppState {
 
   // Configuration table and link selection (the dialog's selectors).
   std::array<Text, kConfigEntryCount> ConfigTable{};
-  Text CBComCAT = "No";
-  Text CBComPTT = "CAT";
-  Text CBTrans = "No";
+  Text CBComCAT{kNoPort};
+  Text CBComPTT{kNoPttPort};
+  Text CBTrans{kNoModel};
   std::uint8_t CivAddress = 0;
   std::vector<Text> ListBoxCom;
   Text ProbePortName;

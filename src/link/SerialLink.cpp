@@ -102,9 +102,12 @@ void CloseAllPorts(AppState& app) {
 }
 
 bool IsUnansweredFrequencyExchange(const AppState& app) {
+  using namespace civ::rx;
   const auto& rx = app.RxBuffer;
-  return rx[0] == civ::kPreamble && rx[1] == civ::kPreamble && rx[4] == civ::kCmdReadFrequency &&
-         rx[5] == civ::kEndOfMessage && rx[11] == 0 && rx[12] == 0 && rx[15] == 0 && rx[21] == 0;
+  return rx[kEchoPreamble1] == civ::kPreamble && rx[kEchoPreamble2] == civ::kPreamble &&
+         rx[kEchoCommand] == civ::kCmdReadFrequency && rx[kEchoEnd] == civ::kEndOfMessage &&
+         rx[kReplyPreamble1] == 0 && rx[kReplyPreamble2] == 0 && rx[kReplyCommand] == 0 &&
+         rx[kFrequencyReplyEnd] == 0;
 }
 
 void WriteReadCom(AppState& app) {

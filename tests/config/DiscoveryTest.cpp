@@ -18,15 +18,13 @@ using test::WriteBytes;
 using test::ReadHexFixture;
 const Text& kNoTransceiver = test::kNoTransceiverMessage;
 
-// The addresses of the ten tries, in order.
-const std::uint8_t kTryAddresses[] = {0x6A, 0x74, 0x7A, 0x66, 0x76, 0x70, 0x6E, 0x64, 0x5C, 0x48};
+// The address of try k (from 1) on a port.
+std::uint8_t TryAddress(int k) { return kFirstPassModels[k - 1].address; }
 
 // The 6-byte probe frames of the first `tries` tries, back to back.
 Bytes ProbeFrames(int tries) {
   Bytes bytes;
-  for (int k = 0; k < tries; ++k) {
-    bytes.insert(bytes.end(), {0xFE, 0xFE, kTryAddresses[k], 0xE0, 0x03, 0xFD});
-  }
+  for (int k = 1; k <= tries; ++k) bytes.insert(bytes.end(), {0xFE, 0xFE, TryAddress(k), 0xE0, 0x03, 0xFD});
   return bytes;
 }
 
@@ -153,7 +151,7 @@ TEST_F(DiscoveryTest, ProbeAcceptance) {
     const bool found = TestComP(state);
     EXPECT_EQ(found, c.model != nullptr) << c.what;
     EXPECT_EQ(freshBus.Port(1).written, ProbeFrames(c.tries)) << c.what;
-    EXPECT_EQ(state.CivAddress, kTryAddresses[c.tries - 1]) << c.what;
+    EXPECT_EQ(state.CivAddress, TryAddress(c.tries)) << c.what;
     if (c.model) {
       EXPECT_EQ(state.CBTrans, c.model) << c.what;
       EXPECT_EQ(state.CBComCAT, "COM1") << c.what;
@@ -165,7 +163,7 @@ TEST_F(DiscoveryTest, ProbeAcceptance) {
     }
     // At most one model entry is marked.
     int marked = 0;
-    for (const KnownModel& model : kKnownModels) marked += state.ConfigTable[model.entry][0] == 'y';
+    for (const KnownModel& model : kFirstPassModels) marked += state.ConfigTable[model.entry][0] == 'y';
     EXPECT_EQ(marked, c.model ? 1 : 0) << c.what;
   }
 }
@@ -206,7 +204,7 @@ TEST_F(DiscoveryTest, ProbeRejectsAReplyFailingAnyOneOfItsChecks) {
     EXPECT_EQ(TestComP(state), c.accepted);
     const int tries = c.accepted ? 1 : 10;
     EXPECT_EQ(freshBus.Port(1).written, ProbeFrames(tries));
-    EXPECT_EQ(state.CivAddress, kTryAddresses[tries - 1]);
+    EXPECT_EQ(state.CivAddress, TryAddress(tries));
     EXPECT_EQ(state.CBTrans, c.accepted ? "IC7800" : "No");
     EXPECT_EQ(state.CBComCAT, c.accepted ? "COM1" : "No");
   }

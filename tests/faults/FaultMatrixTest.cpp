@@ -8,12 +8,14 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 #include "CoreFixture.h"
 #include "ProgramMessages.h"
 #include "app/MainWindowLogic.h"
 #include "config/ConfigTable.h"
+#include "core/Modes.h"
 
 namespace pcat {
 namespace {
@@ -66,10 +68,11 @@ Text FrequencyLabelOf(std::int64_t hz) {
   return label;
 }
 
-Text ModeLabelOf(std::uint8_t mode) {
-  static const std::map<std::uint8_t, Text> kShown{{0x00, "LSB"}, {0x01, "USB"},  {0x02, "AM"},
-                                                   {0x03, "CW"},  {0x04, "RTTY"}, {0x05, "FM"}};
-  return kShown.at(mode);
+Text ModeLabelOf(std::uint8_t code) {
+  for (const Mode& mode : kModes) {
+    if (mode.code == code) return Text(mode.label);
+  }
+  throw std::out_of_range("no mode " + std::to_string(code));
 }
 
 // What a file holds at the end of a case.
