@@ -118,7 +118,7 @@ TEST(CivsimOptions, InvalidCommandLinesAreRejectedWithTheReason) {
   }
 }
 
-TEST(CivsimOptions, HelpWinsOverTheRestButNotOverAnEarlierError) {
+TEST(CivsimOptions, HelpAndTablesWinOverTheRestButNotOverAnEarlierError) {
   const struct {
     Args args;
     Outcome outcome;
@@ -127,6 +127,8 @@ TEST(CivsimOptions, HelpWinsOverTheRestButNotOverAnEarlierError) {
       {{"-h"}, Outcome::Help},
       {{"--freq", "7074000", "-h", "--frobnicate"}, Outcome::Help},
       {{"--frobnicate", "--help"}, Outcome::Error},
+      {{"--tables"}, Outcome::Tables},
+      {{"--model", "IC1234", "--tables"}, Outcome::Error},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Joined(c.args));

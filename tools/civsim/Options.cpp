@@ -36,6 +36,11 @@ std::string Help(ParsedCommandLine& p, std::string_view) {
   return "";
 }
 
+std::string Tables(ParsedCommandLine& p, std::string_view) {
+  p.outcome = ParsedCommandLine::Outcome::Tables;
+  return "";
+}
+
 std::string Model(ParsedCommandLine& p, std::string_view value) {
   const KnownModel* model = FindModel(value);
   if (!model) return "unknown model " + std::string(value) + " (see --help)";
@@ -132,6 +137,10 @@ constexpr OptionEntry kLineOptions[] = {
      "standard error with its time in ms; a first line gives where the times\n"
      "start on CLOCK_MONOTONIC",
      Verbose},
+    {"tables", 0, "",
+     "print the protocol bytes, models, modes and file formats of the program as\n"
+     "one JSON object, for the scripts that drive it",
+     Tables},
     {"help", 'h', "", "show this text", Help},
 };
 
