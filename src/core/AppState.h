@@ -38,7 +38,7 @@ struct AppState {
   int PttPortNo = 0;
   Text TxFrame;
   std::array<std::uint8_t, civ::kRxBufferSize> RxBuffer{};
-  int NoReplyCount = 0;
+  int NoReplyCount = 0;  // unanswered read-frequency exchanges in a row
 
   // Configuration table and link selection (the dialog's selectors).
   std::array<Text, kConfigEntryCount> ConfigTable{};

@@ -118,13 +118,20 @@ void WriteReadCom(AppState& app) {
   // 3. Stage the frame; missing characters are sent as 00.
   const std::size_t staged = std::min<std::size_t>(app.TxFrame.size(), civ::kRequestFrameSize);
   for (std::size_t i = 0; i < staged; ++i) app.RxBuffer[i] = static_cast<std::uint8_t>(app.TxFrame[i]);
+  const bool asksFrequency = app.RxBuffer[civ::rx::kEchoCommand] == civ::kCmdReadFrequency;
   // 4. Write the 11 bytes; 5. read up to 32 over them. Results are not used.
   const CommHandle handle = app.PortHandles[app.CatPortNo];
   std::uint32_t transferred = 0;
   app.comm.WriteFile(handle, app.RxBuffer.data(), civ::kRequestFrameSize, transferred);
   app.comm.ReadFile(handle, app.RxBuffer.data(), civ::kRxBufferSize, transferred);
-  // 6. Count an unanswered read-frequency exchange.
-  if (IsUnansweredFrequencyExchange(app)) ++app.NoReplyCount;
+  // 6. Count an unanswered read-frequency exchange; an answered one ends the
+  // run of misses, so only a link silent for 22 reads in a row stops the
+  // program, not misses scattered over a long run. Mode reads do neither.
+  if (IsUnansweredFrequencyExchange(app)) {
+    ++app.NoReplyCount;
+  } else if (asksFrequency) {
+    app.NoReplyCount = 0;
+  }
   // 7. Stop at the limit.
   if (app.NoReplyCount > kNoReplyLimit) {
     FatalStop(app, kNoReplyMessage);

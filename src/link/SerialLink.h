@@ -7,7 +7,7 @@
 namespace pcat {
 
 inline constexpr std::uint32_t kQueueSize = 2048;
-inline constexpr int kNoReplyLimit = 21;  // the 22nd unanswered exchange stops
+inline constexpr int kNoReplyLimit = 21;  // the 22nd unanswered exchange in a row stops
 
 // Port number of a port text: its last character read as a number.
 // Throws ConversionError when that character is not a digit.

@@ -184,12 +184,13 @@ const FaultCase kCases[] = {
     {"FrameSplitAcrossReads", kIc7600OnCom3, std::nullopt, sim::RadioSettings{.replyDelayMicros = 68'000}, nullptr,
      nullptr, 30, {}, -1, 0, 0, true, "000.000,000", "Mode", AsArranged(), Holds(kStartRecord)},
     // The first read gets only the echo and counts; from then on the late
-    // replies come first, the buffer no longer begins with the request, and
-    // nothing is decoded or counted again: no stop, whole poll cycles on.
+    // replies come first, the buffer no longer begins with the request, so
+    // nothing is decoded and the next read ends the run of misses: no stop,
+    // whole poll cycles on.
     {"ReplyLaterThanTheReadWindow", kIc7600OnCom3, std::nullopt, sim::RadioSettings{.replyDelayMicros = 80'000},
-     nullptr, nullptr, 30, {}, -1, 0, 1, true, "000.000,000", "Mode", AsArranged(), Holds(kStartRecord)},
+     nullptr, nullptr, 30, {}, -1, 0, 0, true, "000.000,000", "Mode", AsArranged(), Holds(kStartRecord)},
     {"ReplyLaterThanAWholeCycle", kIc7600OnCom3, std::nullopt, sim::RadioSettings{.replyDelayMicros = 300'000},
-     nullptr, nullptr, 30, {}, -1, 0, 1, true, "000.000,000", "Mode", AsArranged(), Holds(kStartRecord)},
+     nullptr, nullptr, 30, {}, -1, 0, 0, true, "000.000,000", "Mode", AsArranged(), Holds(kStartRecord)},
 
     // The radio broadcasts dial changes between polls.
     {"TransceiveBroadcastsBetweenPolls", kIc7600OnCom3, std::nullopt, sim::RadioSettings{.transceive = true},
