@@ -26,7 +26,6 @@ class WaitCursor {
   Ui& ui_;
 };
 
-enum class PortOutcome { Skipped, Listed, EndDiscovery };
 
 // FE FE address E0 03 FD: a read-frequency request without fillers.
 std::array<std::uint8_t, civ::kProbeFrameSize> ProbeFrame(std::uint8_t address) {
@@ -65,71 +64,65 @@ void AcceptModel(AppState& app, int portNo, const KnownModel& model) {
   app.CBComCAT = app.ProbePortName;
 }
 
-// One pass of the port loop, for COMn.
-PortOutcome TryPort(AppState& app, int portNo) {
+// Reads the port state a second time and writes it back with the link's
+// line settings; false when the port refuses either.
+bool TakesLineSettings(CommApi& comm, CommHandle handle) {
+  CommState state;
+  if (!comm.GetCommState(handle, state)) return false;
+  ApplyLineSettings(state);
+  return comm.SetCommState(handle, state);
+}
+
+// One pass of the port loop, for COMn: open it, mark it, set it up, probe it
+// while no model is known yet, and list it.
+void TryPort(AppState& app, int portNo) {
   CommApi& comm = app.comm;
-  // 1. The name.
   app.ProbePortName = "COM" + std::to_string(portNo);
-  // 2. Open and start the set-up as the serial link does.
+  // Opened and set up as the serial link does.
   const CommHandle handle = OpenPortByName(comm, app.ProbePortName);
   CommState state;
   const bool firstStepsOk = handle != kNoHandle && comm.SetupComm(handle, kQueueSize, kQueueSize) &&
                             comm.GetCommState(handle, state);
-  // 3. Skip the port quietly. A handle that opened is released here, since
-  // no slot will hold it.
+  // A port that cannot be opened or set up is skipped quietly. A handle that
+  // opened is released here, since no slot will hold it.
   if (!firstStepsOk) {
     ReleaseUnstoredHandle(comm, handle);
-    return PortOutcome::Skipped;
+    return;
   }
-  // 4. Store the handle.
   app.PortHandles[portNo] = handle;
-  // 5. Mark the port entry as opened.
   app.ConfigTable[portNo] = MarkedAsOpened(app.ConfigTable[portNo]);
-  // 6. Line settings; a port that refuses them ends the whole discovery.
-  if (!comm.GetCommState(handle, state)) return PortOutcome::EndDiscovery;
-  ApplyLineSettings(state);
-  if (!comm.SetCommState(app.PortHandles[portNo], state)) return PortOutcome::EndDiscovery;
-  // 7. Time-outs; the result is not tested.
-  comm.SetCommTimeouts(app.PortHandles[portNo], LinkTimeouts());
-  // 8. Probe until a model is found.
+  // A port that refuses the line settings cannot carry the link: it is
+  // closed and passed over, keeping its mark, and the search goes on.
+  if (!TakesLineSettings(comm, handle)) {
+    ClosePort(app, portNo);
+    return;
+  }
+  comm.SetCommTimeouts(handle, LinkTimeouts());  // its result is not tested
   if (app.CBTrans == kNoModel) ProbeTransceiver(app);
-  // 9. List the port.
   app.ListBoxCom.push_back(app.ProbePortName);
-  return PortOutcome::Listed;
 }
 
-// Steps 1 to 4 of discovery; false on the early end.
-bool ScanPorts(AppState& app) {
+// Everything from closing the ports to the end of the port loop.
+void ScanPorts(AppState& app) {
   WaitCursor wait(app.ui);
-  // 1. Close every port, the CAT and PTT ports included.
-  CloseAllPorts(app);
-  // 2. The default table.
+  CloseAllPorts(app);  // the CAT and PTT ports too
   LoadDefaultTable(app);
-  // 3. The link selection starts afresh; CivAddress keeps its value.
-  ResetLinkSelection(app);
-  // 4. COM1..COM9 in order.
-  for (int portNo = 1; portNo <= kPortCount; ++portNo) {
-    if (TryPort(app, portNo) == PortOutcome::EndDiscovery) return false;
-  }
-  return true;
+  ResetLinkSelection(app);  // CivAddress keeps its value
+  for (int portNo = 1; portNo <= kPortCount; ++portNo) TryPort(app, portNo);
 }
 
 }  // namespace
 
 bool TestComP(AppState& app) {
-  // 1.-4. Ports and probe. The early end returns at once, caption, file and
-  // CAT port untouched, and the caller goes on as after success.
-  if (!ScanPorts(app)) return true;
-  // 5. Caption.
+  ScanPorts(app);
   app.ui.SetCaption(MainCaption(app));
-  // 6. No transceiver: the program ends.
   if (app.CBComCAT == kNoPort) {
     FatalStop(app, kNoTransceiverMessage);
     return false;
   }
-  // 7. Success. The CAT port is still held by discovery, so OpenCatPort's own
-  // open is refused and the link runs on discovery's handle.
   WriteCatFile(app);
+  // The CAT port is still held by the search, so OpenCatPort's own open is
+  // refused and the link runs on the search's handle.
   OpenCatPort(app);
   return true;
 }

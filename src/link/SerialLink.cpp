@@ -93,12 +93,16 @@ void OpenCatPort(AppState& app) { OpenLinkPort(app, app.CBComCAT, app.CatPortNo,
 
 void OpenPttPort(AppState& app) { OpenLinkPort(app, app.CBComPTT, app.PttPortNo, OpenRole::Ptt); }
 
+void ClosePort(AppState& app, int portNo) {
+  app.comm.PurgeComm(app.PortHandles[portNo], kPurgeAll);
+  app.comm.CloseHandle(app.PortHandles[portNo]);
+  app.PortHandles[portNo] = kNoHandle;
+}
+
+// Empty slots and ones holding the invalid-handle value go through the same
+// calls, which then fail quietly.
 void CloseAllPorts(AppState& app) {
-  for (int portNo = 1; portNo <= kPortCount; ++portNo) {
-    app.comm.PurgeComm(app.PortHandles[portNo], kPurgeAll);
-    app.comm.CloseHandle(app.PortHandles[portNo]);
-    app.PortHandles[portNo] = kNoHandle;
-  }
+  for (int portNo = 1; portNo <= kPortCount; ++portNo) ClosePort(app, portNo);
 }
 
 bool IsUnansweredFrequencyExchange(const AppState& app) {

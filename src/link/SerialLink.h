@@ -27,6 +27,8 @@ Text RequestFrame(std::uint8_t address, std::uint8_t command);
 void OpenCatPort(AppState& app);
 void OpenPttPort(AppState& app);
 void CloseAllPorts(AppState& app);
+// Purges and closes one slot and leaves it empty; results are ignored.
+void ClosePort(AppState& app, int portNo);
 void WriteReadCom(AppState& app);
 void FatalStop(AppState& app, const Text& message);
 

@@ -273,7 +273,9 @@ TEST_F(DiscoveryTest, PortsFailingTheirFirstSetUpStepsAreSkippedAndReleased) {
 
 // A port that refuses its line settings ends discovery there, without a
 // report; what an earlier port's probe found stays in memory.
-TEST_F(DiscoveryTest, PortRefusingItsSettingsEndsDiscoveryEarly) {
+// A port that opens but refuses the line settings is closed and passed over,
+// keeping its mark; the search goes on and finds the radio on a later port.
+TEST_F(DiscoveryTest, PortRefusingItsSettingsIsPassedOver) {
   struct Case {
     const char* what;
     void (*configure)(test::VirtualPort&);
@@ -282,34 +284,31 @@ TEST_F(DiscoveryTest, PortRefusingItsSettingsEndsDiscoveryEarly) {
       {"state write", [](test::VirtualPort& p) { p.failSetState = true; }},
   };
   for (const Case& c : cases) {
-    test::VirtualBus freshBus;
-    test::RecordingUi freshUi;
-    test::TempDir freshDir;
-    AppState state(freshBus, freshUi, freshDir.path());
-    freshBus.AddRadio(1, {.address = 0x7A});
-    c.configure(freshBus.AddPort(2));
-    freshBus.AddRadio(3);
+    SCOPED_TRACE(c.what);
+    test::ProgramUnderTest p;
+    p.bus.AddPort(1);
+    c.configure(p.bus.AddPort(2));
+    p.bus.AddRadio(3, {.address = 0x7A});
 
-    EXPECT_TRUE(TestComP(state)) << c.what;
-    EXPECT_EQ(freshBus.opens.size(), 2u) << c.what;  // COM3 not tried, no OpenCatPort
-    EXPECT_EQ(freshBus.PortOfHandle(state.PortHandles[2]), 2) << c.what;
-    EXPECT_EQ(state.ConfigTable[2], "yCOM2      No ") << c.what;
-    EXPECT_TRUE(freshBus.Port(2).written.empty()) << c.what;
-    EXPECT_EQ(freshBus.Port(2).setTimeoutsCount, 0) << c.what;
-    EXPECT_EQ(state.ListBoxCom, std::vector<Text>{"COM1"}) << c.what;
-    EXPECT_EQ(state.CBTrans, "IC7600") << c.what;
-    EXPECT_EQ(state.CBComCAT, "COM1") << c.what;
-    EXPECT_EQ(state.CatPortNo, 0) << c.what;
-    EXPECT_TRUE(freshUi.captions.empty()) << c.what;
-    EXPECT_TRUE(freshUi.errorBoxes.empty()) << c.what;
-    EXPECT_EQ(freshUi.quitRequests, 0) << c.what;
-    EXPECT_FALSE(FileExists(test::ConfigFileIn(freshDir.path()))) << c.what;
-    EXPECT_FALSE(freshUi.waitCursor) << c.what;
+    EXPECT_TRUE(TestComP(p.app));
+    EXPECT_TRUE(p.bus.Port(2).written.empty());
+    EXPECT_EQ(p.bus.Port(2).setTimeoutsCount, 0);
+    EXPECT_FALSE(p.bus.IsOpen(2));
+    EXPECT_EQ(p.app.PortHandles[2], kNoHandle);
+    EXPECT_EQ(p.app.ConfigTable[2], "yCOM2      No ");
+    EXPECT_EQ(p.app.ListBoxCom, (std::vector<Text>{"COM1", "COM3"}));
+    EXPECT_EQ(p.app.CBTrans, "IC7600");
+    EXPECT_EQ(p.app.CBComCAT, "COM3");
+    EXPECT_EQ(p.app.CatPortNo, 3);
+    EXPECT_EQ(p.ui.captions, std::vector<Text>{"CAT  IC7600  COM3"});
+    EXPECT_TRUE(p.ui.errorBoxes.empty());
+    EXPECT_EQ(p.ui.quitRequests, 0);
+    // The same file as with COM2 open and silent: its 'y' mark stays.
+    EXPECT_EQ(ReadBytes(p.ConfigFile()), ReadHexFixture("dunmir-ic7600-on-com3.hex"));
+    EXPECT_FALSE(p.ui.waitCursor);
   }
 }
 
-// Each discovery starts from scratch: ports closed, defaults back, the
-// dialog's PTT choice gone, and the same file written again.
 TEST_F(DiscoveryTest, SecondDiscoveryRebuildsEverythingAndWritesTheSameBytes) {
   bus.AddPort(1);
   bus.AddRadio(2, {.address = 0x64});
