@@ -102,6 +102,15 @@ void TryPort(AppState& app, int portNo) {
   app.ListBoxCom.push_back(app.ProbePortName);
 }
 
+// Every port but the CAT port: a keyer, a rotator or another program may
+// want them for the rest of the run.
+void ReleaseAllButTheCatPort(AppState& app) {
+  const int catPortNo = PortNumberOf(app.CBComCAT);
+  for (int portNo = 1; portNo <= kPortCount; ++portNo) {
+    if (portNo != catPortNo && app.PortHandles[portNo] != kNoHandle) ClosePort(app, portNo);
+  }
+}
+
 // Everything from closing the ports to the end of the port loop.
 void ScanPorts(AppState& app) {
   WaitCursor wait(app.ui);
@@ -120,6 +129,7 @@ bool TestComP(AppState& app) {
     FatalStop(app, kNoTransceiverMessage);
     return false;
   }
+  ReleaseAllButTheCatPort(app);
   WriteCatFile(app);
   // The CAT port is still held by the search, so OpenCatPort's own open is
   // refused and the link runs on the search's handle.

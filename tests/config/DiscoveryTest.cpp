@@ -92,10 +92,15 @@ TEST_F(DiscoveryTest, TransceiverOnTheThirdPortAfterTwoSilentOnes) {
   EXPECT_EQ(ui.quitRequests, 0);
   ExpectWaitCursorShownOnceAndRestored();
 
-  // Every port that opened stays open; OpenCatPort's own open was refused and
-  // the CAT slot keeps discovery's handle with the link settings.
-  for (int n = 1; n <= 3; ++n) EXPECT_EQ(bus.PortOfHandle(app.PortHandles[n]), n) << n;
-  for (int n = 4; n <= 9; ++n) EXPECT_EQ(app.PortHandles[n], kNoHandle) << n;
+  // Only the CAT port stays open: the silent ports are purged, closed and
+  // their slots emptied. OpenCatPort's own open was refused and the CAT slot
+  // keeps discovery's handle with the link settings.
+  EXPECT_FALSE(bus.IsOpen(1));
+  EXPECT_FALSE(bus.IsOpen(2));
+  EXPECT_EQ(bus.OpenHandleCount(), 1);
+  EXPECT_EQ(bus.PortOfHandle(app.PortHandles[3]), 3);
+  for (const int n : {1, 2, 4, 5, 6, 7, 8, 9}) EXPECT_EQ(app.PortHandles[n], kNoHandle) << n;
+  EXPECT_EQ(bus.purges, std::vector<std::uint32_t>(9 + 2, 0x0F));  // the nine of the first close, then COM1 and COM2
   EXPECT_EQ(bus.opens.back().name, "COM3");
   EXPECT_EQ(bus.opens.size(), 10u);
   EXPECT_EQ(app.CatPortNo, 3);
@@ -119,8 +124,13 @@ TEST_F(DiscoveryTest, PortsAfterTheFoundOneAreOpenedMarkedAndListedButNotProbed)
   EXPECT_EQ(app.ConfigTable[4], "yCOM4      No ");
   EXPECT_EQ(app.ConfigTable[9], "yCOM9      No ");
   EXPECT_EQ(app.ConfigTable[10], "nIC7800      j");
-  EXPECT_EQ(bus.PortOfHandle(app.PortHandles[4]), 4);
+  // COM4 and COM9 were set up as the link does, then released with the search.
   EXPECT_EQ(bus.Port(4).lastState.baudRate, 9600u);
+  EXPECT_EQ(bus.Port(9).setTimeoutsCount, 1);
+  EXPECT_EQ(app.PortHandles[4], kNoHandle);
+  EXPECT_EQ(app.PortHandles[9], kNoHandle);
+  EXPECT_EQ(bus.OpenHandleCount(), 1);
+  EXPECT_TRUE(bus.IsOpen(2));
 }
 
 // What the probe makes of the bytes that come back, one silent-but-open
@@ -329,8 +339,9 @@ TEST_F(DiscoveryTest, SecondDiscoveryRebuildsEverythingAndWritesTheSameBytes) {
   EXPECT_EQ(app.CBComPTT, "CAT");
   EXPECT_EQ(app.ListBoxCom, (std::vector<Text>{"COM1", "COM2"}));
   EXPECT_EQ(app.CBTrans, "IC756PRO2");
-  // Both ports were closed and opened again, and probed again.
-  EXPECT_EQ(bus.OpenHandleCount(), 2);
+  // Both ports were opened and probed again; the CAT port alone stays open.
+  EXPECT_EQ(bus.OpenHandleCount(), 1);
+  EXPECT_TRUE(bus.IsOpen(2));
   EXPECT_EQ(bus.Port(1).written.size(), 2 * ProbeFrames(10).size());
 }
 
