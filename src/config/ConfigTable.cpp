@@ -104,8 +104,10 @@ bool ReadCatFile(AppState& app) {
   if (!FileExists(path)) return TestComP(app);
   std::optional<SharedFile> file;
   try {
-    // 4. Open for reading and writing, shared with other programs both ways.
-    file.emplace(path, FileOpen::ExistingReadWrite, FileSharing::ReadAndWrite);
+    // 4. Open for reading only, shared with other programs both ways: a copy
+    // the user may not write (read-only, or in a folder without write access)
+    // is still read.
+    file.emplace(path, FileOpen::ExistingReadOnly, FileSharing::ReadAndWrite);
     // 5. Record i holds entry i; bytes after record 159 are never read.
     for (Text& entry : app.ConfigTable) entry = DecodeRecord(file->ReadExactly(kConfigRecordSize));
     // 6. Close.

@@ -220,10 +220,11 @@ const FaultCase kCases[] = {
      nullptr, nullptr, 3, {}, -1, 0, 0, true, "147.483,648", "USB", AsArranged(),
      Holds(ExportRecord("2147.484", '1', '1'))},
 
-    // dunmir.ini damaged or locked: the reader's stop deletes only that file.
-    {"ConfigFileReadOnly", kIc7600OnCom3, kLastRun, sim::RadioSettings{},
-     [](Scene& s) { test::MakeReadOnly(s.ConfigFile()); }, nullptr, 3, {kReadFailed}, 0, 0, 0, false, "000.000,000",
-     "Mode", AsArranged(), AsArranged()},
+    // A read-only dunmir.ini is read and left as it is; the program polls.
+    {"ConfigFileReadOnly", kIc7600OnCom3, std::nullopt, sim::RadioSettings{},
+     [](Scene& s) { test::MakeReadOnly(s.ConfigFile()); }, nullptr, 3, {}, -1, 0, 0, true, "014.150,000", "USB",
+     AsArranged(), Holds(ExportRecord("14.150", '1', '1'))},
+    // dunmir.ini damaged: the reader's stop deletes only that file.
     {"ConfigFileEmpty", ""s, kLastRun, sim::RadioSettings{}, nullptr, nullptr, 3, {kReadFailed}, 0, 0, 0, false,
      "000.000,000", "Mode", Absent(), AsArranged()},
     {"ConfigFileOneRecordShort", kIc7600OnCom3.substr(0, kConfigFileSize - kConfigRecordSize), kLastRun,

@@ -325,10 +325,11 @@ REWRITTEN_CONFIG = with_record(with_record(CONFIG_BYTES, 1, text_record("nCOM1  
                                text_record("nCOM2      No "))
 
 CONFIG_CASES = {
-    # Cannot be opened for reading and writing: the deletion fails too, and
-    # every start ends the same way.
-    "fault_config_read_only": ConfigCase(read_only_config, after_stop=CONFIG_BYTES, starts=2),
-    "fault_config_held_by_another_program": ConfigCase(held_config, after_stop=CONFIG_BYTES),
+    # The reader only reads: a file that cannot be written (immutable, even to
+    # root) or that another program holds against writers is read, and the
+    # program polls.
+    "fault_config_read_only": ConfigCase(read_only_config, after_run=CONFIG_BYTES),
+    "fault_config_held_by_another_program": ConfigCase(held_config, after_run=CONFIG_BYTES),
     # Record 159 cannot be read whole.
     "fault_config_too_short": ConfigCase(write_config(CONFIG_BYTES[:-1]), after_stop=None),
     # Bytes after record 159 are never read, nor written.
