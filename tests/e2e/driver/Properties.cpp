@@ -8,6 +8,8 @@
 namespace pcat::e2e {
 namespace {
 
+std::wstring Flag(bool on) { return on ? L"1" : L"0"; }
+
 // "face/height" of a window's font, from the probe's lines.
 std::wstring FontOf(HWND window) {
   std::wstring face;
@@ -30,42 +32,46 @@ bool IsOnTop(HWND window) {
   return GetAncestor(WindowFromPoint(middle), GA_ROOT) == GetAncestor(window, GA_ROOT);
 }
 
-constexpr const wchar_t* kProperties[] = {L"text",  L"handle", L"enabled", L"visible",  L"checked",  L"exists",
-                                          L"items", L"font",   L"default", L"editable", L"sizeable", L"ontop"};
+LONG_PTR StyleOf(HWND window) { return GetWindowLongPtrW(window, GWL_STYLE); }
 
-bool IsKnownProperty(const std::wstring& property) {
-  for (const wchar_t* known : kProperties) {
-    if (property == known) return true;
+// In the order the usage text lists them.
+constexpr WindowProperty kProperties[] = {
+    {L"text", [](HWND w) { return TextOf(w); }},
+    {L"enabled", [](HWND w) { return Flag(IsWindowEnabled(w)); }},
+    {L"visible", [](HWND w) { return Flag(IsWindowVisible(w)); }},
+    {L"checked", [](HWND w) { return Flag(SendMessageW(w, BM_GETCHECK, 0, 0) == BST_CHECKED); }},
+    {L"handle", [](HWND w) { return std::to_wstring(reinterpret_cast<UINT_PTR>(w)); }},
+    {L"exists", [](HWND) { return std::wstring(L"1"); }},
+    // Of a combo or list box.
+    {L"items", [](HWND w) { return Joined(ItemsOf(w)); }},
+    {L"font", FontOf},
+    // A default push button.
+    {L"default", [](HWND w) { return Flag((StyleOf(w) & BS_TYPEMASK) == BS_DEFPUSHBUTTON); }},
+    // A combo box with an edit part.
+    {L"editable", [](HWND w) { return Flag(IsComboBox(w) && EditOf(w)); }},
+    // A frame the user can drag.
+    {L"sizeable", [](HWND w) { return Flag(StyleOf(w) & WS_THICKFRAME); }},
+    {L"ontop", [](HWND w) { return Flag(IsOnTop(w)); }},
+    {L"iconic", [](HWND w) { return Flag(IsIconic(w)); }},
+    // The window the user works in.
+    {L"foreground", [](HWND w) { return Flag(GetForegroundWindow() == w); }},
+};
+
+const WindowProperty& PropertyNamed(const std::wstring& name) {
+  for (const WindowProperty& property : kProperties) {
+    if (name == property.name) return property;
   }
-  return false;
-}
-
-// A property of a window or control as the runner compares it.
-std::wstring PropertyOf(HWND control, const std::wstring& property) {
-  if (property == L"text") return TextOf(control);
-  if (property == L"handle") return std::to_wstring(reinterpret_cast<UINT_PTR>(control));
-  if (property == L"enabled") return IsWindowEnabled(control) ? L"1" : L"0";
-  if (property == L"visible") return IsWindowVisible(control) ? L"1" : L"0";
-  if (property == L"checked") return SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED ? L"1" : L"0";
-  if (property == L"exists") return L"1";
-  if (property == L"iconic") return IsIconic(control) ? L"1" : L"0";
-  if (property == L"foreground") return GetForegroundWindow() == control ? L"1" : L"0";
-  if (property == L"items") return Joined(ItemsOf(control));
-  if (property == L"font") return FontOf(control);
-  const LONG_PTR style = GetWindowLongPtrW(control, GWL_STYLE);
-  if (property == L"ontop") return IsOnTop(control) ? L"1" : L"0";
-  if (property == L"sizeable") return (style & WS_THICKFRAME) ? L"1" : L"0";
-  if (property == L"default") return (style & BS_TYPEMASK) == BS_DEFPUSHBUTTON ? L"1" : L"0";
-  if (property == L"editable") return IsComboBox(control) && EditOf(control) ? L"1" : L"0";
   throw UsageError{};
 }
 
 }  // namespace
 
+std::span<const WindowProperty> WindowProperties() { return kProperties; }
+
 std::wstring Property(const std::wstring& name, const std::wstring& property) {
   const HWND window = FindNamed(name);
-  if (window) return PropertyOf(window, property);
-  if (!IsKnownProperty(property)) throw UsageError{};
+  const WindowProperty& known = PropertyNamed(property);
+  if (window) return known.read(window);
   return property == L"exists" ? L"0" : kMissing;
 }
 

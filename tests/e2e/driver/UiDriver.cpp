@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "Properties.h"
 
 namespace pcat::e2e {
 namespace {
@@ -29,13 +30,11 @@ constexpr Subcommand kSubcommands[] = {
     {L"wait-gone", WaitGone, L"wait-gone CLASS [MS]"},
     {L"main", MainTexts, L"main"},
     {L"menu", MenuTree, L"menu"},
-    {L"get", Get,
-     L"get NAME "
-     L"text|enabled|visible|checked|handle|exists|items|font|default|editable|sizeable|ontop|iconic|foreground"},
+    {L"get", Get, L"get NAME PROPERTY"},
     {L"wait", Wait, L"wait NAME PROPERTY VALUE [MS]"},
     {L"follow", Follow, L"follow NAME PROPERTY MS"},
     {L"click", Click, L"click CONTROL"},
-    {L"command", Command, L"command Config1|Exit2|About1"},
+    {L"command", Command, L"command MENU-COMMAND"},
     {L"error-box", ErrorBox, L"error-box [MS]"},
     {L"error-boxes", ErrorBoxCount, L"error-boxes"},
     {L"confirm-error", ConfirmError, L"confirm-error"},
@@ -56,7 +55,7 @@ constexpr Subcommand kSubcommands[] = {
     {L"watch", Watch, L"watch MS"},
 };
 
-// The usage text; exit code 2.
+// The usage text, with the names the driver knows listed from their tables; exit code 2.
 int Usage() {
   std::wstring text = L"usage: ui_driver COMMAND [ARGS], or ui_driver serve (commands from standard input)\n";
   for (const Subcommand& sub : kSubcommands) text += std::wstring(L"  ") + sub.usage + L"\n";
@@ -64,7 +63,11 @@ int Usage() {
   for (const wchar_t* windowClass : WindowClasses()) text += std::wstring(L" ") + windowClass;
   text += L"\n  or a control:";
   for (const NamedControl& control : Controls()) text += std::wstring(L" ") + control.name;
-  PrintError(text);
+  text += L"\nPROPERTY:";
+  for (const WindowProperty& property : WindowProperties()) text += std::wstring(L" ") + property.name;
+  text += L"\nMENU-COMMAND:";
+  for (const NamedCommand& command : MenuCommands()) text += std::wstring(L" ") + command.name;
+  PrintError(text + L"\n");
   return 2;
 }
 
