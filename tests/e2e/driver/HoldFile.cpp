@@ -1,6 +1,5 @@
-#include <memory>
-
 #include "Commands.h"
+#include "WinHandles.h"
 
 namespace pcat::e2e {
 
@@ -12,7 +11,7 @@ int HoldFile(const Args& args) {
   const HANDLE file = CreateFileW(args[0].c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return Fail(L"cannot open " + args[0]);
-  const std::unique_ptr<void, decltype(&CloseHandle)> closer(file, &CloseHandle);
+  const win::KernelHandle held(file);
   Print(L"held=1");
   char ignored[256];
   DWORD read = 0;
