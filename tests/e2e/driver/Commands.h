@@ -21,6 +21,18 @@ inline int Fail(const std::wstring& why) {
   return 1;
 }
 
+// The top-level window of the class named first; a usage error without a
+// name, an "error=" line and exit code 1 (through Fail) when none is there.
+struct NoWindowOfClass {
+  std::wstring windowClass;
+};
+inline HWND WindowOfClassArg(const Args& args) {
+  if (args.size() < 1) throw UsageError{};
+  const HWND window = TopWindow(args[0].c_str());
+  if (!window) throw NoWindowOfClass{args[0]};
+  return window;
+}
+
 // The optional time-out in ms at args[index]; std::stoi throws for one that is not a number.
 inline int TimeoutArg(const Args& args, std::size_t index) {
   return index < args.size() ? std::stoi(args[index]) : kDefaultTimeoutMs;

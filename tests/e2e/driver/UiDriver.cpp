@@ -77,6 +77,8 @@ int Run(const std::wstring& name, const Args& args) {
     if (name != sub.name) continue;
     try {
       return sub.run(args);
+    } catch (const NoWindowOfClass& missing) {
+      return Fail(L"no window of class " + missing.windowClass);
     } catch (const UsageError&) {
       return Usage();
     } catch (const std::exception&) {  // a time-out that is not a number

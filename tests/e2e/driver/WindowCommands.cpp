@@ -22,10 +22,7 @@ BOOL CALLBACK PrintMainWindow(HWND window, LPARAM) {
 
 // Posts a message to the top-level window of the class named first.
 int PostToWindow(const Args& args, UINT message, WPARAM wParam) {
-  if (args.size() < 1) throw UsageError{};
-  const HWND window = TopWindow(args[0].c_str());
-  if (!window) return Fail(L"no window of class " + args[0]);
-  PostMessageW(window, message, wParam, 0);
+  PostMessageW(WindowOfClassArg(args), message, wParam, 0);
   return 0;
 }
 
@@ -119,9 +116,7 @@ int GeometryOf(const Args& args) {
 // control=NAME|CLASS|VISIBLE|LEFT,TOP,WIDTH,HEIGHT|ROOM W,H|FACE|ASKED HEIGHT|EM|EXTENT CX,CY|TEXT
 // (see WindowProbe.cpp).
 int Layout(const Args& args) {
-  if (args.size() < 1) throw UsageError{};
-  const HWND window = TopWindow(args[0].c_str());
-  if (!window) return Fail(L"no window of class " + args[0]);
+  const HWND window = WindowOfClassArg(args);
   const std::wstring lines = ProbeInside(window, kLayoutProbeMessage) + L"\n";
   if (lines.size() < 2) return Fail(L"the layout probe gave nothing");
   for (std::size_t start = 0, end; (end = lines.find(L'\n', start)) != std::wstring::npos; start = end + 1) {
@@ -140,9 +135,7 @@ int Layout(const Args& args) {
 // tab-order CLASS: the controls of a window that take part in tabbing
 // (WS_TABSTOP), in tab order, by name.
 int TabOrder(const Args& args) {
-  if (args.size() < 1) throw UsageError{};
-  const HWND window = TopWindow(args[0].c_str());
-  if (!window) return Fail(L"no window of class " + args[0]);
+  const HWND window = WindowOfClassArg(args);
   std::vector<std::wstring> names;
   for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
     if (!(GetWindowLongPtrW(child, GWL_STYLE) & WS_TABSTOP)) continue;
@@ -156,8 +149,7 @@ int TabOrder(const Args& args) {
 // changes from OLD to NEW (see kDpiChangeProbeMessage); prints changed=NEW.
 int DpiChange(const Args& args) {
   if (args.size() < 3) throw UsageError{};
-  const HWND window = TopWindow(args[0].c_str());
-  if (!window) return Fail(L"no window of class " + args[0]);
+  const HWND window = WindowOfClassArg(args);
   const std::wstring answer =
       ProbeInside(window, kDpiChangeProbeMessage, static_cast<WPARAM>(std::stoul(args[1])), std::stol(args[2]));
   if (answer.rfind(L"changed=", 0) != 0) return Fail(L"the DPI change probe gave '" + answer + L"'");
