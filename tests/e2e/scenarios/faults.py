@@ -422,6 +422,11 @@ def scenario_second_copy_same_folder(s):
     s.tell_radio(3, "freq 7074000")
     s.wait("LF", "text", "007.074,000")
     check(s.pcat.poll() is None, "the first copy polls on")
+    s.driver("close", "TFCat")
+    s.wait_for_exit("the close box")
+    for command in (("wait", "TFCat", "iconic", "1", "200"), ("get", "TFCat", "foreground")):
+        code, lines = s.ui.ask(command, 10)
+        check(code == 1, f"ui_driver {' '.join(command)} reads no window, no usage error: {code} {lines}")
 
 
 def scenario_copies_in_two_folders(s):
