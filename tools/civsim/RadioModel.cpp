@@ -118,6 +118,7 @@ std::int64_t RadioModel::ReceiveFromController(std::span<const std::uint8_t> byt
 void RadioModel::HandleFrame(std::int64_t frameEndMicros, std::int64_t& replyEarliest, Bytes& replies) {
   std::optional<Bytes> reply = ReplyTo(frame_);
   if (!reply) return;
+  if (settings_.loseOneReplyIn > 0 && lossDraw_() % static_cast<unsigned>(settings_.loseOneReplyIn) == 0) return;
   if (settings_.replyByteLimit >= 0 && reply->size() > static_cast<std::size_t>(settings_.replyByteLimit)) {
     reply->resize(static_cast<std::size_t>(settings_.replyByteLimit));
   }
