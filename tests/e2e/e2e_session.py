@@ -165,10 +165,14 @@ def wait_until(condition, what, timeout_s=30):
 class Session(Staged):
     """One scenario's folder, prefix, display and processes."""
 
-    def __init__(self, name, options, dpi=DESIGN_DPI):
+    def __init__(self, name, options, dpi=DESIGN_DPI, second_drive=None):
         self.name = name
         self.options = options
         self.dpi = dpi  # the display's, as the prefix tells its programs
+        # A drive letter ("x") that leads to the session's folder, as a subst
+        # drive does on Windows; made before Wine's session starts, so that
+        # Wine gives it the volume serial of the folder's device.
+        self.second_drive = second_drive
         self.work = Path(tempfile.mkdtemp(prefix=f"pcat-e2e-{name}-"))
         self.prefix = self.work / "prefix"
         self.app_dir = self.work / "app"
@@ -197,6 +201,8 @@ class Session(Staged):
         shutil.copytree(self.options.prefix_template, self.prefix, symlinks=True)
         if self.dpi != DESIGN_DPI:
             set_prefix_dpi(self.prefix, self.dpi)
+        if self.second_drive:
+            (self.prefix / "dosdevices" / f"{self.second_drive}:").symlink_to(self.work)
         # The pointer parked off the windows to come: no tool tip in a screenshot.
         self.xvfb, self.display, self.env, self.wineserver = start_session_on_xvfb(self.prefix, SCREEN)
         print(f"Xvfb pid {self.xvfb.pid} on display {self.display}; wineserver pid {self.wineserver.pid}, "
@@ -233,6 +239,10 @@ class Session(Staged):
     def windows_path(self, path):
         """The path as a Windows program of the prefix names it (drive Z: is /)."""
         return "Z:" + str(path).replace("/", "\\")
+
+    def second_drive_path(self, path):
+        """The path through the second drive letter, which leads to the session's folder."""
+        return f"{self.second_drive.upper()}:\\" + str(Path(path).relative_to(self.work)).replace("/", "\\")
 
     def start_radio(self, port_no, *civsim_args):
         """A civsim transceiver linked as COM<port_no> of the prefix, with a control
@@ -294,18 +304,19 @@ class Session(Staged):
                 continue
         return False
 
-    def start_polling(self):
+    def start_polling(self, named_as=None):
         """The usual start: the saved file of an IC-7600 on COM3, that radio at
-        14.150 000 MHz USB, and the program polling it."""
+        14.150 000 MHz USB, and the program polling it (started under the path
+        `named_as` if given)."""
         self.install_config()
         self.start_radio(3)
-        self.start_pcat()
+        self.start_pcat(named_as)
         self.wait("LF", "text", "014.150,000")
         self.wait("LReadMode", "text", "USB")
 
-    def start_pcat(self):
+    def start_pcat(self, named_as=None):
         self.check_com_links("the prefix's COM ports are the scenario's own")
-        self.pcat = subprocess.Popen(["wine", str(self.exe)], cwd=self.app_dir, env=self.env,
+        self.pcat = subprocess.Popen(["wine", named_as or str(self.exe)], cwd=self.app_dir, env=self.env,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
         print(f"PCat.exe started, pid {self.pcat.pid}", flush=True)
         caption = self.driver_value("wait-window", "TFCat", "40000", key="caption")
@@ -342,11 +353,13 @@ class Session(Staged):
         subprocess.run(["chattr", "+i", str(path)], check=True, timeout=10)
         self.immutable.append(path)
 
-    def start_copy(self, exe):
+    def start_copy(self, exe, named_as=None):
         """A further copy of PCat.exe, started from its own folder (the first
-        copy's, or another); returns its process, stopped at clean-up."""
-        process = subprocess.Popen(["wine", str(exe)], cwd=exe.parent, env=self.env, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
+        copy's, or another), under the path `named_as` if given (a Windows
+        path through another drive letter, say); returns its process, stopped
+        at clean-up."""
+        process = subprocess.Popen(["wine", named_as or str(exe)], cwd=exe.parent, env=self.env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
         self.others.append((process, f"PCat.exe in {exe.parent.name}"))
         print(f"PCat.exe started in {exe.parent}, pid {process.pid}", flush=True)
         return process

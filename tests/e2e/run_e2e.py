@@ -87,7 +87,8 @@ def run_scenario(options, scenario=None, limit_s=SCENARIO_LIMIT_S):
     started = time.monotonic()
     try:
         # A scenario marked with a DPI runs on a display of that DPI.
-        with Session(options.name, options, dpi=getattr(scenario, "dpi", DESIGN_DPI)) as session:
+        with Session(options.name, options, dpi=getattr(scenario, "dpi", DESIGN_DPI),
+                     second_drive=getattr(scenario, "second_drive", None)) as session:
             print(f"scenario {options.name} in {session.work}", flush=True)
             scenario(session)
     except (CheckFailed, StageError, Stop, subprocess.SubprocessError) as failure:

@@ -397,17 +397,22 @@ def main_windows(s):
     return [tuple(value.split("|", 2)) for key, value in s.driver("windows") if key == "window"]
 
 
-def scenario_second_copy_same_folder(s):
+def scenario_second_copy_same_folder(s, via_drive_letter=False):
     """A second copy started beside the first brings the first one's window
-    forward and ends with code 0, touching no file and no port."""
-    s.start_polling()
+    forward and ends with code 0, touching no file and no port. Started
+    through another drive letter that leads to the same folder, it is the
+    same folder all the same."""
+    # Started by its Unix path, a program gets whichever drive letter Wine
+    # picks: the first copy is started as Z:\..., the second as X:\...
+    s.start_polling(s.windows_path(s.exe) if via_drive_letter else None)
+    named_as = s.second_drive_path(s.exe) if via_drive_letter else None
     s.driver("click", "RBCatStop")  # the first copy falls silent: a byte on the line now is the second's
     s.wait("GrBFox", "enabled", "0")
     s.driver("minimize", "TFCat")
     s.wait("TFCat", "iconic", "1")
     sent = s.bytes_sent_to(3)
     files = folder_state(s.app_dir)
-    second = s.start_copy(s.exe)
+    second = s.start_copy(s.exe, named_as)
     code = second.wait(timeout=30)
     check(code == 0, f"the second copy ended with code 0 ({code})")
     s.wait("TFCat", "iconic", "0")
@@ -427,6 +432,13 @@ def scenario_second_copy_same_folder(s):
     for command in (("wait", "TFCat", "iconic", "1", "200"), ("get", "TFCat", "foreground")):
         code, lines = s.ui.ask(command, 10)
         check(code == 1, f"ui_driver {' '.join(command)} reads no window, no usage error: {code} {lines}")
+
+
+def scenario_second_copy_via_other_drive_letter(s):
+    scenario_second_copy_same_folder(s, via_drive_letter=True)
+
+
+scenario_second_copy_via_other_drive_letter.second_drive = "x"
 
 
 def scenario_copies_in_two_folders(s):
@@ -468,5 +480,6 @@ SCENARIOS = {
     "fault_export_read_only": export_locked("read_only"),
     "fault_export_held_by_another_program": export_locked("held"),
     "second_copy_same_folder": scenario_second_copy_same_folder,
+    "second_copy_via_other_drive_letter": scenario_second_copy_via_other_drive_letter,
     "copies_in_two_folders": scenario_copies_in_two_folders,
 }
