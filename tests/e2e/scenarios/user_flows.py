@@ -5,7 +5,7 @@ file that another program holds at start."""
 
 import time
 
-from e2e_session import CONFIG_FILE, CONFIG_FIXTURES, EXPORT_FILE, check, read_hex_fixture
+from e2e_session import CONFIG_FILE, CONFIG_FIXTURES, EXPORT_FILE, check, lf_text, read_hex_fixture
 
 IC7600 = 0x7A
 # The CI-V addresses discovery tries on each port, in order.
@@ -147,6 +147,48 @@ def scenario_radio_switched_off(s):
     check(not config.exists() and not export.exists(), f"{CONFIG_FILE} and {EXPORT_FILE} are gone")
 
 
+def scenario_radio_dropouts_then_off(s):
+    """Short dropouts (the radio silent for about a second, answering in
+    between) miss more than 22 reads over the run but never 22 in a row: the
+    program polls on. Switched off for good, it stops at the 22nd unanswered
+    read-frequency request after the radio went silent."""
+    s.start_polling()
+    missed = 0
+    for n, hz in enumerate([7_074_000, 3_573_000, 10_136_000, 21_074_000, 28_074_000]):
+        s.tell_radio(3, "off")
+        time.sleep(1.0)
+        s.tell_radio(3, "on")
+        s.tell_radio(3, f"freq {hz}")
+        s.wait("LF", "text", lf_text(hz))
+        missed += len(unanswered_reads_of_last_dropout(s))
+        check(s.driver_value("error-boxes", key="count") == "0", f"no box after dropout {n + 1} ({missed} reads missed)")
+    check(missed > 22, f"the dropouts left {missed} frequency reads unanswered in all, more than 22")
+    s.tell_radio(3, "off")
+    title, text = s.error_box()
+    check((title, text) == ("Error", NO_REPLY_TEXT), f"the WriteReadCom box ({title!r}: {text!r})")
+    unanswered = unanswered_at_end(s, 3)
+    reads = [frame for frame in unanswered if frame == poll_request(READ_FREQUENCY)]
+    check(len(reads) == 22 and unanswered[-1] == poll_request(READ_FREQUENCY),
+          f"the box came with the 22nd unanswered read-frequency request since the radio went off ({len(reads)})")
+    s.driver("uncover-main")
+    s.screenshot()
+    s.driver("confirm-error")
+    s.wait_for_exit("OK on the WriteReadCom box")
+
+
+def unanswered_reads_of_last_dropout(s):
+    """The read-frequency requests of the last run of unanswered exchanges
+    before the latest answer on COM3."""
+    runs, run = [], []
+    for request, came_back in exchanges(s, 3):
+        if came_back == request[:len(came_back)]:
+            run.append(request)
+        elif run:
+            runs.append(run)
+            run = []
+    return [frame for frame in (runs[-1] if runs else []) if frame == poll_request(READ_FREQUENCY)]
+
+
 def scenario_no_radio_anywhere(s):
     # A saved file that names no CAT port sends the start-up into discovery;
     # an export file of an earlier run lies beside it.
@@ -250,6 +292,7 @@ SCENARIOS = {
     "first_run_discovery": scenario_first_run_discovery,
     "second_run_from_file": scenario_second_run_from_file,
     "radio_switched_off": scenario_radio_switched_off,
+    "radio_dropouts_then_off": scenario_radio_dropouts_then_off,
     "no_radio_anywhere": scenario_no_radio_anywhere,
     "ptt_port_first": scenario_ptt_port_first,
     "cat_and_fox_switches": scenario_cat_and_fox_switches,
