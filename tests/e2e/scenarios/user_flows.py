@@ -87,6 +87,8 @@ def scenario_first_run_discovery(s):
         check(s.bytes_sent_to(port_no) == expected_probes, f"COM{port_no} got the ten probes, nothing else")
     check(s.bytes_sent_to(3).startswith(b"".join(probe(a) for a in PROBE_ADDRESSES[:3]) + poll_request(READ_FREQUENCY)),
           "COM3 answered the third probe (IC-7600), then polling began there")
+    held = [n for n in sorted(s.radio_ptys) if s.port_held(n)]
+    check(held == [3], f"after the search the program holds the CAT port alone: {held}")
     fixture = read_hex_fixture(CONFIG_FIXTURES / "dunmir-ic7600-on-com3.hex")
     check(s.file(CONFIG_FILE).read_bytes() == fixture, f"{CONFIG_FILE} equals the hand-written fixture, byte for byte")
     check(s.wait_for_bytes(EXPORT_FILE, export_record(b"14.150", b"1", b"1")),
