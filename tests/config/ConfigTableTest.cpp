@@ -162,17 +162,17 @@ TEST_F(ConfigTableTest, FileThatCannotBeWrittenIsStillRead) {
   }
 }
 
-// A file that cannot be written shows the writer's box and is deleted, so the
-// next start finds no file and runs discovery; one that cannot be deleted
-// either (read-only) stays as it was, without a further word.
-TEST_F(ConfigTableTest, WriterFailureShowsItsBoxDeletesTheFileAndTheProgramGoesOn) {
+// A file that cannot be written shows the writer's box, and the program goes
+// on with the table in memory. The deletion that follows fails as well, as on
+// Windows: a file held by another program without delete sharing, or marked
+// read-only, stays as it was, without a further word.
+TEST_F(ConfigTableTest, WriterFailureShowsItsBoxAndTheProgramGoesOn) {
   struct Case {
     const char* what;
     bool heldByAnotherProgram;  // otherwise marked read-only
-    bool fileLeft;
   } cases[] = {
-      {"held by another program without write sharing", true, false},
-      {"marked read-only", false, true},
+      {"held by another program without write or delete sharing", true},
+      {"marked read-only", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -193,10 +193,8 @@ TEST_F(ConfigTableTest, WriterFailureShowsItsBoxDeletesTheFileAndTheProgramGoesO
 
     EXPECT_EQ(caseUi.errorBoxes, std::vector<Text>{kWriteFailed});
     EXPECT_EQ(caseUi.quitRequests, 0);
-    EXPECT_EQ(FileExists(file), c.fileLeft);
-    if (c.fileLeft) {
-      EXPECT_EQ(ReadBytes(file), "old") << "not rewritten";
-    }
+    ASSERT_TRUE(FileExists(file)) << "not deleted";
+    EXPECT_EQ(ReadBytes(file), "old") << "not rewritten";
     EXPECT_EQ(state.ConfigTable[0], "D-M V 1.0.0.0 ");  // the table in memory stays
   }
 }

@@ -353,7 +353,8 @@ TEST_F(DiscoveryTest, FileWriteFailureIsReportedAndTheCatPortStillOpens) {
   EXPECT_TRUE(TestComP(app));
   EXPECT_EQ(ui.errorBoxes, std::vector<Text>{test::kWriteFailedMessage});
   EXPECT_EQ(ui.quitRequests, 0);
-  EXPECT_FALSE(FileExists(ConfigFile())) << "the next start runs discovery";
+  // Neither rewritten nor deleted: the holder lets nobody do either.
+  EXPECT_EQ(ReadBytes(ConfigFile()), "from the last run");
   EXPECT_EQ(app.CatPortNo, 6);
   EXPECT_EQ(bus.opens.back().name, "COM6");
 }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "ConsoleUi.h"
+#include "app/win32/WinHandles.h"
 #include "core/AppState.h"
 #include "core/ProgramFiles.h"
 #include "link/SerialLink.h"
@@ -98,7 +99,9 @@ void CreateEmptyFile(const NativePath& path) {
 
 // The file calls the program makes beside itself, with wide paths on the
 // Windows C runtime: a file is found and deleted, one marked read-only is
-// found and kept, a directory is no file.
+// found and kept, one another program holds open without delete sharing is
+// kept, a directory is no file. The POSIX twin of these calls models the
+// same refusals.
 bool CheckFileCalls(const NativePath& dir) {
   bool ok = Check(PathInDirectory(L"C:\\", "dunmir.ini") == L"C:\\dunmir.ini" &&
                       PathInDirectory(L"C:\\pcat", "dunmir.ini") == L"C:\\pcat\\dunmir.ini" &&
@@ -118,6 +121,21 @@ bool CheckFileCalls(const NativePath& dir) {
   ok &= Check(FileExists(readOnly), "the read-only file is kept");
   _wchmod(readOnly.c_str(), _S_IREAD | _S_IWRITE);
   RemoveFile(readOnly);
+
+  // Another program's reader that lets others read the file, nothing more. A
+  // deletion it allowed would only be put off until it let go; a refused one
+  // leaves the file there afterwards.
+  const NativePath held = PathInDirectory(dir, "pcat-smoke-held.tmp");
+  CreateEmptyFile(held);
+  {
+    const HANDLE opened = CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    ok &= Check(opened != INVALID_HANDLE_VALUE, "another program holds a file");
+    const win::KernelHandle holder(opened == INVALID_HANDLE_VALUE ? nullptr : opened);
+    DeleteFileIfExists(held);
+  }
+  ok &= Check(FileExists(held), "the file another program held is kept");
+  RemoveFile(held);
   return ok;
 }
 
