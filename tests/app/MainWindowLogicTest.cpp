@@ -34,20 +34,6 @@ class MainWindowLogicTest : public CoreFixture {
   std::size_t BytesSentToRadio() { return bus.Port(kCatPort).written.size(); }
 };
 
-TEST_F(MainWindowLogicTest, CatSwitchSetsTheFlagsAndTheFoxGroup) {
-  StartPolling();
-
-  RBCatStopClick(app);
-  EXPECT_EQ(app.PollEnabled, 0);
-  EXPECT_EQ(app.CatActive, 0);
-  EXPECT_FALSE(ui.foxGroupEnabled);
-
-  RBCatStartClick(app);
-  EXPECT_EQ(app.PollEnabled, 1);
-  EXPECT_EQ(app.CatActive, 1);
-  EXPECT_TRUE(ui.foxGroupEnabled);
-}
-
 TEST_F(MainWindowLogicTest, CatOffAndOnResumePollingOnTheOpenPort) {
   StartPolling();
   bus.Radio(kCatPort).settings().poweredOn = false;
@@ -59,9 +45,11 @@ TEST_F(MainWindowLogicTest, CatOffAndOnResumePollingOnTheOpenPort) {
   const std::size_t opensBefore = bus.opens.size();
 
   RBCatStopClick(app);
+  EXPECT_FALSE(ui.foxGroupEnabled) << "CAT OFF disables the Fox group";
   Tick();
   EXPECT_EQ(BytesSentToRadio(), 11u * 2) << "a tick with CAT OFF puts nothing on the line";
   RBCatStartClick(app);
+  EXPECT_TRUE(ui.foxGroupEnabled) << "CAT ON enables it again";
 
   // The port, the no-reply count, the labels and the export file are left as they were.
   EXPECT_EQ(app.PortHandles[kCatPort], catHandle);

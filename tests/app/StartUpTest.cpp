@@ -96,7 +96,9 @@ TEST_F(StartUpTest, LinkSelectionFromTheTable) {
        [](Table& t) { t[2] = "yCOM2      CAT", t[5] = "yCOM5      CAT"; }, "COM5", "IC7600", 0x7A, false},
       {"the mark before the port name is not looked at", [](Table& t) { t[3] = "nCOM3      CAT"; }, "COM3",
        "IC7600", 0x7A, false},
-      {"no CAT entry", [](Table& t) { t[3] = "yCOM3      No "; }, "COM3", "IC7600", 0x7A, true},
+      {"no CAT entry: discovery's model wins over the one the file marks",
+       [](Table& t) { t[3] = "yCOM3      No ", t[12] = "nIC7600      z", t[13] = "yIC7400      f"; }, "COM3",
+       "IC7600", 0x7A, true},
       {"a role in lower case is no role", [](Table& t) { t[3] = "yCOM3      cat"; }, "COM3", "IC7600", 0x7A,
        true},
       {"'Y' is not taken", [](Table& t) { t[12] = "nIC7600      z", t[13] = "YIC7400      f"; }, "COM3", "No", 0,
@@ -128,10 +130,9 @@ TEST_F(StartUpTest, LinkSelectionFromTheTable) {
 
     EXPECT_EQ(state.CBComCAT, c.cat);
     EXPECT_EQ(state.CBComPTT, "CAT");
-    // Discovery sets the model afresh, whatever the file said.
-    EXPECT_EQ(state.CBTrans, c.discovers ? "IC7600" : c.model);
-    EXPECT_EQ(state.CivAddress, c.discovers ? 0x7A : c.address);
-    EXPECT_EQ(caseUi.caption, "CAT  " + state.CBTrans + "  " + c.cat);
+    EXPECT_EQ(state.CBTrans, c.model);
+    EXPECT_EQ(state.CivAddress, c.address);
+    EXPECT_EQ(caseUi.caption, "CAT  " + c.model + "  " + c.cat);
     EXPECT_EQ(caseUi.captions.size(), c.discovers ? 2u : 1u);
     EXPECT_EQ(caseBus.Port(3).written.empty(), !c.discovers) << "probe frames only from a discovery";
     const int catPortNo = c.cat.back() - '0';

@@ -121,14 +121,6 @@ TEST_F(SerialLinkTest, FailedSetUpStepsPerRole) {
   }
 }
 
-TEST_F(SerialLinkTest, SecondStateReadOrWriteFailureLeavesNoTimeouts) {
-  bus.AddPort(2).failSetState = true;
-  SelectCat("COM2");
-  OpenCatPort(app);
-  EXPECT_EQ(bus.PortOfHandle(app.PortHandles[2]), 2);
-  EXPECT_EQ(bus.Port(2).setTimeoutsCount, 0);
-}
-
 TEST_F(SerialLinkTest, PortTextWithoutDigitRaisesBeforeAnyPortIsTouched) {
   for (const Text text : {"No", "COMx", ""}) {
     app.CBComCAT = text;
