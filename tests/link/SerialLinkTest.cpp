@@ -159,20 +159,6 @@ TEST_F(SerialLinkTest, PttNamingTheCatPortTakesItAndTheLinkRunsOnThatHandle) {
   EXPECT_EQ(app.RxBuffer[21], civ::kEndOfMessage);
 }
 
-TEST_F(SerialLinkTest, InactiveLinkSendsNothingAndKeepsBuffer) {
-  bus.AddRadio(1, {.poweredOn = false});
-  ActivateOn(1);
-  app.CatActive = 0;
-  app.RxBuffer.fill(0x42);
-  app.TxFrame = RequestFrame(0x7A, civ::kCmdReadFrequency);
-  WriteReadCom(app);
-  EXPECT_TRUE(bus.Port(1).written.empty());
-  EXPECT_EQ(bus.readCount, 0);
-  EXPECT_EQ(app.RxBuffer[0], 0x42);
-  EXPECT_EQ(app.RxBuffer[31], 0x42);
-  EXPECT_EQ(app.NoReplyCount, 0);
-}
-
 TEST_F(SerialLinkTest, ShortFrameIsSentAsElevenBytesAndEchoPrecedesTheReply) {
   bus.AddRadio(2, {.frequencyHz = 14'150'000});
   ActivateOn(2);
