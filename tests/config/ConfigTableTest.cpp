@@ -176,48 +176,42 @@ TEST_F(ConfigTableTest, WriterFailureShowsItsBoxAndTheProgramGoesOn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    test::TempDir caseDir;
-    test::RecordingUi caseUi;
-    AppState state(bus, caseUi, caseDir.path());
-    const std::filesystem::path file = test::ConfigFileIn(caseDir.path());
-    WriteBytes(file, "old");
+    test::ProgramUnderTest p;
+    WriteBytes(p.ConfigFile(), "old");
     std::optional<test::HeldByAnotherProgram> held;
     if (c.heldByAnotherProgram) {
-      held.emplace(file);
+      held.emplace(p.ConfigFile());
     } else {
-      test::MakeReadOnly(file);
+      test::MakeReadOnly(p.ConfigFile());
     }
-    LoadDefaultTable(state);
+    LoadDefaultTable(p.app);
 
-    WriteCatFile(state);
+    WriteCatFile(p.app);
 
-    EXPECT_EQ(caseUi.errorBoxes, std::vector<Text>{kWriteFailed});
-    EXPECT_EQ(caseUi.quitRequests, 0);
-    ASSERT_TRUE(FileExists(file)) << "not deleted";
-    EXPECT_EQ(ReadBytes(file), "old") << "not rewritten";
-    EXPECT_EQ(state.ConfigTable[0], "D-M V 1.0.0.0 ");  // the table in memory stays
+    EXPECT_EQ(p.ui.errorBoxes, std::vector<Text>{kWriteFailed});
+    EXPECT_EQ(p.ui.quitRequests, 0);
+    ASSERT_TRUE(FileExists(p.ConfigFile())) << "not deleted";
+    EXPECT_EQ(ReadBytes(p.ConfigFile()), "old") << "not rewritten";
+    EXPECT_EQ(p.app.ConfigTable[0], "D-M V 1.0.0.0 ");  // the table in memory stays
   }
 }
 
 // A missing file hands over to discovery, whose outcome the reader passes on.
 TEST_F(ConfigTableTest, MissingFileRunsDiscovery) {
   for (const bool radioPresent : {true, false}) {
-    test::VirtualBus freshBus;
-    test::RecordingUi freshUi;
-    test::TempDir freshDir;
-    AppState state(freshBus, freshUi, freshDir.path());
-    if (radioPresent) freshBus.AddRadio(3);
+    test::ProgramUnderTest p;
+    if (radioPresent) p.bus.AddRadio(3);
 
-    EXPECT_EQ(ReadCatFile(state), radioPresent);
-    EXPECT_EQ(freshBus.opens.size(), radioPresent ? 10u : 9u);  // nine ports, then OpenCatPort
+    EXPECT_EQ(ReadCatFile(p.app), radioPresent);
+    EXPECT_EQ(p.bus.opens.size(), radioPresent ? 10u : 9u);  // nine ports, then OpenCatPort
     if (radioPresent) {
-      const std::string bytes = ReadBytes(test::ConfigFileIn(freshDir.path()));
+      const std::string bytes = ReadBytes(p.ConfigFile());
       ASSERT_EQ(bytes.size(), 3200u);
       EXPECT_EQ(bytes.substr(0, 20), Record("\x0E" "D-M V 1.0.0.0 "));
-      EXPECT_EQ(state.ConfigTable[3], "yCOM3      CAT");
+      EXPECT_EQ(p.app.ConfigTable[3], "yCOM3      CAT");
     } else {
-      EXPECT_FALSE(FileExists(test::ConfigFileIn(freshDir.path())));
-      EXPECT_EQ(freshUi.quitRequests, 1);
+      EXPECT_FALSE(FileExists(p.ConfigFile()));
+      EXPECT_EQ(p.ui.quitRequests, 1);
     }
   }
 }

@@ -36,12 +36,12 @@ TEST_F(ExportFileTest, RecordBytesForEachFieldForm) {
       {"00141A0000", '1', '3', kHead + "\x0F" + kFifteenZeros + "00141A0.000_13\0\x1A"s},
   };
   for (const auto& c : cases) {
-    AppState state(bus, ui, dir.path());
-    state.FreqText = c.freqText;
-    state.ModeChar = c.modeChar;
-    state.FilterChar = c.filterChar;
-    WriteExportFile(state);
-    EXPECT_EQ(test::ReadBytes(ExportFile()), c.expected) << c.freqText;
+    test::ProgramUnderTest p;
+    p.app.FreqText = c.freqText;
+    p.app.ModeChar = c.modeChar;
+    p.app.FilterChar = c.filterChar;
+    WriteExportFile(p.app);
+    EXPECT_EQ(test::ReadBytes(p.ExportFile()), c.expected) << c.freqText;
   }
 }
 
