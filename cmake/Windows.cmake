@@ -9,7 +9,7 @@ if(MINGW)
   add_link_options(-Wl,--no-insert-timestamp)
 endif()
 
-add_library(pcat_win32_link STATIC src/link/win32/Win32CommApi.cpp)
+add_library(pcat_win32_link STATIC src/link/win32/Win32CommApi.cpp src/link/win32/DcbFlags.cpp)
 target_link_libraries(pcat_win32_link PUBLIC pcat_core)
 
 add_subdirectory(src/app/win32)

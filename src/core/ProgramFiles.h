@@ -28,14 +28,15 @@ NativePath ExportFilePath(const NativePath& programDir);
 std::string FileNameForMessages(const NativePath& path);
 
 // Deletes the file when it exists; a failed deletion is not reported. A file
-// marked read-only cannot be deleted, as on Windows.
+// marked read-only, or held open by another program, cannot be deleted, as on
+// Windows.
 void DeleteFileIfExists(const NativePath& path);
 
 // Platform part (ProgramFiles_posix.cpp, ProgramFiles_win.cpp).
 bool FileExists(const NativePath& path);
 // The read-only mark of the file system: on POSIX no write permission for anyone.
 bool IsMarkedReadOnly(const NativePath& path);
-// Deletes the file; false when that failed.
+// Deletes the file; false when that failed, also when another program holds it.
 bool RemoveFile(const NativePath& path);
 
 }  // namespace pcat

@@ -1,10 +1,29 @@
 // POSIX side of the program's file calls, for the native build and its tests.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <system_error>
 
 #include "core/ProgramFiles.h"
 
 namespace pcat {
+namespace {
+
+// Windows refuses to delete a file that another program holds open unless
+// that program allowed deletion, which the readers the program meets do not.
+// The holders modelled here keep a shared flock(2) on the file
+// (SharedFile_posix.cpp), so an exclusive one cannot be had while they do.
+bool HeldByAnotherProgram(const NativePath& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+  ::close(fd);
+  return held;
+}
+
+}  // namespace
 
 bool FileExists(const NativePath& path) {
   std::error_code ignored;
@@ -21,6 +40,7 @@ bool IsMarkedReadOnly(const NativePath& path) {
 }
 
 bool RemoveFile(const NativePath& path) {
+  if (HeldByAnotherProgram(path)) return false;
   std::error_code error;
   return std::filesystem::remove(path, error);
 }

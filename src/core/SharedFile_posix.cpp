@@ -3,8 +3,9 @@
 // read-only attribute: it cannot be opened for writing, also by root. A holder
 // that lets nobody else write (no write sharing) keeps a shared flock(2) on the
 // file; an open for writing first tries an exclusive one and is refused while
-// such a holder has the file, before anything in it is changed. An open for
-// reading meets neither refusal.
+// such a holder has the file, before anything in it is changed; a deletion is
+// refused then too (ProgramFiles_posix.cpp). An open for reading meets
+// neither refusal.
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>

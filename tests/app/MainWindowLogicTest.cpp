@@ -34,20 +34,6 @@ class MainWindowLogicTest : public CoreFixture {
   std::size_t BytesSentToRadio() { return bus.Port(kCatPort).written.size(); }
 };
 
-TEST_F(MainWindowLogicTest, CatSwitchSetsTheFlagsAndTheFoxGroup) {
-  StartPolling();
-
-  RBCatStopClick(app);
-  EXPECT_EQ(app.PollEnabled, 0);
-  EXPECT_EQ(app.CatActive, 0);
-  EXPECT_FALSE(ui.foxGroupEnabled);
-
-  RBCatStartClick(app);
-  EXPECT_EQ(app.PollEnabled, 1);
-  EXPECT_EQ(app.CatActive, 1);
-  EXPECT_TRUE(ui.foxGroupEnabled);
-}
-
 TEST_F(MainWindowLogicTest, CatOffAndOnResumePollingOnTheOpenPort) {
   StartPolling();
   bus.Radio(kCatPort).settings().poweredOn = false;
@@ -59,9 +45,11 @@ TEST_F(MainWindowLogicTest, CatOffAndOnResumePollingOnTheOpenPort) {
   const std::size_t opensBefore = bus.opens.size();
 
   RBCatStopClick(app);
+  EXPECT_FALSE(ui.foxGroupEnabled) << "CAT OFF disables the Fox group";
   Tick();
   EXPECT_EQ(BytesSentToRadio(), 11u * 2) << "a tick with CAT OFF puts nothing on the line";
   RBCatStartClick(app);
+  EXPECT_TRUE(ui.foxGroupEnabled) << "CAT ON enables it again";
 
   // The port, the no-reply count, the labels and the export file are left as they were.
   EXPECT_EQ(app.PortHandles[kCatPort], catHandle);
@@ -85,37 +73,34 @@ TEST_F(MainWindowLogicTest, CloseStopsPollingClosesEveryPortAndDeletesTheExportF
   } cases[] = {{"with an export file", true}, {"without an export file", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    test::TempDir programDir;
-    test::VirtualBus closingBus;
-    test::RecordingUi closingUi;
-    AppState closing{closingBus, closingUi, programDir.path()};
-    closingBus.AddPort(kCatPort);
-    closingBus.AddPort(kPttPort);
-    closing.CBComCAT = "COM3";
-    closing.CBComPTT = "COM4";
-    OpenPttPort(closing);
-    OpenCatPort(closing);
-    ASSERT_EQ(closingBus.OpenHandleCount(), 2);
+    test::ProgramUnderTest closing;
+    closing.bus.AddPort(kCatPort);
+    closing.bus.AddPort(kPttPort);
+    closing.app.CBComCAT = "COM3";
+    closing.app.CBComPTT = "COM4";
+    OpenPttPort(closing.app);
+    OpenCatPort(closing.app);
+    ASSERT_EQ(closing.bus.OpenHandleCount(), 2);
     // CloseAllPorts closes slot 1 to 9 in turn, the empty ones too.
     std::vector<CommHandle> closesExpected(kPortCount, kNoHandle);
-    closesExpected[kCatPort - 1] = closing.PortHandles[kCatPort];
-    closesExpected[kPttPort - 1] = closing.PortHandles[kPttPort];
-    closing.CatActive = 1;
-    closing.PollEnabled = 1;
-    WriteBytes(test::ConfigFileIn(programDir.path()), "configuration");
-    if (c.exportFileExists) WriteBytes(test::ExportFileIn(programDir.path()), kExportBytes);
+    closesExpected[kCatPort - 1] = closing.app.PortHandles[kCatPort];
+    closesExpected[kPttPort - 1] = closing.app.PortHandles[kPttPort];
+    closing.app.CatActive = 1;
+    closing.app.PollEnabled = 1;
+    WriteBytes(closing.ConfigFile(), "configuration");
+    if (c.exportFileExists) WriteBytes(closing.ExportFile(), kExportBytes);
 
-    RunEventHandler(closing, [&] { FormClose(closing); });
+    RunEventHandler(closing.app, [&] { FormClose(closing.app); });
 
-    EXPECT_EQ(closing.PollEnabled, 0);
-    EXPECT_EQ(closingBus.purges, std::vector<std::uint32_t>(kPortCount, 0x0F)) << "all four purge actions";
-    EXPECT_EQ(closingBus.closes, closesExpected);
-    EXPECT_EQ(closingBus.OpenHandleCount(), 0);
-    for (int portNo = 1; portNo <= kPortCount; ++portNo) EXPECT_EQ(closing.PortHandles[portNo], kNoHandle);
-    EXPECT_FALSE(FileExists(test::ExportFileIn(programDir.path())));
-    EXPECT_EQ(ReadBytes(test::ConfigFileIn(programDir.path())), "configuration") << "only the export file goes";
-    EXPECT_TRUE(closingUi.errorBoxes.empty());
-    EXPECT_TRUE(closingUi.standardErrors.empty());
+    EXPECT_EQ(closing.app.PollEnabled, 0);
+    EXPECT_EQ(closing.bus.purges, std::vector<std::uint32_t>(kPortCount, 0x0F)) << "all four purge actions";
+    EXPECT_EQ(closing.bus.closes, closesExpected);
+    EXPECT_EQ(closing.bus.OpenHandleCount(), 0);
+    for (int portNo = 1; portNo <= kPortCount; ++portNo) EXPECT_EQ(closing.app.PortHandles[portNo], kNoHandle);
+    EXPECT_FALSE(FileExists(closing.ExportFile()));
+    EXPECT_EQ(ReadBytes(closing.ConfigFile()), "configuration") << "only the export file goes";
+    EXPECT_TRUE(closing.ui.errorBoxes.empty());
+    EXPECT_TRUE(closing.ui.standardErrors.empty());
   }
 }
 

@@ -27,15 +27,21 @@ const std::string kStartExportRecord{
     "\x2E\x5F\x00\x00\x00\x1A",
     38};
 
-// The file that a discovery writes for an IC-7600 found on COM3.
+// The table that a discovery writes for an IC-7600 found on COM3.
 Table Ic7600OnCom3() {
-  test::VirtualBus scratchBus;
-  test::RecordingUi scratchUi;
-  AppState scratch(scratchBus, scratchUi, {});
-  LoadDefaultTable(scratch);
-  scratch.ConfigTable[3] = "yCOM3      CAT";
-  scratch.ConfigTable[12] = "yIC7600      z";
-  return scratch.ConfigTable;
+  test::ProgramUnderTest scratch;
+  LoadDefaultTable(scratch.app);
+  scratch.app.ConfigTable[3] = "yCOM3      CAT";
+  scratch.app.ConfigTable[12] = "yIC7600      z";
+  return scratch.app.ConfigTable;
+}
+
+// dunmir.ini as the program writes it for the table.
+std::string ConfigFileBytes(const Table& table) {
+  test::ProgramUnderTest scratch;
+  scratch.app.ConfigTable = table;
+  WriteCatFile(scratch.app);
+  return ReadBytes(scratch.ConfigFile());
 }
 
 class StartUpTest : public CoreFixture {
@@ -51,12 +57,9 @@ class StartUpTest : public CoreFixture {
   }
 
   void WriteConfig(const Table& table) {
-    test::VirtualBus scratchBus;
-    test::RecordingUi scratchUi;
-    AppState scratch(scratchBus, scratchUi, dir.path());
-    scratch.ConfigTable = table;
-    WriteCatFile(scratch);
-    ASSERT_TRUE(FileExists(ConfigFile()));
+    const std::string bytes = ConfigFileBytes(table);
+    ASSERT_EQ(bytes.size(), static_cast<std::size_t>(kConfigFileSize));
+    WriteBytes(ConfigFile(), bytes);
   }
   // The show handler as the frontend runs it: an escaping error is reported.
   void Show() { RunEventHandler(app, [this] { FormShow(app); }); }
@@ -96,7 +99,9 @@ TEST_F(StartUpTest, LinkSelectionFromTheTable) {
        [](Table& t) { t[2] = "yCOM2      CAT", t[5] = "yCOM5      CAT"; }, "COM5", "IC7600", 0x7A, false},
       {"the mark before the port name is not looked at", [](Table& t) { t[3] = "nCOM3      CAT"; }, "COM3",
        "IC7600", 0x7A, false},
-      {"no CAT entry", [](Table& t) { t[3] = "yCOM3      No "; }, "COM3", "IC7600", 0x7A, true},
+      {"no CAT entry: discovery's model wins over the one the file marks",
+       [](Table& t) { t[3] = "yCOM3      No ", t[12] = "nIC7600      z", t[13] = "yIC7400      f"; }, "COM3",
+       "IC7600", 0x7A, true},
       {"a role in lower case is no role", [](Table& t) { t[3] = "yCOM3      cat"; }, "COM3", "IC7600", 0x7A,
        true},
       {"'Y' is not taken", [](Table& t) { t[12] = "nIC7600      z", t[13] = "YIC7400      f"; }, "COM3", "No", 0,
@@ -109,38 +114,30 @@ TEST_F(StartUpTest, LinkSelectionFromTheTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    test::TempDir caseDir;
-    test::VirtualBus caseBus;
-    test::RecordingUi caseUi;
-    caseBus.AddPort(2);
-    caseBus.AddRadio(3);
-    caseBus.AddPort(5);
+    test::ProgramUnderTest p;
+    p.bus.AddPort(2);
+    p.bus.AddRadio(3);
+    p.bus.AddPort(5);
     Table table = Ic7600OnCom3();
     c.edit(table);
-    {
-      AppState writer(caseBus, caseUi, caseDir.path());
-      writer.ConfigTable = table;
-      WriteCatFile(writer);
-    }
-    AppState state(caseBus, caseUi, caseDir.path());
+    WriteBytes(p.ConfigFile(), ConfigFileBytes(table));
 
-    RunEventHandler(state, [&] { FormShow(state); });
+    RunEventHandler(p.app, [&] { FormShow(p.app); });
 
-    EXPECT_EQ(state.CBComCAT, c.cat);
-    EXPECT_EQ(state.CBComPTT, "CAT");
-    // Discovery sets the model afresh, whatever the file said.
-    EXPECT_EQ(state.CBTrans, c.discovers ? "IC7600" : c.model);
-    EXPECT_EQ(state.CivAddress, c.discovers ? 0x7A : c.address);
-    EXPECT_EQ(caseUi.caption, "CAT  " + state.CBTrans + "  " + c.cat);
-    EXPECT_EQ(caseUi.captions.size(), c.discovers ? 2u : 1u);
-    EXPECT_EQ(caseBus.Port(3).written.empty(), !c.discovers) << "probe frames only from a discovery";
+    EXPECT_EQ(p.app.CBComCAT, c.cat);
+    EXPECT_EQ(p.app.CBComPTT, "CAT");
+    EXPECT_EQ(p.app.CBTrans, c.model);
+    EXPECT_EQ(p.app.CivAddress, c.address);
+    EXPECT_EQ(p.ui.caption, "CAT  " + c.model + "  " + c.cat);
+    EXPECT_EQ(p.ui.captions.size(), c.discovers ? 2u : 1u);
+    EXPECT_EQ(p.bus.Port(3).written.empty(), !c.discovers) << "probe frames only from a discovery";
     const int catPortNo = c.cat.back() - '0';
-    EXPECT_EQ(state.CatPortNo, catPortNo);
-    EXPECT_EQ(caseBus.PortOfHandle(state.PortHandles[catPortNo]), catPortNo);
-    EXPECT_EQ(state.PollEnabled, 1);
-    EXPECT_EQ(state.CatActive, 1);
-    EXPECT_TRUE(caseUi.errorBoxes.empty());
-    EXPECT_TRUE(caseUi.standardErrors.empty());
+    EXPECT_EQ(p.app.CatPortNo, catPortNo);
+    EXPECT_EQ(p.bus.PortOfHandle(p.app.PortHandles[catPortNo]), catPortNo);
+    EXPECT_EQ(p.app.PollEnabled, 1);
+    EXPECT_EQ(p.app.CatActive, 1);
+    EXPECT_TRUE(p.ui.errorBoxes.empty());
+    EXPECT_TRUE(p.ui.standardErrors.empty());
   }
 }
 

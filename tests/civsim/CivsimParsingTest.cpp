@@ -71,6 +71,10 @@ TEST(CivsimOptions, ValidCommandLinesGiveTheirSettings) {
       {{"--echo", "0"}, {.radio = {.echo = false}}},
       {{"--link", "/tmp/p/dosdevices/com3", "--control", "-", "-v"},
        {.verbose = true, .linkPath = "/tmp/p/dosdevices/com3", .controlPath = "-"}},
+      // getopt_long's other spellings: a value after '=', a long name cut
+      // short while it fits one option, and "--" ending the options.
+      {{"--freq=7074000", "--noise=3", "--addr", "6A", "--"},
+       {.radio = {.address = 0x6A, .frequencyHz = 7'074'000, .noiseBytes = 3}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Joined(c.args));
@@ -109,6 +113,11 @@ TEST(CivsimOptions, InvalidCommandLinesAreRejectedWithTheReason) {
       {{"-x"}, "unknown option -x"},
       {{"IC7600"}, "unknown option IC7600"},
       {{"--freq", "7074000", "--address", "XY", "--off"}, "bad address XY"},
+      {{"--off=1"}, "--off takes no value"},
+      {{"--bad-bcd=1"}, "--bad-bcd takes no value"},
+      {{"--no"}, "ambiguous option --no"},  // --no-pace or --no-echo
+      {{"--mod", "3"}, "ambiguous option --mod"},  // --model or --mode
+      {{"--", "--off"}, "unknown option --off"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Joined(c.args));
@@ -126,7 +135,9 @@ TEST(CivsimOptions, HelpAndTablesWinOverTheRestButNotOverAnEarlierError) {
       {{"--help"}, Outcome::Help},
       {{"-h"}, Outcome::Help},
       {{"--freq", "7074000", "-h", "--frobnicate"}, Outcome::Help},
+      {{"-vh"}, Outcome::Help},
       {{"--frobnicate", "--help"}, Outcome::Error},
+      {{"7074000", "--help"}, Outcome::Error},  // a value without its option
       {{"--tables"}, Outcome::Tables},
       {{"--model", "IC1234", "--tables"}, Outcome::Error},
   };

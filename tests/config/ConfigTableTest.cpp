@@ -162,64 +162,56 @@ TEST_F(ConfigTableTest, FileThatCannotBeWrittenIsStillRead) {
   }
 }
 
-// A file that cannot be written shows the writer's box and is deleted, so the
-// next start finds no file and runs discovery; one that cannot be deleted
-// either (read-only) stays as it was, without a further word.
-TEST_F(ConfigTableTest, WriterFailureShowsItsBoxDeletesTheFileAndTheProgramGoesOn) {
+// A file that cannot be written shows the writer's box, and the program goes
+// on with the table in memory. The deletion that follows fails as well, as on
+// Windows: a file held by another program without delete sharing, or marked
+// read-only, stays as it was, without a further word.
+TEST_F(ConfigTableTest, WriterFailureShowsItsBoxAndTheProgramGoesOn) {
   struct Case {
     const char* what;
     bool heldByAnotherProgram;  // otherwise marked read-only
-    bool fileLeft;
   } cases[] = {
-      {"held by another program without write sharing", true, false},
-      {"marked read-only", false, true},
+      {"held by another program without write or delete sharing", true},
+      {"marked read-only", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    test::TempDir caseDir;
-    test::RecordingUi caseUi;
-    AppState state(bus, caseUi, caseDir.path());
-    const std::filesystem::path file = test::ConfigFileIn(caseDir.path());
-    WriteBytes(file, "old");
+    test::ProgramUnderTest p;
+    WriteBytes(p.ConfigFile(), "old");
     std::optional<test::HeldByAnotherProgram> held;
     if (c.heldByAnotherProgram) {
-      held.emplace(file);
+      held.emplace(p.ConfigFile());
     } else {
-      test::MakeReadOnly(file);
+      test::MakeReadOnly(p.ConfigFile());
     }
-    LoadDefaultTable(state);
+    LoadDefaultTable(p.app);
 
-    WriteCatFile(state);
+    WriteCatFile(p.app);
 
-    EXPECT_EQ(caseUi.errorBoxes, std::vector<Text>{kWriteFailed});
-    EXPECT_EQ(caseUi.quitRequests, 0);
-    EXPECT_EQ(FileExists(file), c.fileLeft);
-    if (c.fileLeft) {
-      EXPECT_EQ(ReadBytes(file), "old") << "not rewritten";
-    }
-    EXPECT_EQ(state.ConfigTable[0], "D-M V 1.0.0.0 ");  // the table in memory stays
+    EXPECT_EQ(p.ui.errorBoxes, std::vector<Text>{kWriteFailed});
+    EXPECT_EQ(p.ui.quitRequests, 0);
+    ASSERT_TRUE(FileExists(p.ConfigFile())) << "not deleted";
+    EXPECT_EQ(ReadBytes(p.ConfigFile()), "old") << "not rewritten";
+    EXPECT_EQ(p.app.ConfigTable[0], "D-M V 1.0.0.0 ");  // the table in memory stays
   }
 }
 
 // A missing file hands over to discovery, whose outcome the reader passes on.
 TEST_F(ConfigTableTest, MissingFileRunsDiscovery) {
   for (const bool radioPresent : {true, false}) {
-    test::VirtualBus freshBus;
-    test::RecordingUi freshUi;
-    test::TempDir freshDir;
-    AppState state(freshBus, freshUi, freshDir.path());
-    if (radioPresent) freshBus.AddRadio(3);
+    test::ProgramUnderTest p;
+    if (radioPresent) p.bus.AddRadio(3);
 
-    EXPECT_EQ(ReadCatFile(state), radioPresent);
-    EXPECT_EQ(freshBus.opens.size(), radioPresent ? 10u : 9u);  // nine ports, then OpenCatPort
+    EXPECT_EQ(ReadCatFile(p.app), radioPresent);
+    EXPECT_EQ(p.bus.opens.size(), radioPresent ? 10u : 9u);  // nine ports, then OpenCatPort
     if (radioPresent) {
-      const std::string bytes = ReadBytes(test::ConfigFileIn(freshDir.path()));
+      const std::string bytes = ReadBytes(p.ConfigFile());
       ASSERT_EQ(bytes.size(), 3200u);
       EXPECT_EQ(bytes.substr(0, 20), Record("\x0E" "D-M V 1.0.0.0 "));
-      EXPECT_EQ(state.ConfigTable[3], "yCOM3      CAT");
+      EXPECT_EQ(p.app.ConfigTable[3], "yCOM3      CAT");
     } else {
-      EXPECT_FALSE(FileExists(test::ConfigFileIn(freshDir.path())));
-      EXPECT_EQ(freshUi.quitRequests, 1);
+      EXPECT_FALSE(FileExists(p.ConfigFile()));
+      EXPECT_EQ(p.ui.quitRequests, 1);
     }
   }
 }

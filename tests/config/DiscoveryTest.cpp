@@ -152,28 +152,25 @@ TEST_F(DiscoveryTest, ProbeAcceptance) {
       {"radio switched off", {.address = 0x7A, .poweredOn = false}, nullptr, 10},
   };
   for (const Case& c : cases) {
-    test::VirtualBus freshBus;
-    test::RecordingUi freshUi;
-    test::TempDir freshDir;
-    AppState state(freshBus, freshUi, freshDir.path());
-    freshBus.AddRadio(1, c.radio);
+    test::ProgramUnderTest p;
+    p.bus.AddRadio(1, c.radio);
 
-    const bool found = TestComP(state);
+    const bool found = TestComP(p.app);
     EXPECT_EQ(found, c.model != nullptr) << c.what;
-    EXPECT_EQ(freshBus.Port(1).written, ProbeFrames(c.tries)) << c.what;
-    EXPECT_EQ(state.CivAddress, TryAddress(c.tries)) << c.what;
+    EXPECT_EQ(p.bus.Port(1).written, ProbeFrames(c.tries)) << c.what;
+    EXPECT_EQ(p.app.CivAddress, TryAddress(c.tries)) << c.what;
     if (c.model) {
-      EXPECT_EQ(state.CBTrans, c.model) << c.what;
-      EXPECT_EQ(state.CBComCAT, "COM1") << c.what;
-      EXPECT_EQ(state.ConfigTable[1], "yCOM1      CAT") << c.what;
-      EXPECT_EQ(state.ConfigTable[9 + c.tries][0], 'y') << c.what;
+      EXPECT_EQ(p.app.CBTrans, c.model) << c.what;
+      EXPECT_EQ(p.app.CBComCAT, "COM1") << c.what;
+      EXPECT_EQ(p.app.ConfigTable[1], "yCOM1      CAT") << c.what;
+      EXPECT_EQ(p.app.ConfigTable[9 + c.tries][0], 'y') << c.what;
     } else {
-      EXPECT_EQ(state.CBTrans, "No") << c.what;
-      EXPECT_EQ(freshUi.errorBoxes, std::vector<Text>{kNoTransceiver}) << c.what;
+      EXPECT_EQ(p.app.CBTrans, "No") << c.what;
+      EXPECT_EQ(p.ui.errorBoxes, std::vector<Text>{kNoTransceiver}) << c.what;
     }
     // At most one model entry is marked.
     int marked = 0;
-    for (const KnownModel& model : kFirstPassModels) marked += state.ConfigTable[model.entry][0] == 'y';
+    for (const KnownModel& model : kFirstPassModels) marked += p.app.ConfigTable[model.entry][0] == 'y';
     EXPECT_EQ(marked, c.model ? 1 : 0) << c.what;
   }
 }
@@ -200,23 +197,20 @@ TEST_F(DiscoveryTest, ProbeRejectsAReplyFailingAnyOneOfItsChecks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    test::VirtualBus freshBus;
-    test::RecordingUi freshUi;
-    test::TempDir freshDir;
-    AppState state(freshBus, freshUi, freshDir.path());
+    test::ProgramUnderTest p;
     // The echo of the probe, then FE FE E0 <address> 03 and 14.150 MHz.
-    freshBus.AddPort(1).crafted = [&c](const Bytes& sent) {
+    p.bus.AddPort(1).crafted = [&c](const Bytes& sent) {
       Bytes line = sent;
       line.insert(line.end(), {0xFE, 0xFE, 0xE0, sent[2], 0x03, 0x00, 0x00, 0x15, 0x14, 0x00, 0xFD});
       return test::Changed(line, c.spoilt);
     };
 
-    EXPECT_EQ(TestComP(state), c.accepted);
+    EXPECT_EQ(TestComP(p.app), c.accepted);
     const int tries = c.accepted ? 1 : 10;
-    EXPECT_EQ(freshBus.Port(1).written, ProbeFrames(tries));
-    EXPECT_EQ(state.CivAddress, TryAddress(tries));
-    EXPECT_EQ(state.CBTrans, c.accepted ? "IC7800" : "No");
-    EXPECT_EQ(state.CBComCAT, c.accepted ? "COM1" : "No");
+    EXPECT_EQ(p.bus.Port(1).written, ProbeFrames(tries));
+    EXPECT_EQ(p.app.CivAddress, TryAddress(tries));
+    EXPECT_EQ(p.app.CBTrans, c.accepted ? "IC7800" : "No");
+    EXPECT_EQ(p.app.CBComCAT, c.accepted ? "COM1" : "No");
   }
 }
 
@@ -353,7 +347,8 @@ TEST_F(DiscoveryTest, FileWriteFailureIsReportedAndTheCatPortStillOpens) {
   EXPECT_TRUE(TestComP(app));
   EXPECT_EQ(ui.errorBoxes, std::vector<Text>{test::kWriteFailedMessage});
   EXPECT_EQ(ui.quitRequests, 0);
-  EXPECT_FALSE(FileExists(ConfigFile())) << "the next start runs discovery";
+  // Neither rewritten nor deleted: the holder lets nobody do either.
+  EXPECT_EQ(ReadBytes(ConfigFile()), "from the last run");
   EXPECT_EQ(app.CatPortNo, 6);
   EXPECT_EQ(bus.opens.back().name, "COM6");
 }

@@ -26,25 +26,22 @@ TEST_F(ExportFileTest, RecordBytesForEachFieldForm) {
     Text freqText;
     std::uint8_t modeChar, filterChar;
     std::string expected;
-    std::size_t size;
   } cases[] = {
-      {"14150", '1', '1', kHead + "\x0A" + kFifteenZeros + "14.150_11\0\x1A"s, 43},
-      {"", 0, 0, kHead + "\x05" + kFifteenZeros + ".\x5F\0\0\0\x1A"s, 38},
-      {"7074", '0', '2', kHead + "\x09" + kFifteenZeros + "7.074_02\0\x1A"s, 42},
-      {"145500", '5', '1', kHead + "\x0B" + kFifteenZeros + "145.500_51\0\x1A"s, 44},
-      {"136", '3', '1', kHead + "\x08" + kFifteenZeros + ".136_31\0\x1A"s, 41},
-      {"78", '3', '1', kHead + "\x05" + kFifteenZeros + "._31\0\x1A"s, 38},
-      {"00141A0000", '1', '3', kHead + "\x0F" + kFifteenZeros + "00141A0.000_13\0\x1A"s, 48},
+      {"14150", '1', '1', kHead + "\x0A" + kFifteenZeros + "14.150_11\0\x1A"s},
+      {"", 0, 0, kHead + "\x05" + kFifteenZeros + ".\x5F\0\0\0\x1A"s},
+      {"7074", '0', '2', kHead + "\x09" + kFifteenZeros + "7.074_02\0\x1A"s},
+      {"145500", '5', '1', kHead + "\x0B" + kFifteenZeros + "145.500_51\0\x1A"s},
+      {"136", '3', '1', kHead + "\x08" + kFifteenZeros + ".136_31\0\x1A"s},
+      {"78", '3', '1', kHead + "\x05" + kFifteenZeros + "._31\0\x1A"s},
+      {"00141A0000", '1', '3', kHead + "\x0F" + kFifteenZeros + "00141A0.000_13\0\x1A"s},
   };
   for (const auto& c : cases) {
-    AppState state(bus, ui, dir.path());
-    state.FreqText = c.freqText;
-    state.ModeChar = c.modeChar;
-    state.FilterChar = c.filterChar;
-    WriteExportFile(state);
-    const std::string written = test::ReadBytes(ExportFile());
-    EXPECT_EQ(written, c.expected) << c.freqText;
-    EXPECT_EQ(written.size(), c.size) << c.freqText;
+    test::ProgramUnderTest p;
+    p.app.FreqText = c.freqText;
+    p.app.ModeChar = c.modeChar;
+    p.app.FilterChar = c.filterChar;
+    WriteExportFile(p.app);
+    EXPECT_EQ(test::ReadBytes(p.ExportFile()), c.expected) << c.freqText;
   }
 }
 

@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case civsim::ParsedCommandLine::Outcome::Error:
       fuzz::Require(!parsed.error.empty(), "an error says what was wrong");
       return 0;
-    case civsim::ParsedCommandLine::Outcome::Help: return 0;
+    case civsim::ParsedCommandLine::Outcome::Help:
+    case civsim::ParsedCommandLine::Outcome::Tables: return 0;
     case civsim::ParsedCommandLine::Outcome::Run: break;
   }
   fuzz::CheckSettings(parsed.options.radio);

@@ -27,7 +27,7 @@ sim::Bytes Joined(const sim::Bytes& first, const sim::Bytes& second) {
 // What one timer tick puts on the line and shows, by the flags the tick finds.
 struct TickCase {
   const char* what;
-  int pollEnabled, catActive, readFreqEnabled, readModeEnabled;
+  int pollEnabled, readFreqEnabled, readModeEnabled;
   sim::Bytes sent;
   int reads;
   int pollEnabledAfter;
@@ -43,7 +43,6 @@ TEST_P(TickTest, SendsAndShows) {
   radio.settings().address = 0x66;  // an IC-7400: the requests go to the address found
   app.CivAddress = 0x66;
   app.PollEnabled = c.pollEnabled;
-  app.CatActive = c.catActive;
   app.ReadFreqEnabled = c.readFreqEnabled;
   app.ReadModeEnabled = c.readModeEnabled;
 
@@ -60,13 +59,12 @@ TEST_P(TickTest, SendsAndShows) {
 INSTANTIATE_TEST_SUITE_P(
     Flags, TickTest,
     ::testing::Values(
-        TickCase{"PollingOnSendsBothRequests", 1, 1, 1, 1, Joined(kFrequencyRequest, kModeRequest), 2, 1,
+        TickCase{"PollingOnSendsBothRequests", 1, 1, 1, Joined(kFrequencyRequest, kModeRequest), 2, 1,
                  "014.150,000", "USB"},
-        TickCase{"PollingOffDoesNothing", 0, 1, 1, 1, {}, 0, 0, "000.000,000", "Mode"},
-        TickCase{"FrequencyPassOnly", 1, 1, 1, 0, kFrequencyRequest, 1, 1, "014.150,000", "Mode"},
-        TickCase{"ModePassOnly", 1, 1, 0, 1, kModeRequest, 1, 1, "000.000,000", "USB"},
-        TickCase{"BothPassesOffSendNothing", 1, 1, 0, 0, {}, 0, 1, "000.000,000", "Mode"},
-        TickCase{"InactiveLinkSendsNothing", 1, 0, 1, 1, {}, 0, 1, "000.000,000", "Mode"}),
+        TickCase{"PollingOffDoesNothing", 0, 1, 1, {}, 0, 0, "000.000,000", "Mode"},
+        TickCase{"FrequencyPassOnly", 1, 1, 0, kFrequencyRequest, 1, 1, "014.150,000", "Mode"},
+        TickCase{"ModePassOnly", 1, 0, 1, kModeRequest, 1, 1, "000.000,000", "USB"},
+        TickCase{"BothPassesOffSendNothing", 1, 0, 0, {}, 0, 1, "000.000,000", "Mode"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(PollCycleTest, FrequencyWorkedExamples) {
@@ -151,21 +149,31 @@ TEST_F(PollCycleTest, FrequencyFrameTestChecksEachOfItsBytes) {
   EXPECT_EQ(ui.frequencyLabel, "014.150,000");
 }
 
-TEST_F(PollCycleTest, WithCatInactiveACycleSendsNothingAndChangesNothingVisible) {
+// With CAT OFF a cycle still runs when polling is on, as the Config item
+// leaves it whatever CAT shows; its exchanges then neither send nor read, so
+// the buffer, the no-reply count and the labels stay as they were.
+TEST_F(PollCycleTest, WithCatOffACycleSendsNothingAndChangesNothingVisible) {
   radio.settings().mode = 0x03;
   Tick();
   ASSERT_EQ(ui.modeLabel, "CW");
-  // The Config item resumes polling with CAT still OFF.
-  app.CatActive = 0;
+  RBCatStopClick(app);
   app.PollEnabled = 1;
   radio.settings().frequencyHz = 7'000'000;
   radio.settings().mode = 0x00;
+  const auto bufferBefore = app.RxBuffer;
   const std::size_t sent = bus.Port(1).written.size();
+  const int reads = bus.readCount;
+
   Tick();
+
   EXPECT_EQ(bus.Port(1).written.size(), sent);
+  EXPECT_EQ(bus.readCount, reads);
+  EXPECT_EQ(app.RxBuffer, bufferBefore);
+  EXPECT_EQ(app.NoReplyCount, 0);
   EXPECT_EQ(ui.frequencyLabel, "014.150,000");
   EXPECT_EQ(ui.modeLabel, "CW");
   EXPECT_EQ(app.PollEnabled, 1);
+  EXPECT_TRUE(ui.standardErrors.empty());
 }
 
 TEST(DecodeMode, ModeAndFilterTables) {
@@ -218,15 +226,6 @@ TEST(DecodeMode, FrameTestChecksEachOfItsBytes) {
     EXPECT_EQ(app.ModeChar, decoded ? '3' : 0) << position;
     EXPECT_EQ(app.FilterChar, decoded ? '2' : 0) << position;
   }
-}
-
-TEST_F(PollCycleTest, ModeReplyReachesTheLabel) {
-  radio.settings().mode = 0x03;
-  radio.settings().filter = 0x02;
-  Tick();
-  EXPECT_EQ(ui.modeLabel, "CW");
-  EXPECT_EQ(app.ModeChar, '3');
-  EXPECT_EQ(app.FilterChar, '2');
 }
 
 TEST_F(PollCycleTest, TicksDuringTheFatalStopBoxStartNoCycle) {

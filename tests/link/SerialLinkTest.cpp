@@ -89,44 +89,34 @@ TEST_F(SerialLinkTest, FailedSetUpStepsPerRole) {
   constexpr CommHandle kEarlier = 0x77;
   for (const auto& c : cases) {
     for (const bool ptt : {false, true}) {
-      test::VirtualBus freshBus;
-      test::RecordingUi freshUi;
-      AppState state(freshBus, freshUi, dir.path());
-      c.configure(freshBus.AddPort(4));
-      state.PortHandles[4] = kEarlier;
+      test::ProgramUnderTest p;
+      c.configure(p.bus.AddPort(4));
+      p.app.PortHandles[4] = kEarlier;
       if (ptt) {
-        state.CBComPTT = "COM4";
-        OpenPttPort(state);
-        EXPECT_EQ(state.PttPortNo, 4) << c.what;
+        p.app.CBComPTT = "COM4";
+        OpenPttPort(p.app);
+        EXPECT_EQ(p.app.PttPortNo, 4) << c.what;
       } else {
-        state.CBComCAT = "COM4";
-        OpenCatPort(state);
-        EXPECT_EQ(state.CatPortNo, 4) << c.what;
+        p.app.CBComCAT = "COM4";
+        OpenCatPort(p.app);
+        EXPECT_EQ(p.app.CatPortNo, 4) << c.what;
       }
       const Slot expected = ptt ? c.pttSlot : c.catSlot;
-      const CommHandle slot = state.PortHandles[4];
+      const CommHandle slot = p.app.PortHandles[4];
       switch (expected) {
         case Slot::Untouched: EXPECT_EQ(slot, kEarlier) << c.what; break;
         case Slot::Invalid: EXPECT_EQ(slot, kInvalidHandle) << c.what; break;
-        case Slot::Handle: EXPECT_EQ(freshBus.PortOfHandle(slot), 4) << c.what << (ptt ? " ptt" : " cat"); break;
+        case Slot::Handle: EXPECT_EQ(p.bus.PortOfHandle(slot), 4) << c.what << (ptt ? " ptt" : " cat"); break;
       }
       // The port stays held exactly when its slot holds the handle: a CAT open
       // that failed after the open released what it got.
-      EXPECT_EQ(freshBus.IsOpen(4), expected == Slot::Handle) << c.what << (ptt ? " ptt" : " cat");
+      EXPECT_EQ(p.bus.IsOpen(4), expected == Slot::Handle) << c.what << (ptt ? " ptt" : " cat");
       // Settings and time-outs only where a stored handle carried on to steps 7 to 10.
       const bool settingsExpected = ptt && c.pttSettingsApplied;
-      EXPECT_EQ(freshBus.Port(4).setStateCount, settingsExpected ? 1 : 0) << c.what;
-      EXPECT_EQ(freshBus.Port(4).setTimeoutsCount, settingsExpected ? 1 : 0) << c.what;
+      EXPECT_EQ(p.bus.Port(4).setStateCount, settingsExpected ? 1 : 0) << c.what;
+      EXPECT_EQ(p.bus.Port(4).setTimeoutsCount, settingsExpected ? 1 : 0) << c.what;
     }
   }
-}
-
-TEST_F(SerialLinkTest, SecondStateReadOrWriteFailureLeavesNoTimeouts) {
-  bus.AddPort(2).failSetState = true;
-  SelectCat("COM2");
-  OpenCatPort(app);
-  EXPECT_EQ(bus.PortOfHandle(app.PortHandles[2]), 2);
-  EXPECT_EQ(bus.Port(2).setTimeoutsCount, 0);
 }
 
 TEST_F(SerialLinkTest, PortTextWithoutDigitRaisesBeforeAnyPortIsTouched) {
@@ -167,20 +157,6 @@ TEST_F(SerialLinkTest, PttNamingTheCatPortTakesItAndTheLinkRunsOnThatHandle) {
   EXPECT_EQ(app.RxBuffer[21], civ::kEndOfMessage);
 }
 
-TEST_F(SerialLinkTest, InactiveLinkSendsNothingAndKeepsBuffer) {
-  bus.AddRadio(1, {.poweredOn = false});
-  ActivateOn(1);
-  app.CatActive = 0;
-  app.RxBuffer.fill(0x42);
-  app.TxFrame = RequestFrame(0x7A, civ::kCmdReadFrequency);
-  WriteReadCom(app);
-  EXPECT_TRUE(bus.Port(1).written.empty());
-  EXPECT_EQ(bus.readCount, 0);
-  EXPECT_EQ(app.RxBuffer[0], 0x42);
-  EXPECT_EQ(app.RxBuffer[31], 0x42);
-  EXPECT_EQ(app.NoReplyCount, 0);
-}
-
 TEST_F(SerialLinkTest, ShortFrameIsSentAsElevenBytesAndEchoPrecedesTheReply) {
   bus.AddRadio(2, {.frequencyHz = 14'150'000});
   ActivateOn(2);
@@ -214,20 +190,18 @@ TEST_F(SerialLinkTest, WhatCountsAsAnUnansweredExchange) {
       {"no echo, no reply", {.echo = false, .poweredOn = false}, true, civ::kCmdReadFrequency, 1},
   };
   for (const auto& c : cases) {
-    test::VirtualBus freshBus;
-    test::RecordingUi freshUi;
-    AppState state(freshBus, freshUi, dir.path());
+    test::ProgramUnderTest p;
     if (c.radioPresent) {
-      freshBus.AddRadio(1, c.radio);
+      p.bus.AddRadio(1, c.radio);
     } else {
-      freshBus.AddPort(1);
+      p.bus.AddPort(1);
     }
-    state.CBComCAT = "COM1";
-    OpenCatPort(state);
-    state.CatActive = 1;
-    state.TxFrame = RequestFrame(0x7A, c.command);
-    WriteReadCom(state);
-    EXPECT_EQ(state.NoReplyCount, c.counted) << c.what;
+    p.app.CBComCAT = "COM1";
+    OpenCatPort(p.app);
+    p.app.CatActive = 1;
+    p.app.TxFrame = RequestFrame(0x7A, c.command);
+    WriteReadCom(p.app);
+    EXPECT_EQ(p.app.NoReplyCount, c.counted) << c.what;
   }
 }
 
@@ -256,20 +230,18 @@ TEST_F(SerialLinkTest, NoReplyTestLooksAtEachOfItsBytes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    test::VirtualBus freshBus;
-    test::RecordingUi freshUi;
-    AppState state(freshBus, freshUi, dir.path());
-    freshBus.AddPort(1).crafted = [&c](const Bytes& sent) {
+    test::ProgramUnderTest p;
+    p.bus.AddPort(1).crafted = [&c](const Bytes& sent) {
       Bytes line = sent;
       line.resize(22, 0x00);
       return test::Changed(line, c.spoilt);
     };
-    state.CBComCAT = "COM1";
-    OpenCatPort(state);
-    state.CatActive = 1;
-    state.TxFrame = RequestFrame(0x7A, civ::kCmdReadFrequency);
-    WriteReadCom(state);
-    EXPECT_EQ(state.NoReplyCount, c.counted);
+    p.app.CBComCAT = "COM1";
+    OpenCatPort(p.app);
+    p.app.CatActive = 1;
+    p.app.TxFrame = RequestFrame(0x7A, civ::kCmdReadFrequency);
+    WriteReadCom(p.app);
+    EXPECT_EQ(p.app.NoReplyCount, c.counted);
   }
 }
 

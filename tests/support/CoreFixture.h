@@ -16,8 +16,9 @@
 
 namespace pcat::test {
 
-// Another program holding a file open for reading without write sharing, as
-// the POSIX file layer models it: a shared flock on the file while it lives.
+// Another program holding a file open for reading without write or delete
+// sharing, as the POSIX file layer models it: a shared flock on the file
+// while it lives. The file can be neither written nor deleted meanwhile.
 class HeldByAnotherProgram {
  public:
   explicit HeldByAnotherProgram(const std::filesystem::path& path) : fd_(::open(path.c_str(), O_RDONLY)) {

@@ -1,13 +1,13 @@
 #include "Options.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <cstdio>
-#include <optional>
+#include <vector>
 
 #include "Faults.h"
 #include "Numbers.h"
+#include "OptionScan.h"
 #include "core/KnownModels.h"
 #include "core/Modes.h"
 
@@ -146,25 +146,63 @@ constexpr OptionEntry kLineOptions[] = {
 
 constexpr OptionEntry kNoEcho{"no-echo", 0, "", "the interface unit does not echo (fault echo 0)", NoEcho};
 
-bool Named(const OptionEntry& entry, std::string_view arg) {
-  if (arg.starts_with("--")) return arg.substr(2) == entry.name;
-  return entry.shortName != 0 && arg.size() == 2 && arg[0] == '-' && arg[1] == entry.shortName;
+// Every option of the command line: an entry of the tables above, or a fault
+// ("--noise 3" sets the fault "noise 3", "--bad-bcd" the fault "bad-bcd 1").
+struct CommandLineOption {
+  OptionSpec spec;
+  std::string_view valueHelp;
+  const OptionEntry* entry;  // null for a fault
+  const Fault* fault;
+};
+
+const std::vector<CommandLineOption>& AllOptions() {
+  static const std::vector<CommandLineOption> options = [] {
+    std::vector<CommandLineOption> all;
+    for (const auto table : {std::span<const OptionEntry>(kRadioOptions), std::span<const OptionEntry>(kLineOptions),
+                             std::span<const OptionEntry>(&kNoEcho, 1)}) {
+      for (const OptionEntry& e : table) {
+        all.push_back({{e.name, e.shortName, !e.valueHelp.empty()}, e.valueHelp, &e, nullptr});
+      }
+    }
+    for (const Fault& f : Faults()) all.push_back({{f.name, 0, !f.valueHelp.empty()}, f.valueHelp, nullptr, &f});
+    return all;
+  }();
+  return options;
 }
 
-const OptionEntry* FindOption(std::string_view arg) {
-  for (const auto& table : {std::span<const OptionEntry>(kRadioOptions), std::span<const OptionEntry>(kLineOptions)}) {
-    const auto it = std::find_if(table.begin(), table.end(), [&](const OptionEntry& s) { return Named(s, arg); });
-    if (it != table.end()) return &*it;
+// The scan's view of AllOptions(), index for index.
+const std::vector<OptionSpec>& AllSpecs() {
+  static const std::vector<OptionSpec> specs = [] {
+    std::vector<OptionSpec> all;
+    for (const CommandLineOption& option : AllOptions()) all.push_back(option.spec);
+    return all;
+  }();
+  return specs;
+}
+
+std::string ApplyOption(const CommandLineOption& option, std::string_view value, ParsedCommandLine& p) {
+  if (option.entry) return option.entry->apply(p, value);
+  if (!option.spec.takesValue) value = "1";
+  if (!option.fault->set(p.options.radio, value)) {
+    return "bad value for --" + std::string(option.spec.name) + ": " + std::string(value);
   }
-  return Named(kNoEcho, arg) ? &kNoEcho : nullptr;
+  return "";
 }
 
-// The faults are options too: "--noise 3" sets the fault "noise 3", "--bad-bcd" the fault "bad-bcd 1".
-std::string ApplyFaultOption(const Fault& fault, std::optional<std::string_view> value, ParsedCommandLine& p) {
-  if (fault.valueHelp.empty()) value = "1";
-  if (!value) return "--" + std::string(fault.name) + " needs " + std::string(fault.valueHelp);
-  if (!fault.set(p.options.radio, *value)) return "bad value for --" + std::string(fault.name) + ": " + std::string(*value);
-  return "";
+// One item of the command line taken into `p`; an error text, empty when it was taken.
+std::string Take(const OptionItem& item, ParsedCommandLine& p) {
+  using Kind = OptionItem::Kind;
+  const CommandLineOption& option = AllOptions()[item.option];
+  const std::string name = "--" + std::string(option.spec.name);
+  switch (item.kind) {
+    case Kind::Option: return ApplyOption(option, item.text, p);
+    case Kind::MissingValue: return name + " needs " + std::string(option.valueHelp);
+    case Kind::UnwantedValue: return name + " takes no value";
+    case Kind::Ambiguous: return "ambiguous option " + item.text + " (see --help)";
+    case Kind::Unknown:
+    case Kind::NotAnOption: break;
+  }
+  return "unknown option " + item.text + " (see --help)";
 }
 
 void AppendHelpLine(std::string& text, std::string option, std::string_view help) {
@@ -222,22 +260,9 @@ void AppendModels(std::string& text) {
 
 ParsedCommandLine ParseCommandLine(std::span<const std::string_view> args) {
   ParsedCommandLine parsed;
-  for (std::size_t i = 0; i < args.size() && parsed.outcome == ParsedCommandLine::Outcome::Run; ++i) {
-    const std::string_view arg = args[i];
-    const auto nextValue = [&]() -> std::optional<std::string_view> {
-      if (i + 1 >= args.size()) return std::nullopt;
-      return args[++i];
-    };
-    std::string error;
-    if (const OptionEntry* entry = FindOption(arg)) {
-      const auto value = entry->valueHelp.empty() ? std::optional<std::string_view>("") : nextValue();
-      error = value ? entry->apply(parsed, *value) : std::string(arg) + " needs " + std::string(entry->valueHelp);
-    } else if (const Fault* fault = arg.starts_with("--") ? FindFault(arg.substr(2)) : nullptr) {
-      error = ApplyFaultOption(*fault, fault->valueHelp.empty() ? std::nullopt : nextValue(), parsed);
-    } else {
-      error = "unknown option " + std::string(arg) + " (see --help)";
-    }
-    if (!error.empty()) parsed = {ParsedCommandLine::Outcome::Error, {}, std::move(error)};
+  for (const OptionItem& item : ScanOptions(args, AllSpecs())) {
+    if (std::string error = Take(item, parsed); !error.empty()) return {ParsedCommandLine::Outcome::Error, {}, error};
+    if (parsed.outcome != ParsedCommandLine::Outcome::Run) break;  // --help, --tables
   }
   return parsed;
 }

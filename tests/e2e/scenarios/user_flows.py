@@ -282,6 +282,8 @@ def scenario_export_file_held_at_start(s):
 
     s.release_file(holder)
     check_still_sent(s, 3, 0, "a free file alone does not start polling")
+    s.driver("click", "RBCatStart")  # already selected: no change, so no handler runs
+    check_still_sent(s, 3, 0, "a click on CAT ON while it is selected does not start polling")
     s.driver("click", "RBCatStop")
     s.wait("GrBFox", "enabled", "0")
     s.driver("click", "RBCatStart")
