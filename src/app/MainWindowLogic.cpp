@@ -50,17 +50,16 @@ void RBFoxStopClick(AppState& app) { DeleteFileIfExists(ExportFilePath(app.progr
 void About1Click(AppState& app) { app.ui.ShowAboutBox(app.ConfigTable[kVersionEntry]); }
 
 void Config1Click(AppState& app) {
-  // 1. No cycle while discovery and the dialog run.
+  // No cycle while discovery and the dialog run.
   app.PollEnabled = 0;
-  // 2.
   const Text rememberedPtt = app.CBComPTT;
-  // 3. Discovery; on failure the program is ending and the dialog stays shut.
+  // On failure the program is ending and the dialog stays shut.
   if (!TestComP(app)) return;
-  // 4. Discovery reset the PTT text; the user's choice comes back.
+  // Discovery reset the PTT text; the user's choice comes back.
   if (rememberedPtt != kNoPttPort) app.CBComPTT = rememberedPtt;
-  // 5. The dialog shows the selection; OK, the close box or Exit ends the showing.
+  // OK, the close box or Exit ends the showing.
   app.ui.ShowConfigDialog(ConfigDialogTextsOf(app));
-  // 6. Polling resumes whatever CAT shows.
+  // Polling resumes whatever CAT shows; CatActive decides whether it sends.
   app.PollEnabled = 1;
 }
 

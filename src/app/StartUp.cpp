@@ -15,13 +15,14 @@ Text PortNameOf(const Text& portEntry) { return MidText(portEntry, kPortNamePosi
 }  // namespace
 
 void StartUp(AppState& app) {
-  // 1. No cycle while the start-up runs; its boxes' modal loops deliver ticks.
+  // No cycle while the start-up runs: the modal loops of its boxes deliver ticks.
   app.PollEnabled = 0;
-  // 2. No separate PTT port unless a port entry names one.
-  app.CBComPTT = kNoPttPort;
-  // 3. The table; without a file the reading runs discovery itself.
+  app.CBComPTT = kNoPttPort;  // no separate PTT port unless a port entry names one
+  // Without a file the reading runs discovery itself; on failure the program
+  // is ending and nothing more is done.
   if (!ReadCatFile(app)) return;
-  // 4. Port roles; later entries overwrite earlier ones, every PTT port opens now.
+  // Port roles: the last entry marked CAT names the CAT port; every PTT port
+  // opens now, before the CAT port.
   for (int entry = kFirstPortEntry; entry <= kPortCount; ++entry) {
     const Text& portEntry = app.ConfigTable[entry];
     if (RoleOf(portEntry) == kCatRole) app.CBComCAT = PortNameOf(portEntry);
@@ -30,25 +31,25 @@ void StartUp(AppState& app) {
       OpenPttPort(app);
     }
   }
-  // 5. The selected model and its address, from the last entry marked 'y'.
+  // The selected model and its address, from the last entry marked 'y'.
   for (int entry = kFirstModelScanEntry; entry <= kLastModelScanEntry; ++entry) {
     const Text& modelEntry = app.ConfigTable[entry];
     if (LeftText(modelEntry, 1) != kMarkYes) continue;
     app.CBTrans = TrimText(MidText(modelEntry, kModelNamePosition, kModelNameLength));
     app.CivAddress = CharCode(RightText(modelEntry, 1));
   }
-  // 6. Still no CAT port: discovery; on failure the program is ending.
+  // A table that names no CAT port: discovery; on failure the program is ending.
   if (TrimText(app.CBComCAT) == kNoPort && !TestComP(app)) return;
-  // 7.
   app.ui.SetCaption(MainCaption(app));
-  // 8. Refused quietly when discovery already holds the port.
+  // Refused quietly when discovery already holds the port: the link then
+  // runs on discovery's handle.
   OpenCatPort(app);
-  // 9.
   app.ReadFreqEnabled = 1;
   app.ReadModeEnabled = 1;
-  // 10. Creates the export file; the poll cycle only rewrites an existing one.
+  // This write creates the export file; the poll cycle only rewrites an
+  // existing one.
   WriteExportFile(app);
-  // 11.-12. Polling last of all.
+  // Polling last of all: an error above leaves it off.
   app.CatActive = 1;
   app.PollEnabled = 1;
 }

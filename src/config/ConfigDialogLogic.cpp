@@ -9,22 +9,20 @@ ConfigDialogTexts ConfigDialogTextsOf(const AppState& app) {
 }
 
 void BOKClick(AppState& app) {
-  // 1. The CAT port that discovery left open is closed too.
-  CloseAllPorts(app);
-  // 2. The PTT role, for the entry whose name is exactly the PTT text,
-  // whether or not its port opened.
+  CloseAllPorts(app);  // the CAT port that discovery left open too
+  // The PTT role, in memory only, for the entry whose name is exactly the PTT
+  // text, whether or not its port opened.
   for (int entry = kFirstPortEntry; entry <= kPortCount; ++entry) {
     Text& portEntry = app.ConfigTable[entry];
     if (MidText(portEntry, kPortNamePosition, kPortNameLength) == app.CBComPTT) {
       portEntry = LeftText(portEntry, kKeptBeforePttRole) + Text(kPttRole);
     }
   }
-  // 3. The PTT text goes to the open unchanged; without a final digit the
-  // conversion fails here.
+  // The PTT text goes to the open unchanged; without a final digit the
+  // conversion fails here, leaving the CAT port closed and the dialog open.
   if (app.CBComPTT != kNoPttPort) OpenPttPort(app);
-  // 4.
   OpenCatPort(app);
-  // 5. The modal showing in Config1Click ends, and polling resumes there.
+  // The modal showing in Config1Click ends, and polling resumes there.
   app.ui.CloseConfigDialog();
 }
 

@@ -71,13 +71,9 @@ Text DecodeRecord(const std::string& record) {
 
 // The reader's failure path: the damaged file goes, the program ends.
 void StopOnUnreadableFile(AppState& app, std::optional<SharedFile>& file) {
-  // 1. Close the file if it is open.
-  file.reset();
-  // 2. Delete it; a failed deletion is not reported.
-  DeleteFileIfExists(ConfigFilePath(app.programDir));
-  // 3. The error box.
+  file.reset();  // closed before it is deleted
+  DeleteFileIfExists(ConfigFilePath(app.programDir));  // a failed deletion is not reported
   app.ui.ShowErrorBox(kReadFailedMessage);
-  // 4. End the program.
   app.ui.RequestQuit();
 }
 
@@ -96,21 +92,18 @@ void LoadDefaultTable(AppState& app) {
 }
 
 bool ReadCatFile(AppState& app) {
-  // 1. Empty the table.
+  // Entries a failed read does not reach stay empty.
   app.ConfigTable.fill(Text{});
-  // 2. The file beside the program.
   const NativePath path = ConfigFilePath(app.programDir);
-  // 3. No file: discovery builds the table and writes the file.
+  // No file: discovery builds the table and writes the file.
   if (!FileExists(path)) return TestComP(app);
   std::optional<SharedFile> file;
   try {
-    // 4. Open for reading only, shared with other programs both ways: a copy
-    // the user may not write (read-only, or in a folder without write access)
-    // is still read.
+    // For reading only, shared with other programs both ways: a copy the user
+    // may not write (read-only, or in a folder without write access) is still read.
     file.emplace(path, FileOpen::ExistingReadOnly, FileSharing::ReadAndWrite);
-    // 5. Record i holds entry i; bytes after record 159 are never read.
+    // Record i holds entry i; bytes after record 159 are never read.
     for (Text& entry : app.ConfigTable) entry = DecodeRecord(file->ReadExactly(kConfigRecordSize));
-    // 6. Close.
     file->Close();
     return true;
   } catch (const FileIoError&) {
@@ -120,15 +113,12 @@ bool ReadCatFile(AppState& app) {
 }
 
 void WriteCatFile(AppState& app) {
-  // 1. The file beside the program.
   const NativePath path = ConfigFilePath(app.programDir);
   std::optional<SharedFile> file;
   try {
-    // 2. Create anew, for reading and writing, shared both ways.
     file.emplace(path, FileOpen::CreateReadWrite, FileSharing::ReadAndWrite);
-    // 3. All 160 records, the empty ones too.
+    // Always the whole file, the empty records too.
     for (const Text& entry : app.ConfigTable) file->Write(EncodeRecord(entry));
-    // 4. Close.
     file->Close();
   } catch (const FileIoError&) {
     // The program goes on with the table in memory; the next start, finding

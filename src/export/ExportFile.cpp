@@ -17,20 +17,19 @@ Text FrequencyField(const Text& freqText) {
 }  // namespace
 
 void WriteExportFile(AppState& app) {
-  // 1.-3. Field, length byte and key.
   const Text field = FrequencyField(app.FreqText);
   const Text lengthByte = CharText(static_cast<std::uint8_t>(field.size() + 4));
   const Text key = field + "_" + CharText(app.ModeChar) + CharText(app.FilterChar);
-  // 4. Unchanged content leaves the file alone.
+  // The key leaves out the fixed bytes and the length byte, which follows
+  // from the field: unchanged content leaves the file alone.
   if (key == app.LastExportKey) return;
-  // 5. Created anew, write only; others may read meanwhile but not write.
+  // Emptied and rewritten in place, write only; others may read meanwhile
+  // but not write. A failure raises FileIoError to the calling handler,
+  // before the key is taken.
   SharedFile file(ExportFilePath(app.programDir), FileOpen::CreateWriteOnly, FileSharing::ReadOnly);
-  // 6. The record in one piece.
   file.Write(Text(kExportRecordHead) + lengthByte + Text(kExportZerosAfterLength, '\0') + key + Text(1, '\0') +
-             kExportEndOfRecord);
-  // 7.
+             kExportEndOfRecord);  // in one piece
   file.Close();
-  // 8.
   app.LastExportKey = key;
 }
 

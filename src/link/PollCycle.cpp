@@ -54,59 +54,62 @@ std::int64_t RoundToKilohertz(std::int64_t hz) {
 
 }  // namespace
 
+// Every tick that finds polling on: the frequency, then the mode, then the
+// export file.
 void PollCycle(AppState& app) {
-  // 1. Keep ticks from starting another cycle meanwhile.
+  // Ticks delivered by a modal loop inside the cycle (the fatal stop's box)
+  // must not start another one.
   app.PollEnabled = 0;
-  // 2.
   app.TxFrame.clear();
-  // 3. Frequency pass.
   if (app.ReadFreqEnabled == 1) {
     app.TxFrame = RequestFrame(app.CivAddress, civ::kCmdReadFrequency);
     WriteReadCom(app);
     if (IsFrequencyReply(app)) DecodeFrequency(app);
   }
-  // 4. Mode pass and export.
   if (app.ReadModeEnabled == 1) {
     app.TxFrame = RequestFrame(app.CivAddress, civ::kCmdReadMode);
     WriteReadCom(app);
-    DecodeMode(app);
+    DecodeMode(app);  // it tests the reply itself
+    // The file is rewritten only while it exists: Fox OFF, or another
+    // program deleting it, stops the export for the rest of the run.
     if (app.ui.IsFoxOnSelected() && FileExists(ExportFilePath(app.programDir))) WriteExportFile(app);
   }
-  // 5.
+  // Not reached when an error leaves the cycle: polling then stays off until
+  // CAT is switched OFF and ON.
   app.PollEnabled = 1;
 }
 
 void DecodeFrequency(AppState& app) {
-  // 1.-2. Ten hex digits, 1 GHz pair first.
+  // Each BCD byte as its two hex digits, the 1 GHz pair first: ten decimal
+  // digits of hertz for a well-formed reply.
   app.FreqText.clear();
   for (int pos = kReplyData + civ::kFrequencyDigitPairs - 1; pos >= kReplyData; --pos) {
     app.FreqText += ByteToHexPair(std::to_string(app.RxBuffer[pos]));
   }
-  // 3. Only decimal digits make a frequency.
+  // A half-byte above 9 leaves the ten characters in FreqText for the export
+  // file, and the label and value as they were.
   if (ClassifyDigits(app.FreqText) != "N") return;
-  // 4. Ten digits can exceed 32 bits, so the value is held in 64.
+  // Ten digits can exceed 32 bits, so the value is held in 64.
   app.FreqValue = DigitsValue(app.FreqText);
-  // 5.
+  // "0014150,000": MHz and kHz, a comma, the hertz.
   app.FreqText = LeftText(app.FreqText, 7) + "," + MidText(app.FreqText, 8, 3);
-  // 6. The label leaves out the 1 GHz digit.
+  // "014.150,000": the label leaves out the 1 GHz digit.
   app.ui.SetFrequencyLabel(MidText(app.FreqText, 2, 3) + "." + MidText(app.FreqText, 5, 7));
-  // 7.-8.
+  // The export file carries whole kilohertz.
   app.FreqValue = RoundToKilohertz(app.FreqValue);
   app.FreqText = std::to_string(app.FreqValue);
 }
 
 void DecodeMode(AppState& app) {
-  // 1.
   if (!IsModeReply(app)) return;
-  // 2.
+  // Codes 00 to 09 set the mode digit; the label follows that digit, except
+  // for the codes that are only shown.
   const Mode* mode = ModeOfCode(app.RxBuffer[kReplyData]);
   if (mode && mode->setsDigit) app.ModeChar = static_cast<std::uint8_t>('0' + mode->code);
-  // 3.
   Text label = LabelOfModeChar(app.ModeChar);
   if (mode && !mode->setsDigit) label = mode->label;
-  // 4.
-  app.ui.SetModeLabel(label);
-  // 5.
+  app.ui.SetModeLabel(label);  // set on every reply, an empty label too
+  // The filter reaches only the export file.
   const std::uint8_t filter = app.RxBuffer[kModeReplyFilter];
   if (filter >= kLowestFilter && filter <= kHighestFilter) app.FilterChar = static_cast<std::uint8_t>('0' + filter);
 }

@@ -19,41 +19,38 @@ const Text kNoReplyMessage = Cp1251FromUtf8(
 
 enum class OpenRole { Cat, Ptt };
 
-// The ten steps of opening a port; the two roles differ only where the open,
-// the queue sizes or the first state read fail.
+// Opening a port for the link. The CAT and PTT roles differ only where the
+// open, the queue sizes or the first state read fail.
 void OpenLinkPort(AppState& app, const Text& portText, int& portNo, OpenRole role) {
-  // 1. The port number.
+  // Before any port is touched: a text without a final digit raises here.
   portNo = PortNumberOf(portText);
   CommApi& comm = app.comm;
-  // 2. Open.
   const CommHandle handle = OpenPortByName(comm, portText);
   CommState state;
-  // 3.-5. Handle test, queue sizes, first state read.
+  // A handle of 0 fails here; the invalid-handle value fails at the queue sizes.
   const bool firstStepsOk = handle != kNoHandle && comm.SetupComm(handle, kQueueSize, kQueueSize) &&
                             comm.GetCommState(handle, state);
   if (!firstStepsOk) {
     if (role == OpenRole::Cat) {
-      // Failure exit: the slot keeps what it held. A handle that opened is
-      // released, or the port would stay held with no slot to close it.
+      // The slot keeps what it held. A handle that opened is released, or
+      // the port would stay held with no slot to close it.
       ReleaseUnstoredHandle(comm, handle);
       return;
     }
-    app.PortHandles[portNo] = handle;   // the PTT open stores what it got and carries on
+    app.PortHandles[portNo] = handle;  // the PTT open stores what it got and carries on
     if (handle == kInvalidHandle) {
-      comm.SetCommTimeouts(app.PortHandles[portNo], LinkTimeouts());
+      comm.SetCommTimeouts(app.PortHandles[portNo], LinkTimeouts());  // fails quietly
       return;
     }
   } else {
-    // 6. Store the handle.
     app.PortHandles[portNo] = handle;
   }
-  // 7. Second state read.
+  // A port that refuses the state read or write keeps its slot, without
+  // settings or time-outs.
   if (!comm.GetCommState(handle, state)) return;
-  // 8.-9. Line settings.
   ApplyLineSettings(state);
   if (!comm.SetCommState(app.PortHandles[portNo], state)) return;
-  // 10. Time-outs; the result is ignored.
-  comm.SetCommTimeouts(app.PortHandles[portNo], LinkTimeouts());
+  comm.SetCommTimeouts(app.PortHandles[portNo], LinkTimeouts());  // its result is ignored
 }
 
 }  // namespace
@@ -115,34 +112,37 @@ bool IsUnansweredFrequencyExchange(const AppState& app) {
 }
 
 void WriteReadCom(AppState& app) {
-  // 1. Only while the CAT link is active.
+  // CAT OFF, or after the fatal stop: nothing is sent and the buffer keeps
+  // the last exchange.
   if (app.CatActive != 1) return;
-  // 2. Clear the buffer.
+  // The frame is staged in the receive buffer itself: bytes the read does not
+  // reach keep the sent frame (0 to 10) and 00 (11 on), so a read that brings
+  // nothing looks exactly like an echo alone.
   app.RxBuffer.fill(0);
-  // 3. Stage the frame; missing characters are sent as 00.
   const std::size_t staged = std::min<std::size_t>(app.TxFrame.size(), civ::kRequestFrameSize);
   for (std::size_t i = 0; i < staged; ++i) app.RxBuffer[i] = static_cast<std::uint8_t>(app.TxFrame[i]);
   const bool asksFrequency = app.RxBuffer[civ::rx::kEchoCommand] == civ::kCmdReadFrequency;
-  // 4. Write the 11 bytes; 5. read up to 32 over them. Results are not used.
+  // Failures of the write and the read show only as a missing reply.
   const CommHandle handle = app.PortHandles[app.CatPortNo];
   std::uint32_t transferred = 0;
   app.comm.WriteFile(handle, app.RxBuffer.data(), civ::kRequestFrameSize, transferred);
   app.comm.ReadFile(handle, app.RxBuffer.data(), civ::kRxBufferSize, transferred);
-  // 6. Count an unanswered read-frequency exchange; an answered one ends the
-  // run of misses, so only a link silent for 22 reads in a row stops the
-  // program, not misses scattered over a long run. Mode reads do neither.
+  // An answered frequency read ends the run of misses, so only a link silent
+  // for 22 reads in a row stops the program, not misses scattered over a
+  // long run. Mode reads neither count nor reset.
   if (IsUnansweredFrequencyExchange(app)) {
     ++app.NoReplyCount;
   } else if (asksFrequency) {
     app.NoReplyCount = 0;
   }
-  // 7. Stop at the limit.
   if (app.NoReplyCount > kNoReplyLimit) {
     FatalStop(app, kNoReplyMessage);
     app.NoReplyCount = 0;
   }
 }
 
+// The box comes before the deletions and the end request: a quit request
+// already waiting would close a Win32 message box at once.
 void FatalStop(AppState& app, const Text& message) {
   app.CatActive = 0;
   app.PollEnabled = 0;

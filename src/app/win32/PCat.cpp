@@ -57,25 +57,26 @@ int RunProgram(HINSTANCE instance, int showCommand) {
     BringFirstCopyToFront(programDir);
     return 0;
   }
-  // 1. The application: common controls (tool tips), the serial link, the state.
+  // Common controls (tool tips), the serial link and the program's state.
   INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
   InitCommonControlsEx(&controls);
   Win32CommApi comm;
   Win32Ui ui;
   AppState app(comm, ui, programDir);
-  // 2. The main window; Timer1 runs from here.
+  // The main window; Timer1 runs from its creation.
   TFCat cat(app);
   cat.Create(instance);
-  // 3.-4. The configuration dialog and the About box, hidden.
+  // The configuration dialog and the About box, created hidden: the dialog's
+  // selectors hold the link selection whether or not it is ever shown.
   TFConfig config(app);
   config.Create(instance, cat.hwnd());
   TFAbout about;
   about.Create(instance, cat.hwnd());
   ui.Attach(cat, config, about);
-  // 5. The loop shows the main window first, and FormShow runs.
+  // Showing the main window runs FormShow, the start-up; the windows are
+  // destroyed on the way out.
   cat.ShowAtStart(showCommand);
   return RunMessageLoop(cat);
-  // 6. The windows are destroyed on the way out.
 }
 
 }  // namespace
