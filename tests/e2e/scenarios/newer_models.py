@@ -63,6 +63,8 @@ def scenario_newer_model_ic7300_first_and_second_run(s):
           f"{EXPORT_FILE} holds 14.150, USB, filter 1")
     s.tell_radio(3, "freq 7074000")
     s.wait("LF", "text", "007.074,000")
+    # Waiting for the file also gives the label time to be painted before the screenshot.
+    check(s.wait_for_bytes(EXPORT_FILE, export_record(b"7.074", b"1", b"1")), f"{EXPORT_FILE} follows the dial")
     s.screenshot("first-run")
     s.driver("close", "TFCat")
     s.wait_for_exit("the first run, closed")
@@ -73,6 +75,7 @@ def scenario_newer_model_ic7300_first_and_second_run(s):
     check(s.get("TFCat", "text") == caption, f"caption {caption!r} from the file")
     s.tell_radio(3, "freq 21074000")
     s.wait("LF", "text", "021.074,000")
+    check(s.wait_for_bytes(EXPORT_FILE, export_record(b"21.074", b"1", b"1")), f"{EXPORT_FILE} follows the dial")
     second_run = s.bytes_sent_to(3)[sent_before[3]:]
     check(second_run.startswith(poll_request(IC7300, READ_FREQUENCY)),
           "the second run's first frame on COM3 is a poll at 94, not a probe: no search")
@@ -103,6 +106,7 @@ def scenario_newer_model_ic705(s):
     check(saved[20 * 20:22 * 20] == bytes(40) and saved[23 * 20:39 * 20] == bytes(16 * 20),
           "the other entries of the second pass stay empty")
     check(saved[1 * 20:2 * 20].startswith(b"\x0eyCOM1      CAT"), "COM1 is the CAT port in the file")
+    check(s.wait_for_bytes(EXPORT_FILE, export_record(b"145.500", b"5", b"1")), f"{EXPORT_FILE} holds 145.500, FM")
     s.screenshot()
 
 
