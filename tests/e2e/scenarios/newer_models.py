@@ -56,6 +56,8 @@ def scenario_newer_model_ic7300_first_and_second_run(s):
     check(sent.startswith(searched + poll_request(IC7300, READ_FREQUENCY)),
           "COM3 got the ten probes, then the IC-7300's first in the second pass, then a poll at 94")
     check_polls_only(sent[len(searched):], IC7300, "the first run on COM3 after the search")
+    held = [n for n in sorted(s.radio_ptys) if s.port_held(n)]
+    check(held == [3], f"after the second pass the program holds the CAT port alone: {held}")
     fixture = read_hex_fixture(CONFIG_FIXTURES / "dunmir-ic7300-on-com3.hex")
     check(s.file(CONFIG_FILE).read_bytes() == fixture,
           f"{CONFIG_FILE} equals the hand-written fixture, byte for byte (entry 20 ends in the byte 94)")
