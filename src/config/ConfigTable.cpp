@@ -79,16 +79,17 @@ void StopOnUnreadableFile(AppState& app, std::optional<SharedFile>& file) {
 
 }  // namespace
 
-Text DefaultModelEntry(const KnownModel& model) {
+Text ModelEntry(const KnownModel& model, std::string_view mark) {
   Text name{model.name};
   name.resize(kModelNameLength, ' ');
-  return Text(kMarkNo) + name + CharText(model.address);
+  return Text(mark) + name + CharText(model.address);
 }
 
 void LoadDefaultTable(AppState& app) {
   app.ConfigTable.fill(Text{});
   for (const DefaultEntry& entry : kDefaultEntries) app.ConfigTable[entry.index] = entry.text;
-  for (const KnownModel& model : kFirstPassModels) app.ConfigTable[model.entry] = DefaultModelEntry(model);
+  // The second pass's entries stay empty until one of its models answers.
+  for (const KnownModel& model : kFirstPassModels) app.ConfigTable[model.entry] = ModelEntry(model, kMarkNo);
 }
 
 bool ReadCatFile(AppState& app) {

@@ -6,8 +6,9 @@
 
 namespace pcat {
 
-// "n", the name filled up with blanks to 12 characters, the address.
-Text DefaultModelEntry(const KnownModel& model);
+// The mark ("n", or "y" for the model that answered), the name filled up
+// with blanks to 12 characters, the address as the last character.
+Text ModelEntry(const KnownModel& model, std::string_view mark);
 
 // Empties the table and puts the default table in place.
 void LoadDefaultTable(AppState& app);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "config/ConfigTable.h"
 #include "core/Caption.h"
@@ -14,7 +15,8 @@ const Text kNoTransceiverMessage = Cp1251FromUtf8(
     "Проверьте подключение интерфейсного блока!!!  "
     "Возможно выключен трансивер или не включен в список подключаемых!!! (TestComP)");
 
-// The window does not respond while up to 90 probe tries run.
+// The window does not respond while up to 261 probe tries run (ten on each
+// port, then the later models on every port that echoed).
 class WaitCursor {
  public:
   explicit WaitCursor(Ui& ui) : ui_(ui) { ui_.SetWaitCursor(true); }
@@ -53,14 +55,12 @@ void ResetLinkSelection(AppState& app) {
 }
 
 void AcceptModel(AppState& app, int portNo, const KnownModel& model) {
-  // 1. The model text.
   app.CBTrans = model.name;
-  // 2. The port gets the CAT role.
   Text& portEntry = app.ConfigTable[portNo];
   portEntry = LeftText(portEntry, kKeptBeforeCatRole) + Text(kCatRole);
-  // 3. The model entry is marked.
-  app.ConfigTable[model.entry] = MarkedAsOpened(app.ConfigTable[model.entry]);
-  // 4. The CAT port.
+  // A first-pass entry has its "n" turned into "y"; a second-pass entry,
+  // empty until now, gets its whole text.
+  app.ConfigTable[model.entry] = ModelEntry(model, kMarkYes);
   app.CBComCAT = app.ProbePortName;
 }
 
@@ -73,11 +73,14 @@ bool TakesLineSettings(CommApi& comm, CommHandle handle) {
   return comm.SetCommState(handle, state);
 }
 
+Text PortName(int portNo) { return "COM" + std::to_string(portNo); }
+
 // One pass of the port loop, for COMn: open it, mark it, set it up, probe it
-// while no model is known yet, and list it.
-void TryPort(AppState& app, int portNo) {
+// with the first-pass models while no model is known yet, and list it. True
+// when its interface echoed one of those probes.
+bool TryPort(AppState& app, int portNo) {
   CommApi& comm = app.comm;
-  app.ProbePortName = "COM" + std::to_string(portNo);
+  app.ProbePortName = PortName(portNo);
   // Opened and set up as the serial link does.
   const CommHandle handle = OpenPortByName(comm, app.ProbePortName);
   CommState state;
@@ -87,7 +90,7 @@ void TryPort(AppState& app, int portNo) {
   // opened is released here, since no slot will hold it.
   if (!firstStepsOk) {
     ReleaseUnstoredHandle(comm, handle);
-    return;
+    return false;
   }
   app.PortHandles[portNo] = handle;
   app.ConfigTable[portNo] = MarkedAsOpened(app.ConfigTable[portNo]);
@@ -95,11 +98,24 @@ void TryPort(AppState& app, int portNo) {
   // closed and passed over, keeping its mark, and the search goes on.
   if (!TakesLineSettings(comm, handle)) {
     ClosePort(app, portNo);
-    return;
+    return false;
   }
   comm.SetCommTimeouts(handle, LinkTimeouts());  // its result is not tested
-  if (app.CBTrans == kNoModel) ProbeTransceiver(app);
+  const bool echoed = app.CBTrans == kNoModel && ProbeTransceiver(app, kFirstPassModels);
   app.ListBoxCom.push_back(app.ProbePortName);
+  return echoed;
+}
+
+// An interface that echoes is there, with a radio behind it that is off or
+// at an address the first pass does not know. Only when the first pass found
+// nothing, these ports, still open in their slots, are asked for the later
+// models, in port order, until one answers.
+void ProbeEchoingPortsForLaterModels(AppState& app, const std::vector<int>& echoingPorts) {
+  for (const int portNo : echoingPorts) {
+    if (app.CBTrans != kNoModel) return;
+    app.ProbePortName = PortName(portNo);
+    ProbeTransceiver(app, kSecondPassModels);
+  }
 }
 
 // Every port but the CAT port: a keyer, a rotator or another program may
@@ -111,13 +127,17 @@ void ReleaseAllButTheCatPort(AppState& app) {
   }
 }
 
-// Everything from closing the ports to the end of the port loop.
+// Everything from closing the ports to the end of both passes.
 void ScanPorts(AppState& app) {
   WaitCursor wait(app.ui);
   CloseAllPorts(app);  // the CAT and PTT ports too
   LoadDefaultTable(app);
   ResetLinkSelection(app);  // CivAddress keeps its value
-  for (int portNo = 1; portNo <= kPortCount; ++portNo) TryPort(app, portNo);
+  std::vector<int> echoingPorts;
+  for (int portNo = 1; portNo <= kPortCount; ++portNo) {
+    if (TryPort(app, portNo)) echoingPorts.push_back(portNo);
+  }
+  ProbeEchoingPortsForLaterModels(app, echoingPorts);
 }
 
 }  // namespace
@@ -137,28 +157,30 @@ bool TestComP(AppState& app) {
   return true;
 }
 
-void ProbeTransceiver(AppState& app) {
+bool ProbeTransceiver(AppState& app, std::span<const KnownModel> models) {
   const int portNo = TextToInt(MidText(app.ProbePortName, 4, 1));
   const CommHandle handle = app.PortHandles[portNo];
   std::uint32_t transferred = 0;
-  for (const KnownModel& model : kFirstPassModels) {
-    // 1. Clear the buffer.
+  bool echoed = false;
+  for (const KnownModel& model : models) {
     app.RxBuffer.fill(0);
-    // 2. The address of this try.
     app.CivAddress = model.address;
-    // 3. Stage the frame in bytes 0..5 and send it; a failed write ends the probe.
+    // The frame is staged in bytes 0..5 and sent from there; a failed write
+    // ends the tries on this port.
     const auto frame = ProbeFrame(model.address);
     std::copy(frame.begin(), frame.end(), app.RxBuffer.begin());
-    if (!app.comm.WriteFile(handle, app.RxBuffer.data(), civ::kProbeFrameSize, transferred)) return;
-    // 4. Clear again and read; neither the result nor the count is used.
+    if (!app.comm.WriteFile(handle, app.RxBuffer.data(), civ::kProbeFrameSize, transferred)) return echoed;
+    // Read into a cleared buffer; neither the result nor the count is used.
     app.RxBuffer.fill(0);
     app.comm.ReadFile(handle, app.RxBuffer.data(), civ::kRxBufferSize, transferred);
-    // 5.-6. Echo followed by the answer of this address.
+    echoed = echoed || std::equal(frame.begin(), frame.end(), app.RxBuffer.begin());
+    // Accepted on the echo followed by the answer of this address.
     if (IsProbeAnswered(app)) {
       AcceptModel(app, portNo, model);
-      return;
+      return echoed;
     }
   }
+  return echoed;
 }
 
 }  // namespace pcat

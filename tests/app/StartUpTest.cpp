@@ -11,6 +11,7 @@
 namespace pcat {
 namespace {
 
+using sim::Bytes;
 using test::CoreFixture;
 using test::ReadBytes;
 using test::WriteBytes;
@@ -286,6 +287,55 @@ TEST_F(StartUpTest, CatPortThatFailedItsSetUpIsNotHeld) {
   EXPECT_EQ(app.CBComCAT, "COM3");
   EXPECT_TRUE(FileExists(ConfigFile()));
   EXPECT_TRUE(FileExists(ExportFile()));
+}
+
+// Every later model, found by a first start's search behind a radio-off
+// COM1, saved, and taken back from the file by a second start without a
+// search: the address byte, 98 and the others above 7F included, comes back
+// unchanged and the radio answers the polls sent to it.
+TEST_F(StartUpTest, LaterModelSavedByTheFirstStartIsPolledByTheSecond) {
+  for (const KnownModel& model : kSecondPassModels) {
+    SCOPED_TRACE(std::string(model.name));
+    test::TempDir caseDir;
+    test::VirtualBus caseBus;
+    caseBus.AddRadio(1, {.poweredOn = false});
+    caseBus.AddRadio(3, {.address = model.address});
+    const Text caption = "CAT  " + std::string(model.name) + "  COM3";
+    {
+      test::RecordingUi firstUi;
+      AppState first(caseBus, firstUi, caseDir.path());
+      RunEventHandler(first, [&] { FormShow(first); });
+      ASSERT_EQ(firstUi.caption, caption);
+      RunEventHandler(first, [&] { FormClose(first); });
+    }
+    const std::string saved = ReadBytes(caseDir.path() / "dunmir.ini");
+    ASSERT_EQ(saved.size(), static_cast<std::size_t>(kConfigFileSize));
+    const std::size_t record = static_cast<std::size_t>(model.entry) * kConfigRecordSize;
+    EXPECT_EQ(saved[record], 14);
+    EXPECT_EQ(static_cast<std::uint8_t>(saved[record + 14]), model.address);
+    const std::size_t sentByTheFirstStart = caseBus.Port(3).written.size();
+
+    test::RecordingUi secondUi;
+    AppState second(caseBus, secondUi, caseDir.path());
+    RunEventHandler(second, [&] { FormShow(second); });
+    EXPECT_EQ(second.CBTrans, model.name);
+    EXPECT_EQ(second.CivAddress, model.address);
+    EXPECT_EQ(second.CBComCAT, "COM3");
+    EXPECT_EQ(secondUi.captions, std::vector<Text>{caption}) << "no search: the start-up's caption alone";
+    EXPECT_EQ(caseBus.Port(3).written.size(), sentByTheFirstStart) << "no probe frame";
+    EXPECT_EQ(second.PollEnabled, 1);
+
+    RunEventHandler(second, [&] { Timer1Timer(second); });
+    const Bytes sent(caseBus.Port(3).written.begin() + static_cast<std::ptrdiff_t>(sentByTheFirstStart),
+                     caseBus.Port(3).written.end());
+    ASSERT_EQ(sent.size(), 2u * civ::kRequestFrameSize);
+    EXPECT_EQ(sent[2], model.address);
+    EXPECT_EQ(sent[civ::kRequestFrameSize + 2], model.address);
+    EXPECT_EQ(secondUi.frequencyLabel, "014.150,000");
+    EXPECT_EQ(secondUi.modeLabel, "USB");
+    EXPECT_TRUE(secondUi.errorBoxes.empty());
+    EXPECT_TRUE(secondUi.standardErrors.empty());
+  }
 }
 
 }  // namespace

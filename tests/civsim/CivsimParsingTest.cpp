@@ -11,7 +11,9 @@
 #include "ControlLines.h"
 #include "Options.h"
 #include "RadioModel.h"
+#include "Tables.h"
 #include "core/CivProtocol.h"
+#include "core/KnownModels.h"
 
 namespace pcat::civsim {
 namespace {
@@ -53,7 +55,16 @@ TEST(CivsimOptions, ValidCommandLinesGiveTheirSettings) {
       {{}, {}},
       {{"--model", "IC7800"}, {.radio = {.address = 0x6A}}},
       {{"--model", "ic-756pro2"}, {.radio = {.address = 0x64}}},
+      // The first pass's IC706MK2 (48) wins over the second pass's (4E).
       {{"--model", "IC-706MK2"}, {.radio = {.address = 0x48}}},
+      {{"--model", "IC7300"}, {.radio = {.address = 0x94}}},
+      {{"--model", "ic-7610"}, {.radio = {.address = 0x98}}},
+      {{"--model", "IC705"}, {.radio = {.address = 0xA4}}},
+      {{"--model", "IC-9700"}, {.radio = {.address = 0xA2}}},
+      // IC7300 must not be taken for IC7300MK2, nor IC706MK2 for IC706MK2G.
+      {{"--model", "IC7300MK2"}, {.radio = {.address = 0xB6}}},
+      {{"--model", "ic706mk2g"}, {.radio = {.address = 0x58}}},
+      {{"--model", "ICR8600"}, {.radio = {.address = 0x96}}},
       // IC756PRO must not be taken for IC756PRO2 or IC756PRO3, nor they for it.
       {{"--model", "ic756pro"}, {.radio = {.address = 0x5C}}},
       {{"--address", "6e"}, {.radio = {.address = 0x6E}}},
@@ -95,7 +106,8 @@ TEST(CivsimOptions, InvalidCommandLinesAreRejectedWithTheReason) {
       {{"--address", "00"}, "bad address 00"},
       {{"--address", "E0"}, "bad address E0"},  // the controller's, and above it the frame bytes
       {{"--address", "17A"}, "bad address 17A"},
-      {{"--model", "IC9700"}, "unknown model IC9700"},
+      {{"--model", "IC9800"}, "unknown model IC9800"},
+      {{"--model", "IC7300MK"}, "unknown model IC7300MK"},
       {{"--model"}, "--model needs NAME"},
       {{"--freq", "10000000000"}, "bad frequency 10000000000"},  // eleven digits do not fit the frame
       {{"--freq", "-1"}, "bad frequency -1"},
@@ -125,6 +137,25 @@ TEST(CivsimOptions, InvalidCommandLinesAreRejectedWithTheReason) {
     EXPECT_EQ(parsed.outcome, Outcome::Error);
     EXPECT_EQ(parsed.error.substr(0, c.error.size()), c.error);
   }
+}
+
+// The scripts read the models from --tables: every model of both passes, in
+// the order of the tries, with its entry, address and pass.
+TEST(CivsimTables, ListEveryModelWithItsPass) {
+  const std::string json = TablesJson();
+  std::size_t previous = 0;
+  for (std::size_t pass = 0; pass < std::size(kModelPasses); ++pass) {
+    for (const KnownModel& model : kModelPasses[pass]) {
+      const std::string row = "{\"entry\": " + std::to_string(model.entry) +
+                              ", \"address\": " + std::to_string(model.address) + ", \"name\": \"" +
+                              std::string(model.name) + "\", \"pass\": " + std::to_string(pass + 1) + "}";
+      const std::size_t at = json.find(row);
+      ASSERT_NE(at, std::string::npos) << row;
+      EXPECT_GT(at, previous) << row;
+      previous = at;
+    }
+  }
+  EXPECT_NE(json.find("{\"entry\": 20, \"address\": 148, \"name\": \"IC7300\", \"pass\": 2}"), std::string::npos);
 }
 
 TEST(CivsimOptions, HelpAndTablesWinOverTheRestButNotOverAnEarlierError) {

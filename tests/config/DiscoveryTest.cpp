@@ -18,14 +18,27 @@ using test::WriteBytes;
 using test::ReadHexFixture;
 const Text& kNoTransceiver = test::kNoTransceiverMessage;
 
-// The address of try k (from 1) on a port.
-std::uint8_t TryAddress(int k) { return kFirstPassModels[k - 1].address; }
+constexpr int kFirstPassTries = 10;
+constexpr int kSecondPassTries = 19;
+
+// The address of try k (from 1) on a port: the ten first-pass addresses,
+// then, on a port that echoed, the nineteen of the second pass.
+std::uint8_t TryAddress(int k) {
+  return k <= kFirstPassTries ? kFirstPassModels[k - 1].address : kSecondPassModels[k - kFirstPassTries - 1].address;
+}
 
 // The 6-byte probe frames of the first `tries` tries, back to back.
 Bytes ProbeFrames(int tries) {
   Bytes bytes;
   for (int k = 1; k <= tries; ++k) bytes.insert(bytes.end(), {0xFE, 0xFE, TryAddress(k), 0xE0, 0x03, 0xFD});
   return bytes;
+}
+
+// A record of the file: the length byte, the text, zero bytes to its end.
+std::string Record(const std::string& text) {
+  std::string record = static_cast<char>(text.size()) + text;
+  record.resize(kConfigRecordSize, '\0');
+  return record;
 }
 
 class DiscoveryTest : public CoreFixture {
@@ -146,10 +159,14 @@ TEST_F(DiscoveryTest, ProbeAcceptance) {
       {"tenth address", {.address = 0x48}, "IC706MK2", 10},
       {"ninth address", {.address = 0x5C}, "IC756PRO", 9},
       {"answer cut after its sender byte", {.address = 0x74, .replyByteLimit = 4}, "IC7700", 2},
-      {"no echo", {.address = 0x7A, .echo = false}, nullptr, 10},
-      {"another station answers", {.address = 0x7A, .answerAs = 0x10}, nullptr, 10},
-      {"noise ahead of the answer", {.address = 0x7A, .noiseBytes = 2}, nullptr, 10},
-      {"radio switched off", {.address = 0x7A, .poweredOn = false}, nullptr, 10},
+      // The interface echoed, so the same port gets the second pass.
+      {"second pass, first address", {.address = 0x94}, "IC7300", 11},
+      {"second pass, last address", {.address = 0x96}, "ICR8600", 29},
+      {"the IC-706MKII's own address", {.address = 0x4E}, "IC706MK2", 16},
+      {"no echo: no second pass", {.address = 0x94, .echo = false}, nullptr, 10},
+      {"another station answers", {.address = 0x7A, .answerAs = 0x10}, nullptr, 29},
+      {"noise ahead of the answer", {.address = 0x7A, .noiseBytes = 2}, nullptr, 29},
+      {"radio switched off", {.address = 0x94, .poweredOn = false}, nullptr, 29},
   };
   for (const Case& c : cases) {
     test::ProgramUnderTest p;
@@ -168,9 +185,11 @@ TEST_F(DiscoveryTest, ProbeAcceptance) {
       EXPECT_EQ(p.app.CBTrans, "No") << c.what;
       EXPECT_EQ(p.ui.errorBoxes, std::vector<Text>{kNoTransceiver}) << c.what;
     }
-    // At most one model entry is marked.
+    // At most one model entry is marked, the one of the answering address.
     int marked = 0;
-    for (const KnownModel& model : kFirstPassModels) marked += p.app.ConfigTable[model.entry][0] == 'y';
+    for (int entry = kFirstModelScanEntry; entry <= kLastModelScanEntry; ++entry) {
+      marked += LeftText(p.app.ConfigTable[entry], 1) == "y";
+    }
     EXPECT_EQ(marked, c.model ? 1 : 0) << c.what;
   }
 }
@@ -180,20 +199,26 @@ TEST_F(DiscoveryTest, ProbeAcceptance) {
 // in the echo (byte 2). Each row spoils one of these in a reply made by hand
 // that is otherwise accepted at the first try; nothing else is looked at.
 TEST_F(DiscoveryTest, ProbeRejectsAReplyFailingAnyOneOfItsChecks) {
+  // A rejected port gets the second pass only when bytes 0..5 came back as
+  // the frame sent: all six count for the echo.
   struct Case {
     const char* what;
     test::ByteChanges spoilt;
     bool accepted;
+    int tries;
   } cases[] = {
-      {"echo and answer as they should be", {}, true},
+      {"echo and answer as they should be", {}, true, 1},
       {"bytes not looked at: the echo's source, command and end, the answer's destination, command, data and end",
-       {{3, 0x00}, {4, 0x00}, {5, 0x00}, {8, 0x00}, {10, 0x00}, {11, 0xFF}, {16, 0xFE}}, true},
-      {"echo's first byte", {{0, 0xFD}}, false},
-      {"echo's second byte", {{1, 0x00}}, false},
-      {"echo's address", {{2, 0x10}}, false},
-      {"answer's first preamble byte", {{6, 0x00}}, false},
-      {"answer's second preamble byte", {{7, 0xFD}}, false},
-      {"answer's sender", {{9, 0x10}}, false},
+       {{3, 0x00}, {4, 0x00}, {5, 0x00}, {8, 0x00}, {10, 0x00}, {11, 0xFF}, {16, 0xFE}}, true, 1},
+      {"echo's first byte", {{0, 0xFD}}, false, 10},
+      {"echo's second byte", {{1, 0x00}}, false, 10},
+      {"echo's address", {{2, 0x10}}, false, 10},
+      {"answer's first preamble byte", {{6, 0x00}}, false, 29},
+      {"answer's second preamble byte", {{7, 0xFD}}, false, 29},
+      {"answer's sender", {{9, 0x10}}, false, 29},
+      {"answer's sender and the echo's source", {{9, 0x10}, {3, 0xE1}}, false, 10},
+      {"answer's sender and the echo's command", {{9, 0x10}, {4, 0x04}}, false, 10},
+      {"answer's sender and the echo's end", {{9, 0x10}, {5, 0xFE}}, false, 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -206,9 +231,8 @@ TEST_F(DiscoveryTest, ProbeRejectsAReplyFailingAnyOneOfItsChecks) {
     };
 
     EXPECT_EQ(TestComP(p.app), c.accepted);
-    const int tries = c.accepted ? 1 : 10;
-    EXPECT_EQ(p.bus.Port(1).written, ProbeFrames(tries));
-    EXPECT_EQ(p.app.CivAddress, TryAddress(tries));
+    EXPECT_EQ(p.bus.Port(1).written, ProbeFrames(c.tries));
+    EXPECT_EQ(p.app.CivAddress, TryAddress(c.tries));
     EXPECT_EQ(p.app.CBTrans, c.accepted ? "IC7800" : "No");
     EXPECT_EQ(p.app.CBComCAT, c.accepted ? "COM1" : "No");
   }
@@ -227,16 +251,18 @@ TEST_F(DiscoveryTest, SilentPortGetsTenTriesEachReadingTheWholeBuffer) {
 
 // A write that fails ends the probe on that port at once: no read for that
 // try, no further tries, and CivAddress left at the address of that try.
+// The port echoed its first two probes, so the second pass comes back to it,
+// and its first write fails the same way.
 TEST_F(DiscoveryTest, FailedProbeWriteEndsTheProbeOnThatPortAtOnce) {
   // The radio would answer the fourth try; the line fails at the third write.
   bus.AddRadio(1, {.address = 0x66});
   bus.Port(1).failWritesFrom = 3;
 
   EXPECT_FALSE(TestComP(app));
-  EXPECT_EQ(bus.Port(1).writeCalls, 3);
+  EXPECT_EQ(bus.Port(1).writeCalls, 3 + 1);
   EXPECT_EQ(bus.Port(1).written, ProbeFrames(2));
   EXPECT_EQ(bus.readCount, 2);
-  EXPECT_EQ(app.CivAddress, 0x7A);
+  EXPECT_EQ(app.CivAddress, 0x94);
   EXPECT_EQ(app.ListBoxCom, std::vector<Text>{"COM1"});
   ExpectFailurePath();
 }
@@ -351,6 +377,116 @@ TEST_F(DiscoveryTest, FileWriteFailureIsReportedAndTheCatPortStillOpens) {
   EXPECT_EQ(ReadBytes(ConfigFile()), "from the last run");
   EXPECT_EQ(app.CatPortNo, 6);
   EXPECT_EQ(bus.opens.back().name, "COM6");
+}
+
+// Every later model, found on COM3 in the second pass. COM1's radio is off
+// (its interface echoes), COM2's interface does not echo though a radio at
+// the very address is behind it, COM4's radio is off too. COM1 gets its
+// second pass first, COM2 none, COM4 none, as the radio was found before it.
+TEST_F(DiscoveryTest, LaterModelFoundInTheSecondPassBehindARadioOffPort) {
+  const std::string firstPassFile = ReadHexFixture("dunmir-ic7600-on-com3.hex");
+  for (int k = 0; k < kSecondPassTries; ++k) {
+    const KnownModel& model = kSecondPassModels[k];
+    SCOPED_TRACE(std::string(model.name));
+    test::ProgramUnderTest p;
+    p.bus.AddRadio(1, {.poweredOn = false});
+    p.bus.AddRadio(2, {.address = model.address, .echo = false});
+    p.bus.AddRadio(3, {.address = model.address});
+    p.bus.AddRadio(4, {.poweredOn = false});
+
+    ASSERT_TRUE(TestComP(p.app));
+    EXPECT_EQ(p.bus.Port(1).written, ProbeFrames(kFirstPassTries + kSecondPassTries));
+    EXPECT_EQ(p.bus.Port(2).written, ProbeFrames(kFirstPassTries));
+    EXPECT_EQ(p.bus.Port(3).written, ProbeFrames(kFirstPassTries + k + 1));
+    EXPECT_EQ(p.bus.Port(4).written, ProbeFrames(kFirstPassTries));
+    EXPECT_EQ(p.bus.readCount, 4 * kFirstPassTries + kSecondPassTries + k + 1);
+
+    EXPECT_EQ(p.app.CBTrans, model.name);
+    EXPECT_EQ(p.app.CivAddress, model.address);
+    EXPECT_EQ(p.app.CBComCAT, "COM3");
+    EXPECT_EQ(p.app.ListBoxCom, (std::vector<Text>{"COM1", "COM2", "COM3", "COM4"}));
+    EXPECT_EQ(p.ui.captions, std::vector<Text>{"CAT  " + std::string(model.name) + "  COM3"});
+    EXPECT_TRUE(p.ui.errorBoxes.empty());
+    EXPECT_EQ(p.bus.OpenHandleCount(), 1);
+    EXPECT_EQ(p.app.CatPortNo, 3);
+    EXPECT_EQ(p.bus.PortOfHandle(p.app.PortHandles[3]), 3);
+
+    // Entry 20 + k: "y", the name filled up to 12 characters, the address
+    // byte as it is, also above 7F. Entry 12 keeps its "n".
+    Text entry = "y" + std::string(model.name);
+    entry.resize(13, ' ');
+    entry += static_cast<char>(model.address);
+    EXPECT_EQ(p.app.ConfigTable[20 + k], entry);
+    std::string expectedFile = firstPassFile;
+    expectedFile.replace(4 * kConfigRecordSize, kConfigRecordSize, Record("yCOM4      No "));
+    expectedFile.replace(12 * kConfigRecordSize, kConfigRecordSize, Record("nIC7600      z"));
+    expectedFile.replace(static_cast<std::size_t>(20 + k) * kConfigRecordSize, kConfigRecordSize, Record(entry));
+    EXPECT_EQ(ReadBytes(p.ConfigFile()), expectedFile);
+  }
+}
+
+// The second pass runs only when the first found nothing anywhere: a
+// first-pass radio on COM3 behind a radio-off COM1 and a later model on COM2
+// (which ignores the first pass's addresses) is found as before, with the
+// same tries on every port and the same file.
+TEST_F(DiscoveryTest, FirstPassRadioOnALaterPortIsFoundWithNoSecondPassAnywhere) {
+  bus.AddRadio(1, {.poweredOn = false});
+  bus.AddRadio(2, {.address = 0x94});
+  bus.AddRadio(3, {.address = 0x7A});
+  bus.AddRadio(4, {.address = 0xA4});
+
+  ASSERT_TRUE(TestComP(app));
+  EXPECT_EQ(bus.Port(1).written, ProbeFrames(kFirstPassTries));
+  EXPECT_EQ(bus.Port(2).written, ProbeFrames(kFirstPassTries));
+  EXPECT_EQ(bus.Port(3).written, ProbeFrames(3));
+  EXPECT_TRUE(bus.Port(4).written.empty());
+  EXPECT_EQ(bus.readCount, 23);
+  EXPECT_EQ(app.CBTrans, "IC7600");
+  EXPECT_EQ(app.CivAddress, 0x7A);
+  EXPECT_EQ(ui.captions, std::vector<Text>{"CAT  IC7600  COM3"});
+  std::string expectedFile = ReadHexFixture("dunmir-ic7600-on-com3.hex");
+  expectedFile.replace(4 * kConfigRecordSize, kConfigRecordSize, Record("yCOM4      No "));
+  EXPECT_EQ(ReadBytes(ConfigFile()), expectedFile);
+}
+
+// Nothing answers in either pass: the failure path as before, after the
+// second pass on each port that echoed, and only on those.
+TEST_F(DiscoveryTest, NothingFoundInEitherPassEndsTheProgram) {
+  WriteBytes(ConfigFile(), "old configuration");
+  WriteBytes(ExportFile(), "old export");
+  bus.AddRadio(1, {.poweredOn = false});
+  bus.AddRadio(2, {.address = 0x94, .echo = false});
+  bus.AddPort(3);
+  bus.AddRadio(5, {.address = 0x10});
+
+  EXPECT_FALSE(TestComP(app));
+  EXPECT_EQ(bus.Port(1).written, ProbeFrames(kFirstPassTries + kSecondPassTries));
+  EXPECT_EQ(bus.Port(2).written, ProbeFrames(kFirstPassTries));
+  EXPECT_EQ(bus.Port(3).written, ProbeFrames(kFirstPassTries));
+  EXPECT_EQ(bus.Port(5).written, ProbeFrames(kFirstPassTries + kSecondPassTries));
+  EXPECT_EQ(bus.readCount, 4 * kFirstPassTries + 2 * kSecondPassTries);
+  EXPECT_EQ(app.CivAddress, 0x96);  // the last address tried
+  EXPECT_EQ(app.CBTrans, "No");
+  EXPECT_EQ(app.ListBoxCom, (std::vector<Text>{"COM1", "COM2", "COM3", "COM5"}));
+  EXPECT_EQ(ui.captions, std::vector<Text>{"CAT  No  No"});
+  ExpectFailurePath();
+  ExpectWaitCursorShownOnceAndRestored();
+}
+
+// A failed write in the second pass ends the tries on that port; the next
+// port that echoed still gets its second pass.
+TEST_F(DiscoveryTest, FailedWriteInTheSecondPassEndsItOnThatPortOnly) {
+  bus.AddRadio(1, {.poweredOn = false});
+  bus.Port(1).failWritesFrom = kFirstPassTries + 2;
+  bus.AddRadio(2, {.address = 0xA4});
+
+  ASSERT_TRUE(TestComP(app));
+  EXPECT_EQ(bus.Port(1).writeCalls, kFirstPassTries + 2);
+  EXPECT_EQ(bus.Port(1).written, ProbeFrames(kFirstPassTries + 1));
+  EXPECT_EQ(bus.Port(2).written, ProbeFrames(kFirstPassTries + 3));
+  EXPECT_EQ(app.CBTrans, "IC705");
+  EXPECT_EQ(app.CBComCAT, "COM2");
+  EXPECT_EQ(app.ConfigTable[22], "yIC705       \xA4");
 }
 
 }  // namespace

@@ -1,19 +1,24 @@
 // discovery_timing: runs one discovery (TestComP) on the real Win32 serial
 // path in a temporary program directory and prints how long it took, how
-// many probe tries it made, and what it found. A benchmark for Wine with
-// civsim behind the COM ports; exit code 0 only when a transceiver was found.
+// many probe tries it made on each port in each pass and how long they took,
+// and what it found. A benchmark for Wine with civsim behind the COM ports;
+// exit code 0 only when a transceiver was found.
 //
 //   discovery_timing.exe
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <utility>
 
 #include "ConsoleUi.h"
 #include "config/Discovery.h"
 #include "core/AppState.h"
+#include "core/KnownModels.h"
 #include "core/ProgramFiles.h"
 #include "link/SerialLink.h"
 #include "link/win32/Win32CommApi.h"
@@ -27,6 +32,19 @@ double MillisSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// 1 or 2: the search pass that tries this address.
+int PassOf(std::uint8_t address) {
+  const auto isAt = [address](const KnownModel& model) { return model.address == address; };
+  return std::ranges::any_of(kSecondPassModels, isAt) ? 2 : 1;
+}
+
+// The tries of one pass on one port: from the start of each probe's write to
+// the end of its read.
+struct PassTries {
+  int tries = 0;
+  double millis = 0;
+};
+
 // The Win32 backend with a stopwatch on the probe's transfers.
 class TimedComm : public Win32CommApi {
  public:
@@ -35,13 +53,24 @@ class TimedComm : public Win32CommApi {
   double writeMillis = 0;
   double readMillis = 0;
   double longestReadMillis = 0;
+  // By pass, then port name: the order of the search.
+  std::map<std::pair<int, std::string>, PassTries> tries;
 
+  CommHandle CreateFileA(const std::string& name, std::uint32_t access, std::uint32_t shareMode,
+                         std::uint32_t creationDisposition, std::uint32_t flagsAndAttributes) override {
+    const CommHandle handle =
+        Win32CommApi::CreateFileA(name, access, shareMode, creationDisposition, flagsAndAttributes);
+    names_[handle] = name;
+    return handle;
+  }
   bool WriteFile(CommHandle handle, const std::uint8_t* data, std::uint32_t count,
                  std::uint32_t& written) override {
     const Clock::time_point start = Clock::now();
     const bool ok = Win32CommApi::WriteFile(handle, data, count, written);
     writeMillis += MillisSince(start);
     ++writes;
+    tryStart_ = start;
+    tryKey_ = {count > 2 ? PassOf(data[2]) : 1, names_[handle]};
     return ok;
   }
   bool ReadFile(CommHandle handle, std::uint8_t* data, std::uint32_t count, std::uint32_t& read) override {
@@ -51,8 +80,16 @@ class TimedComm : public Win32CommApi {
     readMillis += took;
     if (took > longestReadMillis) longestReadMillis = took;
     ++reads;
+    PassTries& pass = tries[tryKey_];
+    ++pass.tries;
+    pass.millis += MillisSince(tryStart_);
     return ok;
   }
+
+ private:
+  std::map<CommHandle, std::string> names_;
+  Clock::time_point tryStart_;
+  std::pair<int, std::string> tryKey_;
 };
 
 // A fresh directory standing in for the program's own.
@@ -100,6 +137,10 @@ int Run() {
   std::printf("config file: %s\n", ignored ? "none" : (std::to_string(fileSize) + " bytes").c_str());
   std::printf("probe tries: %d writes (%.1f ms in all), %d reads (%.1f ms in all, longest %.1f ms)\n",
               comm.writes, comm.writeMillis, comm.reads, comm.readMillis, comm.longestReadMillis);
+  for (const auto& [key, pass] : comm.tries) {
+    std::printf("pass %d on %s: %d tries, %.0f ms (%.1f ms a try)\n", key.first, key.second.c_str(), pass.tries,
+                pass.millis, pass.millis / pass.tries);
+  }
   std::printf("elapsed: %.0f ms\n", elapsed);
   std::fflush(stdout);
 

@@ -23,9 +23,7 @@ const KnownModel* FindModel(std::string_view name) {
   for (const char c : name) {
     if (c != '-') key.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
   }
-  const auto it = std::find_if(std::begin(kFirstPassModels), std::end(kFirstPassModels),
-                               [&](const KnownModel& m) { return m.name == key; });
-  return it == std::end(kFirstPassModels) ? nullptr : &*it;
+  return ModelNamed(key);
 }
 
 // Each returns an error text, empty when the value was taken.
@@ -248,10 +246,12 @@ void AppendModes(std::string& text) {
 
 void AppendModels(std::string& text) {
   text += "Models:";
-  for (const KnownModel& m : kFirstPassModels) {
-    char entry[32];
-    std::snprintf(entry, sizeof entry, " %s=%02X", std::string(m.name).c_str(), m.address);
-    text += entry;
+  for (const auto models : kModelPasses) {
+    for (const KnownModel& m : models) {
+      char entry[32];
+      std::snprintf(entry, sizeof entry, " %s=%02X", std::string(m.name).c_str(), m.address);
+      text += entry;
+    }
   }
   text += "\n";
 }

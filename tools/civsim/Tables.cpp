@@ -61,10 +61,13 @@ std::string Protocol() {
 
 std::string Models() {
   std::vector<std::string> rows;
-  for (const KnownModel& model : kFirstPassModels) {
-    const std::string fields[] = {Field("entry", model.entry), Field("address", model.address),
-                                  Field("name", Quoted(model.name)), Field("pass", 1)};
-    rows.push_back(Object(fields));
+  for (std::size_t pass = 0; pass < std::size(kModelPasses); ++pass) {
+    for (const KnownModel& model : kModelPasses[pass]) {
+      const std::string fields[] = {Field("entry", model.entry), Field("address", model.address),
+                                    Field("name", Quoted(model.name)),
+                                    Field("pass", static_cast<long long>(pass + 1))};
+      rows.push_back(Object(fields));
+    }
   }
   return "[\n    " + Joined(rows, ",\n    ") + "\n  ]";
 }

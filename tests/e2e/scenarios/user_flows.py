@@ -10,6 +10,9 @@ from e2e_session import CONFIG_FILE, CONFIG_FIXTURES, EXPORT_FILE, check, lf_tex
 IC7600 = 0x7A
 # The CI-V addresses discovery tries on each port, in order.
 PROBE_ADDRESSES = [0x6A, 0x74, 0x7A, 0x66, 0x76, 0x70, 0x6E, 0x64, 0x5C, 0x48]
+# Tried when no port answered those, on each port whose interface echoed.
+SECOND_PASS_ADDRESSES = [0x94, 0x98, 0xA4, 0xA2, 0x88, 0x4E, 0x58, 0x80, 0x7C, 0x8E,
+                         0xB6, 0xAC, 0xB2, 0x5E, 0x56, 0x50, 0x60, 0x68, 0x96]
 READ_FREQUENCY, READ_MODE = 0x03, 0x04
 CAPTION = "CAT  IC7600  COM3"
 
@@ -204,9 +207,11 @@ def scenario_no_radio_anywhere(s):
     check(text == NO_TRANSCEIVER_TEXT, f"the TestComP text, exactly ({text!r})")
     caption = s.get("TFCat", "text")
     check(caption == "CAT  No  No", f"caption {caption!r}")
-    expected_probes = b"".join(probe(a) for a in PROBE_ADDRESSES)
+    # Both interfaces echo: each port gets the second pass after the first.
+    expected_probes = b"".join(probe(a) for a in PROBE_ADDRESSES + SECOND_PASS_ADDRESSES)
     for port_no in (1, 2):
-        check(s.bytes_sent_to(port_no) == expected_probes, f"COM{port_no} got the ten probes, nothing else")
+        check(s.bytes_sent_to(port_no) == expected_probes,
+              f"COM{port_no} got the ten probes, then the nineteen of the second pass, nothing else")
     check(s.file(CONFIG_FILE).exists() and s.file(EXPORT_FILE).exists(), "both files are still there until OK")
     s.driver("uncover-main")
     s.screenshot()
