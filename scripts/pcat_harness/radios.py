@@ -28,9 +28,6 @@ class Radio:
         """One control line: freq HZ, mode N F, off, on, fault NAME VALUE ..."""
         tell_radio(self.control, line)
 
-    def stop(self, name="civsim"):
-        stop_process(self.process, name)
-
 
 def start_radio(civsim, link, control, log_path, *civsim_args, verbose=True, preexec_fn=die_with_parent):
     """A civsim transceiver whose pty is linked at `link` (a prefix's

@@ -8,6 +8,7 @@ import time
 
 from pcat_harness.checks import check, check_within
 from pcat_harness.session import centre
+from pcat_harness.texts import not_an_integer
 
 from .design import CONFIG_DESIGN, DESIGN_OUTER, font_name
 
@@ -152,7 +153,7 @@ def scenario_config_ptt_without_digit(s):
     s.wait("CBComPTT", "text", "COMX")
     s.driver("click", "BOK")
     box = dict(s.driver("error-box"))
-    check(box.get("text") == "'X' is not a valid integer value", f"the conversion error is reported: {box}")
+    check(box.get("text") == not_an_integer("X"), f"the conversion error is reported: {box}")
     s.screenshot()
     check(s.get("TFConfig", "visible") == "1", "the dialog stays open")
     check_within(lambda: s.held_ports() == [], "every port closed, the CAT port not reopened")
