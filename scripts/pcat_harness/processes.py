@@ -2,10 +2,10 @@
 
 import subprocess
 import threading
-import time
 from pathlib import Path
 
 from .budgets import PROCESS_STOP_S, TERM_GRACE_S
+from .checks import TimedOut, wait_until
 from .signals import default_signals, hold_signals, restore_signals
 
 
@@ -71,14 +71,14 @@ def stop_processes(named):
 
 def still_running_after(named, timeout_s):
     """Those of (process, name) still running after timeout_s in all."""
-    deadline = time.monotonic() + timeout_s
-    left = []
-    for process, name in named:
-        try:
-            process.wait(timeout=max(deadline - time.monotonic(), 0))
-        except subprocess.TimeoutExpired:
-            left.append((process, name))
-    return left
+    def running():
+        return [(process, name) for process, name in named if process.poll() is None]
+
+    try:
+        wait_until(lambda: not running(), "the processes' end", timeout_s, period_s=0.02)
+    except TimedOut:
+        pass
+    return running()
 
 
 class LineCollector:
