@@ -31,6 +31,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "scripts"))
 from pcat_harness.budgets import ROOM_S, scenario_worst_s  # noqa: E402
 from pcat_harness.checks import CheckFailed, check  # noqa: E402
 from pcat_harness.runner import refused, run_scenario  # noqa: E402
+from pcat_harness.texts import caption  # noqa: E402
 
 NAME = "harness_faults"
 BACKSTOP_S = 60  # the scenario's limit, should the stop below never come
@@ -53,7 +54,7 @@ def fails_its_check(command):
 def hanging_scenario(s):
     s.start_polling()
     os.kill(s.ui.process.pid, signal.SIGKILL)
-    check(s.get("TFCat", "text") == "CAT  IC7600  COM3", "a reading command runs again on a fresh driver")
+    check(s.get("TFCat", "text") == caption("IC7600", 3), "a reading command runs again on a fresh driver")
     os.kill(s.ui.process.pid, signal.SIGKILL)
     s.ui.process.wait()  # gone before the command is written, this time
     failure = fails_its_check(lambda: s.driver("click", "RBCatStop"))
