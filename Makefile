@@ -52,11 +52,13 @@ dist: deps
 fuzz: build
 	tests/fuzz/run-fuzz.sh --runs $(FUZZ_RUNS) $(addprefix build/fuzz/tests/fuzz/,$(FUZZ_TARGETS))
 
-# PCat.exe under Wine against a paced civsim with faults on a schedule, for
-# CYCLES poll cycles (about 150 ms each); prints handles, memory and updates.
+# PCat.exe under Wine against a paced civsim for CYCLES poll cycles (about
+# 160 ms each), with PROFILE "faults" (faults on a schedule) or "day" (a day at
+# a station: short dropouts, lost replies); prints handles, memory and updates.
 CYCLES ?= 30000
+PROFILE ?= faults
 soak: programs
-	python3 tests/soak/run_soak.py --cycles $(CYCLES) --exe build/windows/PCat.exe \
+	python3 tests/soak/run_soak.py --cycles $(CYCLES) --profile $(PROFILE) --exe build/windows/PCat.exe \
 	  --driver build/windows/tests/e2e/ui_driver.exe --civsim build/native/tools/civsim/civsim \
 	  --artifacts build/soak-artifacts
 

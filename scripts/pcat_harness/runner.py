@@ -58,7 +58,8 @@ def clean(options):
 def run_scenario(options, scenario, limit_s=SCENARIO_LIMIT_S):
     """Runs the scenario (a function of the session) under the name
     options.name, stopping it after limit_s; 0 when it passed. A scenario
-    marked with a dpi runs on a display of that DPI."""
+    marked with a dpi runs on a display of that DPI, one marked with a
+    second_drive has that drive letter lead to its folder too."""
     if refused(scenario_worst_s(limit_s), options, "a scenario"):
         return 2
     for path, what in [(options.exe, "PCat.exe"), (options.driver, "ui_driver.exe"), (options.civsim, "civsim")]:
@@ -73,7 +74,8 @@ def run_scenario(options, scenario, limit_s=SCENARIO_LIMIT_S):
     signal.alarm(limit_s)
     started = time.monotonic()
     try:
-        with Session(options.name, options, dpi=getattr(scenario, "dpi", DESIGN_DPI)) as session:
+        with Session(options.name, options, dpi=getattr(scenario, "dpi", DESIGN_DPI),
+                     second_drive=getattr(scenario, "second_drive", None)) as session:
             print(f"scenario {options.name} in {session.work}", flush=True)
             scenario(session)
     except (CheckFailed, StageError, Stop, subprocess.SubprocessError) as failure:

@@ -33,10 +33,14 @@ START_HZ, START_MODE, START_FILTER = 14_150_000, 1, 1
 class Session(Staged):
     """One scenario's folder, prefix, display and processes."""
 
-    def __init__(self, name, options, dpi=DESIGN_DPI):
+    def __init__(self, name, options, dpi=DESIGN_DPI, second_drive=None):
         self.name = name
         self.options = options
         self.dpi = dpi  # the display's, as the prefix tells its programs
+        # A drive letter ("x") that leads to the session's folder, as a subst
+        # drive does on Windows; made before Wine's session starts, so that
+        # Wine gives it the volume serial of the folder's device.
+        self.second_drive = second_drive
         self.civ = load_tables(options.civsim)
         self.work = Path(tempfile.mkdtemp(prefix=f"pcat-e2e-{name}-"))
         self.prefix = self.work / "prefix"
@@ -65,6 +69,8 @@ class Session(Staged):
         shutil.copytree(self.options.prefix_template, self.prefix, symlinks=True)
         if self.dpi != DESIGN_DPI:
             set_prefix_dpi(self.prefix, self.dpi)
+        if self.second_drive:
+            (self.prefix / "dosdevices" / f"{self.second_drive}:").symlink_to(self.work)
         self.xvfb, self.display, self.env, self.wineserver = start_session_on_xvfb(self.prefix, SCREEN)
         print(f"Xvfb pid {self.xvfb.pid} on display {self.display}; wineserver pid {self.wineserver.pid}, "
               "services up, COM links removed", flush=True)
@@ -116,6 +122,10 @@ class Session(Staged):
     def windows_path(self, path):
         """The path as a Windows program of the prefix names it (drive Z: is /)."""
         return "Z:" + str(path).replace("/", "\\")
+
+    def second_drive_path(self, path):
+        """The path through the second drive letter, which leads to the session's folder."""
+        return f"{self.second_drive.upper()}:\\" + str(Path(path).relative_to(self.work)).replace("/", "\\")
 
     def saved_config(self, entries=None):
         """The bytes of the configuration file an IC-7600 on COM3 leaves;
@@ -181,18 +191,19 @@ class Session(Staged):
 
     # The program.
 
-    def start_polling(self):
+    def start_polling(self, named_as=None):
         """The usual start: the saved file of an IC-7600 on COM3, that radio as
-        civsim starts it, and the program polling it."""
+        civsim starts it, and the program polling it (started under the path
+        `named_as` if given)."""
         self.install_config()
         self.start_radio(3)
-        self.start_pcat()
+        self.start_pcat(named_as)
         self.wait("LF", "text", lf_text(START_HZ))
         self.wait("LReadMode", "text", self.civ.mode_label(START_MODE))
 
-    def start_pcat(self):
+    def start_pcat(self, named_as=None):
         self.check_com_links("the prefix's COM ports are the scenario's own")
-        self.pcat = start_wine_program(self.exe, self.env, cwd=self.app_dir)
+        self.pcat = start_wine_program(named_as or self.exe, self.env, cwd=self.app_dir)
         print(f"PCat.exe started, pid {self.pcat.pid}", flush=True)
         caption = self.driver_value("wait-window", "TFCat", "40000", key="caption")
         print(f"  main window up, caption {caption!r}", flush=True)
@@ -203,10 +214,12 @@ class Session(Staged):
         links = com_links(self.prefix)
         check(links == sorted(f"com{n}" for n in self.radios), f"{what}: {links}")
 
-    def start_copy(self, exe):
+    def start_copy(self, exe, named_as=None):
         """A further copy of PCat.exe, started from its own folder (the first
-        copy's, or another); returns its process, stopped at clean-up."""
-        process = start_wine_program(exe, self.env, cwd=exe.parent)
+        copy's, or another), under the path `named_as` if given (a Windows
+        path through another drive letter, say); returns its process, stopped
+        at clean-up."""
+        process = start_wine_program(named_as or exe, self.env, cwd=exe.parent)
         self.others.append((process, f"PCat.exe in {exe.parent.name}"))
         print(f"PCat.exe started in {exe.parent}, pid {process.pid}", flush=True)
         return process

@@ -47,7 +47,7 @@ void RBCatStopClick(AppState& app) {
 
 void RBFoxStopClick(AppState& app) { DeleteFileIfExists(ExportFilePath(app.programDir)); }
 
-void About1Click(AppState& app) { app.ui.ShowAboutBox(app.ConfigTable[0]); }
+void About1Click(AppState& app) { app.ui.ShowAboutBox(app.ConfigTable[kVersionEntry]); }
 
 void Config1Click(AppState& app) {
   // 1. No cycle while discovery and the dialog run.
@@ -57,7 +57,7 @@ void Config1Click(AppState& app) {
   // 3. Discovery; on failure the program is ending and the dialog stays shut.
   if (!TestComP(app)) return;
   // 4. Discovery reset the PTT text; the user's choice comes back.
-  if (rememberedPtt != "CAT") app.CBComPTT = rememberedPtt;
+  if (rememberedPtt != kNoPttPort) app.CBComPTT = rememberedPtt;
   // 5. The dialog shows the selection; OK, the close box or Exit ends the showing.
   app.ui.ShowConfigDialog(ConfigDialogTextsOf(app));
   // 6. Polling resumes whatever CAT shows.

@@ -37,10 +37,19 @@ std::uint64_t Fnv1a(const std::u16string& units) {
 
 }  // namespace
 
-std::string SingleCopyMutexName(std::u16string_view programDir) {
-  char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llX", static_cast<unsigned long long>(Fnv1a(FolderKey(programDir))));
-  return kNamePrefix + std::string(hex);
+std::string SingleCopyMutexName(const std::optional<FolderIdentity>& identity, std::u16string_view programDir) {
+  char name[40];
+  if (identity) {
+    std::snprintf(name, sizeof name, "%08lX.%016llX", static_cast<unsigned long>(identity->volumeSerial),
+                  static_cast<unsigned long long>(identity->fileIndex));
+  } else {
+    std::snprintf(name, sizeof name, "%016llX", static_cast<unsigned long long>(Fnv1a(FolderKey(programDir))));
+  }
+  return kNamePrefix + std::string(name);
+}
+
+bool IsFirstCopy(MutexOutcome outcome) {
+  return outcome == MutexOutcome::Created || outcome == MutexOutcome::Failed;
 }
 
 }  // namespace pcat

@@ -5,16 +5,39 @@
 // it, copies in different folders keep their own.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace pcat {
 
-// The mutex name for the program's folder, e.g. "Global\PCat.OneCopy.1F0C...":
-// the namespace every session sees, then a 64-bit FNV-1a hash of the folder
-// path in UTF-16 (the program's folder as Windows gives it). Windows paths name one folder whatever their letter case and
-// separators, so ASCII letters are compared upper case, '/' counts as '\',
-// and trailing separators do not count.
-std::string SingleCopyMutexName(std::u16string_view programDir);
+// What names a folder whatever path leads to it (another drive letter, a
+// subst drive, a mapped drive and its UNC path, a junction, a short 8.3
+// name): the serial number of its volume and its file ID on that volume.
+struct FolderIdentity {
+  std::uint32_t volumeSerial;
+  std::uint64_t fileIndex;
+};
+
+// The mutex name for the program's folder, in the namespace every session
+// sees: "Global\PCat.OneCopy.<volume serial>.<file ID>" in hexadecimal. Where
+// the file system gives no ID, a 64-bit FNV-1a hash of the folder's path in
+// UTF-16 stands in for it, "Global\PCat.OneCopy.<hash>": Windows paths name
+// one folder whatever their letter case and separators, so ASCII letters are
+// compared upper case, '/' counts as '\', and trailing separators do not count.
+std::string SingleCopyMutexName(const std::optional<FolderIdentity>& identity, std::u16string_view programDir);
+
+// What became of the attempt to create the folder's mutex.
+enum class MutexOutcome {
+  Created,         // no copy runs in this folder
+  AlreadyExisted,  // a copy of this user runs here
+  AccessDenied,    // a copy run by another user holds a mutex this one may not open
+  Failed,          // any other failure: no sign of another copy
+};
+
+// Whether this copy may run. A failure that shows no other copy lets it run,
+// so that a quirk of the system never keeps the program from starting.
+bool IsFirstCopy(MutexOutcome outcome);
 
 }  // namespace pcat

@@ -9,17 +9,8 @@
 namespace pcat {
 namespace {
 
-// The scan for the selected model reaches past the ten model entries that
-// the program writes itself: a file may mark any entry up to 111.
-constexpr int kFirstModelScanEntry = 10;
-constexpr int kLastModelScanEntry = 111;
-
-const Text kCatRole = "CAT";
-const Text kPttRole = "PTT";
-const Text kSelectedMark = "y";
-
-Text RoleOf(const Text& portEntry) { return RightText(portEntry, 3); }
-Text PortNameOf(const Text& portEntry) { return MidText(portEntry, 2, 4); }
+Text RoleOf(const Text& portEntry) { return RightText(portEntry, kRoleLength); }
+Text PortNameOf(const Text& portEntry) { return MidText(portEntry, kPortNamePosition, kPortNameLength); }
 
 }  // namespace
 
@@ -27,7 +18,7 @@ void StartUp(AppState& app) {
   // 1. No cycle while the start-up runs; its boxes' modal loops deliver ticks.
   app.PollEnabled = 0;
   // 2. No separate PTT port unless a port entry names one.
-  app.CBComPTT = "CAT";
+  app.CBComPTT = kNoPttPort;
   // 3. The table; without a file the reading runs discovery itself.
   if (!ReadCatFile(app)) return;
   // 4. Port roles; later entries overwrite earlier ones, every PTT port opens now.
@@ -42,12 +33,12 @@ void StartUp(AppState& app) {
   // 5. The selected model and its address, from the last entry marked 'y'.
   for (int entry = kFirstModelScanEntry; entry <= kLastModelScanEntry; ++entry) {
     const Text& modelEntry = app.ConfigTable[entry];
-    if (LeftText(modelEntry, 1) != kSelectedMark) continue;
-    app.CBTrans = TrimText(MidText(modelEntry, 2, kModelNameLength));
+    if (LeftText(modelEntry, 1) != kMarkYes) continue;
+    app.CBTrans = TrimText(MidText(modelEntry, kModelNamePosition, kModelNameLength));
     app.CivAddress = CharCode(RightText(modelEntry, 1));
   }
   // 6. Still no CAT port: discovery; on failure the program is ending.
-  if (TrimText(app.CBComCAT) == "No" && !TestComP(app)) return;
+  if (TrimText(app.CBComCAT) == kNoPort && !TestComP(app)) return;
   // 7.
   app.ui.SetCaption(MainCaption(app));
   // 8. Refused quietly when discovery already holds the port.

@@ -4,16 +4,6 @@
 #include "link/SerialLink.h"
 
 namespace pcat {
-namespace {
-
-constexpr int kPortNamePosition = 2;
-constexpr int kPortNameLength = 4;
-constexpr int kKeptBeforeRole = 10;  // the state mark, the name and five blanks
-const Text kPttRole = "PTT";
-const Text kNoPttPort = "CAT";
-
-}  // namespace
-
 ConfigDialogTexts ConfigDialogTextsOf(const AppState& app) {
   return ConfigDialogTexts{app.CBTrans, app.CBComCAT, app.CBComPTT, app.ListBoxCom};
 }
@@ -26,7 +16,7 @@ void BOKClick(AppState& app) {
   for (int entry = kFirstPortEntry; entry <= kPortCount; ++entry) {
     Text& portEntry = app.ConfigTable[entry];
     if (MidText(portEntry, kPortNamePosition, kPortNameLength) == app.CBComPTT) {
-      portEntry = LeftText(portEntry, kKeptBeforeRole) + kPttRole;
+      portEntry = LeftText(portEntry, kKeptBeforePttRole) + Text(kPttRole);
     }
   }
   // 3. The PTT text goes to the open unchanged; without a final digit the

@@ -10,15 +10,15 @@
 namespace pcat {
 namespace {
 
-// The default texts other than the model entries, which come from
-// kKnownModels. Every entry not named here is empty.
+// The default texts other than the model entries, which come from the
+// first-pass models. Every entry not named here is empty.
 struct DefaultEntry {
   int index;
   const char* text;
 };
 
 constexpr DefaultEntry kDefaultEntries[] = {
-    {0, "D-M V 1.0.0.0 "},
+    {kVersionEntry, "D-M V 1.0.0.0 "},
     {1, "nCOM1      No "},
     {2, "nCOM2      No "},
     {3, "nCOM3      No "},
@@ -84,15 +84,15 @@ void StopOnUnreadableFile(AppState& app, std::optional<SharedFile>& file) {
 }  // namespace
 
 Text DefaultModelEntry(const KnownModel& model) {
-  Text name = model.name;
+  Text name{model.name};
   name.resize(kModelNameLength, ' ');
-  return "n" + name + CharText(model.address);
+  return Text(kMarkNo) + name + CharText(model.address);
 }
 
 void LoadDefaultTable(AppState& app) {
   app.ConfigTable.fill(Text{});
   for (const DefaultEntry& entry : kDefaultEntries) app.ConfigTable[entry.index] = entry.text;
-  for (const KnownModel& model : kKnownModels) app.ConfigTable[model.entry] = DefaultModelEntry(model);
+  for (const KnownModel& model : kFirstPassModels) app.ConfigTable[model.entry] = DefaultModelEntry(model);
 }
 
 bool ReadCatFile(AppState& app) {
@@ -104,8 +104,10 @@ bool ReadCatFile(AppState& app) {
   if (!FileExists(path)) return TestComP(app);
   std::optional<SharedFile> file;
   try {
-    // 4. Open for reading and writing, shared with other programs both ways.
-    file.emplace(path, FileOpen::ExistingReadWrite, FileSharing::ReadAndWrite);
+    // 4. Open for reading only, shared with other programs both ways: a copy
+    // the user may not write (read-only, or in a folder without write access)
+    // is still read.
+    file.emplace(path, FileOpen::ExistingReadOnly, FileSharing::ReadAndWrite);
     // 5. Record i holds entry i; bytes after record 159 are never read.
     for (Text& entry : app.ConfigTable) entry = DecodeRecord(file->ReadExactly(kConfigRecordSize));
     // 6. Close.

@@ -26,7 +26,6 @@ class WaitCursor {
   Ui& ui_;
 };
 
-enum class PortOutcome { Skipped, Listed, EndDiscovery };
 
 // FE FE address E0 03 FD: a read-frequency request without fillers.
 std::array<std::uint8_t, civ::kProbeFrameSize> ProbeFrame(std::uint8_t address) {
@@ -37,17 +36,19 @@ std::array<std::uint8_t, civ::kProbeFrameSize> ProbeFrame(std::uint8_t address) 
 // Bytes 0..5 are the interface's echo; the answer starts at byte 6 and
 // names its sender at byte 9, which must be the address just asked.
 bool IsProbeAnswered(const AppState& app) {
+  using namespace civ::probe;
   const auto& rx = app.RxBuffer;
-  return rx[2] == rx[9] && rx[0] == civ::kPreamble && rx[1] == civ::kPreamble && rx[6] == civ::kPreamble &&
-         rx[7] == civ::kPreamble;
+  return rx[kEchoAddress] == rx[kAnswerSender] && rx[kEchoPreamble1] == civ::kPreamble &&
+         rx[kEchoPreamble2] == civ::kPreamble && rx[kAnswerPreamble1] == civ::kPreamble &&
+         rx[kAnswerPreamble2] == civ::kPreamble;
 }
 
-Text MarkedAsOpened(const Text& entry) { return "y" + MidText(entry, 2, kConfigEntryMaxLength - 1); }
+Text MarkedAsOpened(const Text& entry) { return Text(kMarkYes) + MidText(entry, 2, kConfigEntryMaxLength - 1); }
 
 void ResetLinkSelection(AppState& app) {
-  app.CBComCAT = "No";
-  app.CBTrans = "No";
-  app.CBComPTT = "CAT";
+  app.CBComCAT = kNoPort;
+  app.CBTrans = kNoModel;
+  app.CBComPTT = kNoPttPort;
   app.ListBoxCom.clear();
 }
 
@@ -56,78 +57,82 @@ void AcceptModel(AppState& app, int portNo, const KnownModel& model) {
   app.CBTrans = model.name;
   // 2. The port gets the CAT role.
   Text& portEntry = app.ConfigTable[portNo];
-  portEntry = LeftText(portEntry, 11) + "CAT";
+  portEntry = LeftText(portEntry, kKeptBeforeCatRole) + Text(kCatRole);
   // 3. The model entry is marked.
   app.ConfigTable[model.entry] = MarkedAsOpened(app.ConfigTable[model.entry]);
   // 4. The CAT port.
   app.CBComCAT = app.ProbePortName;
 }
 
-// One pass of the port loop, for COMn.
-PortOutcome TryPort(AppState& app, int portNo) {
+// Reads the port state a second time and writes it back with the link's
+// line settings; false when the port refuses either.
+bool TakesLineSettings(CommApi& comm, CommHandle handle) {
+  CommState state;
+  if (!comm.GetCommState(handle, state)) return false;
+  ApplyLineSettings(state);
+  return comm.SetCommState(handle, state);
+}
+
+// One pass of the port loop, for COMn: open it, mark it, set it up, probe it
+// while no model is known yet, and list it.
+void TryPort(AppState& app, int portNo) {
   CommApi& comm = app.comm;
-  // 1. The name.
   app.ProbePortName = "COM" + std::to_string(portNo);
-  // 2. Open and start the set-up as the serial link does.
+  // Opened and set up as the serial link does.
   const CommHandle handle = OpenPortByName(comm, app.ProbePortName);
   CommState state;
   const bool firstStepsOk = handle != kNoHandle && comm.SetupComm(handle, kQueueSize, kQueueSize) &&
                             comm.GetCommState(handle, state);
-  // 3. Skip the port quietly. A handle that opened is released here, since
-  // no slot will hold it.
+  // A port that cannot be opened or set up is skipped quietly. A handle that
+  // opened is released here, since no slot will hold it.
   if (!firstStepsOk) {
     ReleaseUnstoredHandle(comm, handle);
-    return PortOutcome::Skipped;
+    return;
   }
-  // 4. Store the handle.
   app.PortHandles[portNo] = handle;
-  // 5. Mark the port entry as opened.
   app.ConfigTable[portNo] = MarkedAsOpened(app.ConfigTable[portNo]);
-  // 6. Line settings; a port that refuses them ends the whole discovery.
-  if (!comm.GetCommState(handle, state)) return PortOutcome::EndDiscovery;
-  ApplyLineSettings(state);
-  if (!comm.SetCommState(app.PortHandles[portNo], state)) return PortOutcome::EndDiscovery;
-  // 7. Time-outs; the result is not tested.
-  comm.SetCommTimeouts(app.PortHandles[portNo], LinkTimeouts());
-  // 8. Probe until a model is found.
-  if (app.CBTrans == "No") ProbeTransceiver(app);
-  // 9. List the port.
+  // A port that refuses the line settings cannot carry the link: it is
+  // closed and passed over, keeping its mark, and the search goes on.
+  if (!TakesLineSettings(comm, handle)) {
+    ClosePort(app, portNo);
+    return;
+  }
+  comm.SetCommTimeouts(handle, LinkTimeouts());  // its result is not tested
+  if (app.CBTrans == kNoModel) ProbeTransceiver(app);
   app.ListBoxCom.push_back(app.ProbePortName);
-  return PortOutcome::Listed;
 }
 
-// Steps 1 to 4 of discovery; false on the early end.
-bool ScanPorts(AppState& app) {
-  WaitCursor wait(app.ui);
-  // 1. Close every port, the CAT and PTT ports included.
-  CloseAllPorts(app);
-  // 2. The default table.
-  LoadDefaultTable(app);
-  // 3. The link selection starts afresh; CivAddress keeps its value.
-  ResetLinkSelection(app);
-  // 4. COM1..COM9 in order.
+// Every port but the CAT port: a keyer, a rotator or another program may
+// want them for the rest of the run.
+void ReleaseAllButTheCatPort(AppState& app) {
+  const int catPortNo = PortNumberOf(app.CBComCAT);
   for (int portNo = 1; portNo <= kPortCount; ++portNo) {
-    if (TryPort(app, portNo) == PortOutcome::EndDiscovery) return false;
+    if (portNo != catPortNo && app.PortHandles[portNo] != kNoHandle) ClosePort(app, portNo);
   }
-  return true;
+}
+
+// Everything from closing the ports to the end of the port loop.
+void ScanPorts(AppState& app) {
+  WaitCursor wait(app.ui);
+  CloseAllPorts(app);  // the CAT and PTT ports too
+  LoadDefaultTable(app);
+  ResetLinkSelection(app);  // CivAddress keeps its value
+  for (int portNo = 1; portNo <= kPortCount; ++portNo) TryPort(app, portNo);
 }
 
 }  // namespace
 
 bool TestComP(AppState& app) {
-  // 1.-4. Ports and probe. The early end returns at once, caption, file and
-  // CAT port untouched, and the caller goes on as after success.
-  if (!ScanPorts(app)) return true;
-  // 5. Caption.
+  ScanPorts(app);
   app.ui.SetCaption(MainCaption(app));
-  // 6. No transceiver: the program ends.
-  if (app.CBComCAT == "No") {
+  if (app.CBComCAT == kNoPort) {
     FatalStop(app, kNoTransceiverMessage);
     return false;
   }
-  // 7. Success. The CAT port is still held by discovery, so OpenCatPort's own
-  // open is refused and the link runs on discovery's handle.
+  ReleaseAllButTheCatPort(app);
   WriteCatFile(app);
+  // The CAT port is still held by the search, so OpenCatPort's own open is
+  // refused and the link runs on the search's handle.
   OpenCatPort(app);
   return true;
 }
@@ -136,7 +141,7 @@ void ProbeTransceiver(AppState& app) {
   const int portNo = TextToInt(MidText(app.ProbePortName, 4, 1));
   const CommHandle handle = app.PortHandles[portNo];
   std::uint32_t transferred = 0;
-  for (const KnownModel& model : kKnownModels) {
+  for (const KnownModel& model : kFirstPassModels) {
     // 1. Clear the buffer.
     app.RxBuffer.fill(0);
     // 2. The address of this try.

@@ -8,13 +8,13 @@
 
 #include "core/CivProtocol.h"
 #include "core/CommApi.h"
+#include "core/ConfigLayout.h"
 #include "core/ProgramFiles.h"
 #include "core/Ui.h"
 #include "text/TextHelpers.h"
 
 namespace pcat {
 
-inline constexpr int kConfigEntryCount = 160;
 inline constexpr int kPortCount = 9;  // COM1..COM9
 
 struct AppState {
@@ -38,13 +38,13 @@ struct AppState {
   int PttPortNo = 0;
   Text TxFrame;
   std::array<std::uint8_t, civ::kRxBufferSize> RxBuffer{};
-  int NoReplyCount = 0;
+  int NoReplyCount = 0;  // unanswered read-frequency exchanges in a row
 
   // Configuration table and link selection (the dialog's selectors).
   std::array<Text, kConfigEntryCount> ConfigTable{};
-  Text CBComCAT = "No";
-  Text CBComPTT = "CAT";
-  Text CBTrans = "No";
+  Text CBComCAT{kNoPort};
+  Text CBComPTT{kNoPttPort};
+  Text CBTrans{kNoModel};
   std::uint8_t CivAddress = 0;
   std::vector<Text> ListBoxCom;
   Text ProbePortName;

@@ -1,4 +1,5 @@
-// CI-V protocol bytes, named once for the link, the radio model and civsim.
+// CI-V protocol bytes and the layout of the receive buffer, named once for
+// the link, discovery, the radio model, civsim and the tests.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +10,6 @@ inline constexpr std::uint8_t kPreamble = 0xFE;
 inline constexpr std::uint8_t kEndOfMessage = 0xFD;
 inline constexpr std::uint8_t kControllerAddress = 0xE0;
 inline constexpr std::uint8_t kBroadcastAddress = 0x00;
-inline constexpr std::uint8_t kAck = 0xFB;  // "OK" reply
 inline constexpr std::uint8_t kNak = 0xFA;  // "NG" reply: command refused
 
 inline constexpr std::uint8_t kCmdTransceiveFrequency = 0x00;
@@ -23,8 +23,39 @@ inline constexpr std::uint8_t kSubDataMode = 0x06;  // 1A 06: data mode and its 
 inline constexpr int kRequestFrameSize = 11;  // six frame bytes and five zero fillers
 inline constexpr int kProbeFrameSize = 6;
 inline constexpr int kRxBufferSize = 32;
+// A frequency travels as ten packed decimal digits, lowest pair first.
+inline constexpr int kFrequencyDigitPairs = 5;
 
 // 9600 baud, 8N2: start, 8 data and 2 stop bits, 11 bit times a byte.
 inline constexpr std::int64_t kByteTimeMicros = 11 * 1'000'000 / 9600;
+
+// Positions in RxBuffer after a request: the interface's echo of the 11 sent
+// bytes comes first, the transceiver's reply from byte 11 on.
+namespace rx {
+inline constexpr int kEchoPreamble1 = 0;
+inline constexpr int kEchoPreamble2 = 1;
+inline constexpr int kEchoCommand = 4;
+inline constexpr int kEchoEnd = 5;
+inline constexpr int kEchoFiller4 = 9;  // the last two zero fillers of the echo
+inline constexpr int kEchoFiller5 = 10;
+inline constexpr int kReplyPreamble1 = 11;
+inline constexpr int kReplyPreamble2 = 12;
+inline constexpr int kReplyCommand = 15;
+inline constexpr int kReplyData = 16;
+inline constexpr int kModeReplyFilter = 17;
+inline constexpr int kModeReplyEnd = 18;
+inline constexpr int kFrequencyReplyEnd = 21;
+}  // namespace rx
+
+// Positions in RxBuffer after a 6-byte probe: its echo in 0..5, the answer
+// FE FE E0 sender ... from byte 6 on.
+namespace probe {
+inline constexpr int kEchoPreamble1 = 0;
+inline constexpr int kEchoPreamble2 = 1;
+inline constexpr int kEchoAddress = 2;
+inline constexpr int kAnswerPreamble1 = 6;
+inline constexpr int kAnswerPreamble2 = 7;
+inline constexpr int kAnswerSender = 9;
+}  // namespace probe
 
 }  // namespace pcat::civ

@@ -18,13 +18,14 @@ class FileIoError : public std::runtime_error {
 };
 
 enum class FileOpen {
-  ExistingReadWrite,  // open an existing file for reading and writing
+  ExistingReadOnly,   // open an existing file for reading only
   CreateReadWrite,    // create anew (emptying a file of that name), read and write
   CreateWriteOnly,    // create anew, write only
 };
 
 // What other programs may do with the file while this one holds it. An open
-// for writing fails while another program holds the file with ReadOnly.
+// for writing fails while another program holds the file with ReadOnly; an
+// open for reading does not.
 enum class FileSharing { ReadAndWrite, ReadOnly };
 
 class SharedFile {

@@ -3,7 +3,8 @@
 // read-only attribute: it cannot be opened for writing, also by root. A holder
 // that lets nobody else write (no write sharing) keeps a shared flock(2) on the
 // file; an open for writing first tries an exclusive one and is refused while
-// such a holder has the file, before anything in it is changed.
+// such a holder has the file, before anything in it is changed. An open for
+// reading meets neither refusal.
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -24,16 +25,22 @@ std::FILE* Refuse(int fd) {
 }  // namespace
 
 std::FILE* OpenSharedFileHandle(const NativePath& path, FileOpen how, FileSharing sharing) {
+  if (how == FileOpen::ExistingReadOnly) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    if (sharing == FileSharing::ReadOnly) ::flock(fd, LOCK_SH);
+    std::FILE* file = ::fdopen(fd, "rb");
+    return file ? file : Refuse(fd);
+  }
   if (IsMarkedReadOnly(path)) return Refuse(-1);
-  const bool create = how != FileOpen::ExistingReadWrite;
   const int access = how == FileOpen::CreateWriteOnly ? O_WRONLY : O_RDWR;
-  const int fd = ::open(path.c_str(), access | (create ? O_CREAT : 0) | O_CLOEXEC, 0666);
+  const int fd = ::open(path.c_str(), access | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return Refuse(fd);
   // Keep others from writing while this program holds the file, if asked to.
   ::flock(fd, sharing == FileSharing::ReadOnly ? LOCK_SH : LOCK_UN);
   // Emptied only once the open is sure to go through.
-  if (create && ::ftruncate(fd, 0) != 0) return Refuse(fd);
+  if (::ftruncate(fd, 0) != 0) return Refuse(fd);
   std::FILE* file = ::fdopen(fd, how == FileOpen::CreateWriteOnly ? "wb" : "r+b");
   if (!file) return Refuse(fd);
   return file;

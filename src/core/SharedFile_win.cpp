@@ -7,12 +7,25 @@
 
 namespace pcat {
 
+namespace {
+
+const wchar_t* ModeOf(FileOpen how) {
+  switch (how) {
+    case FileOpen::ExistingReadOnly:
+      return L"rb";
+    case FileOpen::CreateReadWrite:
+      return L"w+b";
+    case FileOpen::CreateWriteOnly:
+      return L"wb";
+  }
+  return L"rb";
+}
+
+}  // namespace
+
 std::FILE* OpenSharedFileHandle(const NativePath& path, FileOpen how, FileSharing sharing) {
   const int shareFlag = sharing == FileSharing::ReadOnly ? _SH_DENYWR : _SH_DENYNO;
-  const wchar_t* mode = L"r+b";
-  if (how == FileOpen::CreateReadWrite) mode = L"w+b";
-  if (how == FileOpen::CreateWriteOnly) mode = L"wb";
-  return _wfsopen(path.c_str(), mode, shareFlag);
+  return _wfsopen(path.c_str(), ModeOf(how), shareFlag);
 }
 
 }  // namespace pcat

@@ -1,15 +1,11 @@
 #include "export/ExportFile.h"
 
+#include "core/ExportFormat.h"
 #include "core/ProgramFiles.h"
 #include "core/SharedFile.h"
 
 namespace pcat {
 namespace {
-
-// The 16 fixed bytes that open every record.
-const Text kRecordHead{"\x53\x54\x46\x52\x49\x4D\x00\x00\x00\x00\x00\x43\x00\x00\x00\x00", 16};
-constexpr std::size_t kZerosAfterLength = 15;
-constexpr char kEndOfRecord = '\x1A';
 
 // kHz text as MHz "." kHz: 14150 gives 14.150; fewer than four characters
 // leave nothing before the point.
@@ -30,7 +26,8 @@ void WriteExportFile(AppState& app) {
   // 5. Created anew, write only; others may read meanwhile but not write.
   SharedFile file(ExportFilePath(app.programDir), FileOpen::CreateWriteOnly, FileSharing::ReadOnly);
   // 6. The record in one piece.
-  file.Write(kRecordHead + lengthByte + Text(kZerosAfterLength, '\0') + key + Text(1, '\0') + kEndOfRecord);
+  file.Write(Text(kExportRecordHead) + lengthByte + Text(kExportZerosAfterLength, '\0') + key + Text(1, '\0') +
+             kExportEndOfRecord);
   // 7.
   file.Close();
   // 8.

@@ -1,5 +1,6 @@
 #include "link/PollCycle.h"
 
+#include "core/Modes.h"
 #include "core/ProgramFiles.h"
 #include "export/ExportFile.h"
 #include "link/SerialLink.h"
@@ -7,35 +8,11 @@
 namespace pcat {
 namespace {
 
-// Reply positions in RxBuffer: the echo fills 0 to 10, the reply starts at 11.
-constexpr int kReplyPreamble1 = 11;
-constexpr int kReplyPreamble2 = 12;
-constexpr int kReplyCommand = 15;
-constexpr int kReplyData = 16;
-constexpr int kFrequencyReplyEnd = 21;
-constexpr int kModeReplyEnd = 18;
-constexpr int kFrequencyDigitPairs = 5;
-
-struct ModeEntry {
-  std::uint8_t code;
-  const char* label;
-};
-
-// Mode codes 00 to 09 set ModeChar to their digit; the label follows ModeChar.
-constexpr ModeEntry kModeTable[] = {
-    {0x00, "LSB"}, {0x01, "USB"}, {0x02, "AM"},   {0x03, "CW"},     {0x04, "RTTY"},
-    {0x05, "FM"},  {0x06, "WFM"}, {0x07, "CW-R"}, {0x08, "RTTY-R"}, {0x09, ""},
-};
-
-// Codes that are shown but leave ModeChar as it was.
-constexpr ModeEntry kShownOnlyModes[] = {{0x12, "PSK"}, {0x13, "PSK-R"}};
-
-constexpr std::uint8_t kLowestFilter = 0x01;
-constexpr std::uint8_t kHighestFilter = 0x03;
+using namespace civ::rx;
 
 bool IsFrequencyReply(const AppState& app) {
   const auto& rx = app.RxBuffer;
-  return rx[9] == 0x00 && rx[10] == 0x00 && rx[kReplyPreamble1] == civ::kPreamble &&
+  return rx[kEchoFiller4] == 0x00 && rx[kEchoFiller5] == 0x00 && rx[kReplyPreamble1] == civ::kPreamble &&
          rx[kReplyPreamble2] == civ::kPreamble && rx[kReplyCommand] == civ::kCmdReadFrequency &&
          rx[kFrequencyReplyEnd] == civ::kEndOfMessage;
 }
@@ -46,11 +23,19 @@ bool IsModeReply(const AppState& app) {
          rx[kReplyCommand] == civ::kCmdReadMode && rx[kModeReplyEnd] == civ::kEndOfMessage;
 }
 
-Text LabelOfModeChar(std::uint8_t modeChar) {
-  for (const ModeEntry& entry : kModeTable) {
-    if (modeChar == '0' + entry.code) return entry.label;
+const Mode* ModeOfCode(std::uint8_t code) {
+  for (const Mode& mode : kModes) {
+    if (mode.code == code) return &mode;
   }
-  return {};  // no mode received yet
+  return nullptr;
+}
+
+// The label of the mode digit last set; empty before the first.
+Text LabelOfModeChar(std::uint8_t modeChar) {
+  for (const Mode& mode : kModes) {
+    if (mode.setsDigit && modeChar == '0' + mode.code) return Text(mode.label);
+  }
+  return {};
 }
 
 std::int64_t DigitsValue(const Text& digits) {
@@ -94,7 +79,7 @@ void PollCycle(AppState& app) {
 void DecodeFrequency(AppState& app) {
   // 1.-2. Ten hex digits, 1 GHz pair first.
   app.FreqText.clear();
-  for (int pos = kReplyData + kFrequencyDigitPairs - 1; pos >= kReplyData; --pos) {
+  for (int pos = kReplyData + civ::kFrequencyDigitPairs - 1; pos >= kReplyData; --pos) {
     app.FreqText += ByteToHexPair(std::to_string(app.RxBuffer[pos]));
   }
   // 3. Only decimal digits make a frequency.
@@ -114,19 +99,15 @@ void DecodeMode(AppState& app) {
   // 1.
   if (!IsModeReply(app)) return;
   // 2.
-  const std::uint8_t mode = app.RxBuffer[kReplyData];
-  for (const ModeEntry& entry : kModeTable) {
-    if (mode == entry.code) app.ModeChar = static_cast<std::uint8_t>('0' + entry.code);
-  }
+  const Mode* mode = ModeOfCode(app.RxBuffer[kReplyData]);
+  if (mode && mode->setsDigit) app.ModeChar = static_cast<std::uint8_t>('0' + mode->code);
   // 3.
   Text label = LabelOfModeChar(app.ModeChar);
-  for (const ModeEntry& entry : kShownOnlyModes) {
-    if (mode == entry.code) label = entry.label;
-  }
+  if (mode && !mode->setsDigit) label = mode->label;
   // 4.
   app.ui.SetModeLabel(label);
   // 5.
-  const std::uint8_t filter = app.RxBuffer[kReplyData + 1];
+  const std::uint8_t filter = app.RxBuffer[kModeReplyFilter];
   if (filter >= kLowestFilter && filter <= kHighestFilter) app.FilterChar = static_cast<std::uint8_t>('0' + filter);
 }
 

@@ -93,18 +93,25 @@ void OpenCatPort(AppState& app) { OpenLinkPort(app, app.CBComCAT, app.CatPortNo,
 
 void OpenPttPort(AppState& app) { OpenLinkPort(app, app.CBComPTT, app.PttPortNo, OpenRole::Ptt); }
 
+void ClosePort(AppState& app, int portNo) {
+  app.comm.PurgeComm(app.PortHandles[portNo], kPurgeAll);
+  app.comm.CloseHandle(app.PortHandles[portNo]);
+  app.PortHandles[portNo] = kNoHandle;
+}
+
+// Empty slots and ones holding the invalid-handle value go through the same
+// calls, which then fail quietly.
 void CloseAllPorts(AppState& app) {
-  for (int portNo = 1; portNo <= kPortCount; ++portNo) {
-    app.comm.PurgeComm(app.PortHandles[portNo], kPurgeAll);
-    app.comm.CloseHandle(app.PortHandles[portNo]);
-    app.PortHandles[portNo] = kNoHandle;
-  }
+  for (int portNo = 1; portNo <= kPortCount; ++portNo) ClosePort(app, portNo);
 }
 
 bool IsUnansweredFrequencyExchange(const AppState& app) {
+  using namespace civ::rx;
   const auto& rx = app.RxBuffer;
-  return rx[0] == civ::kPreamble && rx[1] == civ::kPreamble && rx[4] == civ::kCmdReadFrequency &&
-         rx[5] == civ::kEndOfMessage && rx[11] == 0 && rx[12] == 0 && rx[15] == 0 && rx[21] == 0;
+  return rx[kEchoPreamble1] == civ::kPreamble && rx[kEchoPreamble2] == civ::kPreamble &&
+         rx[kEchoCommand] == civ::kCmdReadFrequency && rx[kEchoEnd] == civ::kEndOfMessage &&
+         rx[kReplyPreamble1] == 0 && rx[kReplyPreamble2] == 0 && rx[kReplyCommand] == 0 &&
+         rx[kFrequencyReplyEnd] == 0;
 }
 
 void WriteReadCom(AppState& app) {
@@ -115,13 +122,20 @@ void WriteReadCom(AppState& app) {
   // 3. Stage the frame; missing characters are sent as 00.
   const std::size_t staged = std::min<std::size_t>(app.TxFrame.size(), civ::kRequestFrameSize);
   for (std::size_t i = 0; i < staged; ++i) app.RxBuffer[i] = static_cast<std::uint8_t>(app.TxFrame[i]);
+  const bool asksFrequency = app.RxBuffer[civ::rx::kEchoCommand] == civ::kCmdReadFrequency;
   // 4. Write the 11 bytes; 5. read up to 32 over them. Results are not used.
   const CommHandle handle = app.PortHandles[app.CatPortNo];
   std::uint32_t transferred = 0;
   app.comm.WriteFile(handle, app.RxBuffer.data(), civ::kRequestFrameSize, transferred);
   app.comm.ReadFile(handle, app.RxBuffer.data(), civ::kRxBufferSize, transferred);
-  // 6. Count an unanswered read-frequency exchange.
-  if (IsUnansweredFrequencyExchange(app)) ++app.NoReplyCount;
+  // 6. Count an unanswered read-frequency exchange; an answered one ends the
+  // run of misses, so only a link silent for 22 reads in a row stops the
+  // program, not misses scattered over a long run. Mode reads do neither.
+  if (IsUnansweredFrequencyExchange(app)) {
+    ++app.NoReplyCount;
+  } else if (asksFrequency) {
+    app.NoReplyCount = 0;
+  }
   // 7. Stop at the limit.
   if (app.NoReplyCount > kNoReplyLimit) {
     FatalStop(app, kNoReplyMessage);

@@ -7,7 +7,7 @@
 namespace pcat {
 
 inline constexpr std::uint32_t kQueueSize = 2048;
-inline constexpr int kNoReplyLimit = 21;  // the 22nd unanswered exchange stops
+inline constexpr int kNoReplyLimit = 21;  // the 22nd unanswered exchange in a row stops
 
 // Port number of a port text: its last character read as a number.
 // Throws ConversionError when that character is not a digit.
@@ -27,6 +27,8 @@ Text RequestFrame(std::uint8_t address, std::uint8_t command);
 void OpenCatPort(AppState& app);
 void OpenPttPort(AppState& app);
 void CloseAllPorts(AppState& app);
+// Purges and closes one slot and leaves it empty; results are ignored.
+void ClosePort(AppState& app, int portNo);
 void WriteReadCom(AppState& app);
 void FatalStop(AppState& app, const Text& message);
 

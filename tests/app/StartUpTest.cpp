@@ -225,22 +225,21 @@ TEST_F(StartUpTest, UnreadableFileEndsTheStartUpWithoutDiscovery) {
   ExpectStoppedBeforePolling();
 }
 
-TEST_F(StartUpTest, EarlyEndOfDiscoveryLeavesTheCatTextNoAndPollingOff) {
+// A first port that refuses the line settings used to end the search before
+// the radio's port: the start-up then failed on "No" as a port, and so at
+// every start. Now it is passed over and the radio is found.
+TEST_F(StartUpTest, PortRefusingItsSettingsDoesNotHideTheRadioBehindIt) {
   bus.AddPort(1).failSetState = true;
   bus.AddRadio(3);
 
   Show();
 
-  // Discovery ended early twice (inside the reading and in the start-up),
-  // then OpenCatPort could not read a port number from "No".
-  EXPECT_EQ(ui.standardErrors, std::vector<Text>{"'o' is not a valid integer value"});
-  EXPECT_EQ(ui.captions, std::vector<Text>{"CAT  No  No"});
-  EXPECT_TRUE(bus.Port(3).written.empty());
+  EXPECT_TRUE(ui.standardErrors.empty());
   EXPECT_TRUE(ui.errorBoxes.empty());
-  EXPECT_EQ(ui.quitRequests, 0);
-  EXPECT_FALSE(FileExists(ConfigFile()));
-  EXPECT_FALSE(FileExists(ExportFile()));
-  ExpectStoppedBeforePolling();
+  EXPECT_EQ(ui.caption, "CAT  IC7600  COM3");
+  EXPECT_FALSE(bus.IsOpen(1));
+  EXPECT_EQ(ReadBytes(ConfigFile()).size(), static_cast<std::size_t>(kConfigFileSize));
+  ExpectPolling();
 }
 
 TEST_F(StartUpTest, FailingFirstExportWriteLeavesPollingOffUntilCatOffAndOn) {

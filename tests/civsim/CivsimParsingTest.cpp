@@ -27,10 +27,10 @@ std::string Describe(const sim::RadioSettings& s) {
   char text[256];
   std::snprintf(text, sizeof text,
                 "address=%02X hz=%lld mode=%u filter=%u echo=%d on=%d delay_us=%lld limit=%d answer_as=%s noise=%d "
-                "bad_bcd=%d transceive=%d",
+                "bad_bcd=%d transceive=%d lose=%d",
                 s.address, static_cast<long long>(s.frequencyHz), s.mode, s.filter, s.echo, s.poweredOn,
                 static_cast<long long>(s.replyDelayMicros), s.replyByteLimit,
-                answerAs, s.noiseBytes, s.badBcdDigit, s.transceive);
+                answerAs, s.noiseBytes, s.badBcdDigit, s.transceive, s.loseOneReplyIn);
   return text;
 }
 
@@ -118,7 +118,7 @@ TEST(CivsimOptions, InvalidCommandLinesAreRejectedWithTheReason) {
   }
 }
 
-TEST(CivsimOptions, HelpWinsOverTheRestButNotOverAnEarlierError) {
+TEST(CivsimOptions, HelpAndTablesWinOverTheRestButNotOverAnEarlierError) {
   const struct {
     Args args;
     Outcome outcome;
@@ -127,6 +127,8 @@ TEST(CivsimOptions, HelpWinsOverTheRestButNotOverAnEarlierError) {
       {{"-h"}, Outcome::Help},
       {{"--freq", "7074000", "-h", "--frobnicate"}, Outcome::Help},
       {{"--frobnicate", "--help"}, Outcome::Error},
+      {{"--tables"}, Outcome::Tables},
+      {{"--model", "IC1234", "--tables"}, Outcome::Error},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Joined(c.args));
@@ -145,7 +147,8 @@ sim::RadioSettings FaultyRadio() {
           .replyByteLimit = 3,
           .answerAs = 0x70,
           .noiseBytes = 4,
-          .badBcdDigit = true};
+          .badBcdDigit = true,
+          .loseOneReplyIn = 9};
 }
 
 TEST(CivsimControlLines, EachLineChangesTheRadioAsItSays) {
@@ -169,6 +172,8 @@ TEST(CivsimControlLines, EachLineChangesTheRadioAsItSays) {
       {"fault echo off", {}, {.echo = false}},
       {"fault bad-bcd 1", {}, {.badBcdDigit = true}},
       {"fault transceive on", {}, {.transceive = true}},
+      {"fault lose 500", {}, {.loseOneReplyIn = 500}},
+      {"fault lose 0", {.loseOneReplyIn = 500}, {}},
       // Clearing the faults keeps what the operator set: address, frequency, mode, power.
       {"fault clear", FaultyRadio(), {.address = 0x6A, .frequencyHz = 7'074'000, .mode = 3, .filter = 2}},
       {"fault clear", {.poweredOn = false}, {.poweredOn = false}},

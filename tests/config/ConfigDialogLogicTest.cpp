@@ -172,7 +172,7 @@ TEST(ConfigDialogTest, CloseBoxLeavesThePortsAsDiscoveryLeftThem) {
     run.Pick("COM2");
   });
 
-  EXPECT_EQ(openWhileShown, (std::set<int>{1, 2, 3}));
+  EXPECT_EQ(openWhileShown, std::set<int>{3}) << "the search keeps the CAT port alone";
   EXPECT_EQ(run.OpenPorts(), openWhileShown);
   EXPECT_TRUE(run.OpensSinceShown().empty());
   EXPECT_EQ(run.app.PttPortNo, 0) << "no PTT port opened";
@@ -226,7 +226,7 @@ TEST(ConfigDialogTest, ExitEndsTheProgramWithoutTheCloseHandling) {
   EXPECT_EQ(run.ui.configDialogCloses, 0);
   EXPECT_EQ(run.ExportFileBytes(), kExportBytes);
   EXPECT_EQ(run.ConfigFileBytes(), run.fileShown);
-  EXPECT_EQ(run.OpenPorts(), (std::set<int>{1, 2, 3}));
+  EXPECT_EQ(run.OpenPorts(), std::set<int>{3});
   EXPECT_EQ(run.app.PollEnabled, 1) << "the menu handler finishes as the showing ends";
 }
 

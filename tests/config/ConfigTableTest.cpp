@@ -130,16 +130,36 @@ TEST_F(ConfigTableTest, ShortFileStopsTheProgramAfterTheRecordsItHolds) {
   EXPECT_TRUE(bus.opens.empty());  // no discovery on this path
 }
 
-TEST_F(ConfigTableTest, ReadOnlyFileTakesTheReadersFailurePath) {
-  WriteBytes(ConfigFile(), NumberedRecords(kConfigEntryCount));
-  test::MakeReadOnly(ConfigFile());
+// The reader only reads: a file the user may not write is read as any other,
+// left as it is, and the start-up goes on.
+TEST_F(ConfigTableTest, FileThatCannotBeWrittenIsStillRead) {
+  struct Case {
+    const char* what;
+    bool heldByAnotherProgram;  // otherwise marked read-only
+  } cases[] = {
+      {"marked read-only", false},
+      {"held by another program without write sharing", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::ProgramUnderTest p;
+    const std::string bytes = NumberedRecords(kConfigEntryCount);
+    WriteBytes(p.ConfigFile(), bytes);
+    std::optional<test::HeldByAnotherProgram> held;
+    if (c.heldByAnotherProgram) {
+      held.emplace(p.ConfigFile());
+    } else {
+      test::MakeReadOnly(p.ConfigFile());
+    }
 
-  EXPECT_FALSE(ReadCatFile(app));
-  EXPECT_EQ(app.ConfigTable[0], "");  // the file never opened
-  EXPECT_TRUE(FileExists(ConfigFile())) << "a read-only file cannot be deleted either";
-  EXPECT_EQ(ui.errorBoxes, std::vector<Text>{kReadFailed});
-  EXPECT_EQ(ui.quitRequests, 1);
-  EXPECT_TRUE(bus.opens.empty());
+    EXPECT_TRUE(ReadCatFile(p.app));
+    EXPECT_EQ(p.app.ConfigTable[0], "E0");
+    EXPECT_EQ(p.app.ConfigTable[159], "E159");
+    EXPECT_EQ(ReadBytes(p.ConfigFile()), bytes);
+    EXPECT_TRUE(p.ui.errorBoxes.empty());
+    EXPECT_EQ(p.ui.quitRequests, 0);
+    EXPECT_TRUE(p.bus.opens.empty()) << "no search";
+  }
 }
 
 // A file that cannot be written shows the writer's box and is deleted, so the

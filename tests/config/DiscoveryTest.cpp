@@ -18,15 +18,13 @@ using test::WriteBytes;
 using test::ReadHexFixture;
 const Text& kNoTransceiver = test::kNoTransceiverMessage;
 
-// The addresses of the ten tries, in order.
-const std::uint8_t kTryAddresses[] = {0x6A, 0x74, 0x7A, 0x66, 0x76, 0x70, 0x6E, 0x64, 0x5C, 0x48};
+// The address of try k (from 1) on a port.
+std::uint8_t TryAddress(int k) { return kFirstPassModels[k - 1].address; }
 
 // The 6-byte probe frames of the first `tries` tries, back to back.
 Bytes ProbeFrames(int tries) {
   Bytes bytes;
-  for (int k = 0; k < tries; ++k) {
-    bytes.insert(bytes.end(), {0xFE, 0xFE, kTryAddresses[k], 0xE0, 0x03, 0xFD});
-  }
+  for (int k = 1; k <= tries; ++k) bytes.insert(bytes.end(), {0xFE, 0xFE, TryAddress(k), 0xE0, 0x03, 0xFD});
   return bytes;
 }
 
@@ -94,10 +92,15 @@ TEST_F(DiscoveryTest, TransceiverOnTheThirdPortAfterTwoSilentOnes) {
   EXPECT_EQ(ui.quitRequests, 0);
   ExpectWaitCursorShownOnceAndRestored();
 
-  // Every port that opened stays open; OpenCatPort's own open was refused and
-  // the CAT slot keeps discovery's handle with the link settings.
-  for (int n = 1; n <= 3; ++n) EXPECT_EQ(bus.PortOfHandle(app.PortHandles[n]), n) << n;
-  for (int n = 4; n <= 9; ++n) EXPECT_EQ(app.PortHandles[n], kNoHandle) << n;
+  // Only the CAT port stays open: the silent ports are purged, closed and
+  // their slots emptied. OpenCatPort's own open was refused and the CAT slot
+  // keeps discovery's handle with the link settings.
+  EXPECT_FALSE(bus.IsOpen(1));
+  EXPECT_FALSE(bus.IsOpen(2));
+  EXPECT_EQ(bus.OpenHandleCount(), 1);
+  EXPECT_EQ(bus.PortOfHandle(app.PortHandles[3]), 3);
+  for (const int n : {1, 2, 4, 5, 6, 7, 8, 9}) EXPECT_EQ(app.PortHandles[n], kNoHandle) << n;
+  EXPECT_EQ(bus.purges, std::vector<std::uint32_t>(9 + 2, 0x0F));  // the nine of the first close, then COM1 and COM2
   EXPECT_EQ(bus.opens.back().name, "COM3");
   EXPECT_EQ(bus.opens.size(), 10u);
   EXPECT_EQ(app.CatPortNo, 3);
@@ -121,8 +124,13 @@ TEST_F(DiscoveryTest, PortsAfterTheFoundOneAreOpenedMarkedAndListedButNotProbed)
   EXPECT_EQ(app.ConfigTable[4], "yCOM4      No ");
   EXPECT_EQ(app.ConfigTable[9], "yCOM9      No ");
   EXPECT_EQ(app.ConfigTable[10], "nIC7800      j");
-  EXPECT_EQ(bus.PortOfHandle(app.PortHandles[4]), 4);
+  // COM4 and COM9 were set up as the link does, then released with the search.
   EXPECT_EQ(bus.Port(4).lastState.baudRate, 9600u);
+  EXPECT_EQ(bus.Port(9).setTimeoutsCount, 1);
+  EXPECT_EQ(app.PortHandles[4], kNoHandle);
+  EXPECT_EQ(app.PortHandles[9], kNoHandle);
+  EXPECT_EQ(bus.OpenHandleCount(), 1);
+  EXPECT_TRUE(bus.IsOpen(2));
 }
 
 // What the probe makes of the bytes that come back, one silent-but-open
@@ -153,7 +161,7 @@ TEST_F(DiscoveryTest, ProbeAcceptance) {
     const bool found = TestComP(state);
     EXPECT_EQ(found, c.model != nullptr) << c.what;
     EXPECT_EQ(freshBus.Port(1).written, ProbeFrames(c.tries)) << c.what;
-    EXPECT_EQ(state.CivAddress, kTryAddresses[c.tries - 1]) << c.what;
+    EXPECT_EQ(state.CivAddress, TryAddress(c.tries)) << c.what;
     if (c.model) {
       EXPECT_EQ(state.CBTrans, c.model) << c.what;
       EXPECT_EQ(state.CBComCAT, "COM1") << c.what;
@@ -165,7 +173,7 @@ TEST_F(DiscoveryTest, ProbeAcceptance) {
     }
     // At most one model entry is marked.
     int marked = 0;
-    for (const KnownModel& model : kKnownModels) marked += state.ConfigTable[model.entry][0] == 'y';
+    for (const KnownModel& model : kFirstPassModels) marked += state.ConfigTable[model.entry][0] == 'y';
     EXPECT_EQ(marked, c.model ? 1 : 0) << c.what;
   }
 }
@@ -206,7 +214,7 @@ TEST_F(DiscoveryTest, ProbeRejectsAReplyFailingAnyOneOfItsChecks) {
     EXPECT_EQ(TestComP(state), c.accepted);
     const int tries = c.accepted ? 1 : 10;
     EXPECT_EQ(freshBus.Port(1).written, ProbeFrames(tries));
-    EXPECT_EQ(state.CivAddress, kTryAddresses[tries - 1]);
+    EXPECT_EQ(state.CivAddress, TryAddress(tries));
     EXPECT_EQ(state.CBTrans, c.accepted ? "IC7800" : "No");
     EXPECT_EQ(state.CBComCAT, c.accepted ? "COM1" : "No");
   }
@@ -275,7 +283,9 @@ TEST_F(DiscoveryTest, PortsFailingTheirFirstSetUpStepsAreSkippedAndReleased) {
 
 // A port that refuses its line settings ends discovery there, without a
 // report; what an earlier port's probe found stays in memory.
-TEST_F(DiscoveryTest, PortRefusingItsSettingsEndsDiscoveryEarly) {
+// A port that opens but refuses the line settings is closed and passed over,
+// keeping its mark; the search goes on and finds the radio on a later port.
+TEST_F(DiscoveryTest, PortRefusingItsSettingsIsPassedOver) {
   struct Case {
     const char* what;
     void (*configure)(test::VirtualPort&);
@@ -284,34 +294,31 @@ TEST_F(DiscoveryTest, PortRefusingItsSettingsEndsDiscoveryEarly) {
       {"state write", [](test::VirtualPort& p) { p.failSetState = true; }},
   };
   for (const Case& c : cases) {
-    test::VirtualBus freshBus;
-    test::RecordingUi freshUi;
-    test::TempDir freshDir;
-    AppState state(freshBus, freshUi, freshDir.path());
-    freshBus.AddRadio(1, {.address = 0x7A});
-    c.configure(freshBus.AddPort(2));
-    freshBus.AddRadio(3);
+    SCOPED_TRACE(c.what);
+    test::ProgramUnderTest p;
+    p.bus.AddPort(1);
+    c.configure(p.bus.AddPort(2));
+    p.bus.AddRadio(3, {.address = 0x7A});
 
-    EXPECT_TRUE(TestComP(state)) << c.what;
-    EXPECT_EQ(freshBus.opens.size(), 2u) << c.what;  // COM3 not tried, no OpenCatPort
-    EXPECT_EQ(freshBus.PortOfHandle(state.PortHandles[2]), 2) << c.what;
-    EXPECT_EQ(state.ConfigTable[2], "yCOM2      No ") << c.what;
-    EXPECT_TRUE(freshBus.Port(2).written.empty()) << c.what;
-    EXPECT_EQ(freshBus.Port(2).setTimeoutsCount, 0) << c.what;
-    EXPECT_EQ(state.ListBoxCom, std::vector<Text>{"COM1"}) << c.what;
-    EXPECT_EQ(state.CBTrans, "IC7600") << c.what;
-    EXPECT_EQ(state.CBComCAT, "COM1") << c.what;
-    EXPECT_EQ(state.CatPortNo, 0) << c.what;
-    EXPECT_TRUE(freshUi.captions.empty()) << c.what;
-    EXPECT_TRUE(freshUi.errorBoxes.empty()) << c.what;
-    EXPECT_EQ(freshUi.quitRequests, 0) << c.what;
-    EXPECT_FALSE(FileExists(test::ConfigFileIn(freshDir.path()))) << c.what;
-    EXPECT_FALSE(freshUi.waitCursor) << c.what;
+    EXPECT_TRUE(TestComP(p.app));
+    EXPECT_TRUE(p.bus.Port(2).written.empty());
+    EXPECT_EQ(p.bus.Port(2).setTimeoutsCount, 0);
+    EXPECT_FALSE(p.bus.IsOpen(2));
+    EXPECT_EQ(p.app.PortHandles[2], kNoHandle);
+    EXPECT_EQ(p.app.ConfigTable[2], "yCOM2      No ");
+    EXPECT_EQ(p.app.ListBoxCom, (std::vector<Text>{"COM1", "COM3"}));
+    EXPECT_EQ(p.app.CBTrans, "IC7600");
+    EXPECT_EQ(p.app.CBComCAT, "COM3");
+    EXPECT_EQ(p.app.CatPortNo, 3);
+    EXPECT_EQ(p.ui.captions, std::vector<Text>{"CAT  IC7600  COM3"});
+    EXPECT_TRUE(p.ui.errorBoxes.empty());
+    EXPECT_EQ(p.ui.quitRequests, 0);
+    // The same file as with COM2 open and silent: its 'y' mark stays.
+    EXPECT_EQ(ReadBytes(p.ConfigFile()), ReadHexFixture("dunmir-ic7600-on-com3.hex"));
+    EXPECT_FALSE(p.ui.waitCursor);
   }
 }
 
-// Each discovery starts from scratch: ports closed, defaults back, the
-// dialog's PTT choice gone, and the same file written again.
 TEST_F(DiscoveryTest, SecondDiscoveryRebuildsEverythingAndWritesTheSameBytes) {
   bus.AddPort(1);
   bus.AddRadio(2, {.address = 0x64});
@@ -332,8 +339,9 @@ TEST_F(DiscoveryTest, SecondDiscoveryRebuildsEverythingAndWritesTheSameBytes) {
   EXPECT_EQ(app.CBComPTT, "CAT");
   EXPECT_EQ(app.ListBoxCom, (std::vector<Text>{"COM1", "COM2"}));
   EXPECT_EQ(app.CBTrans, "IC756PRO2");
-  // Both ports were closed and opened again, and probed again.
-  EXPECT_EQ(bus.OpenHandleCount(), 2);
+  // Both ports were opened and probed again; the CAT port alone stays open.
+  EXPECT_EQ(bus.OpenHandleCount(), 1);
+  EXPECT_TRUE(bus.IsOpen(2));
   EXPECT_EQ(bus.Port(1).written.size(), 2 * ProbeFrames(10).size());
 }
 

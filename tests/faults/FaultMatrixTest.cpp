@@ -8,12 +8,14 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 #include "CoreFixture.h"
 #include "ProgramMessages.h"
 #include "app/MainWindowLogic.h"
 #include "config/ConfigTable.h"
+#include "core/Modes.h"
 
 namespace pcat {
 namespace {
@@ -66,10 +68,11 @@ Text FrequencyLabelOf(std::int64_t hz) {
   return label;
 }
 
-Text ModeLabelOf(std::uint8_t mode) {
-  static const std::map<std::uint8_t, Text> kShown{{0x00, "LSB"}, {0x01, "USB"},  {0x02, "AM"},
-                                                   {0x03, "CW"},  {0x04, "RTTY"}, {0x05, "FM"}};
-  return kShown.at(mode);
+Text ModeLabelOf(std::uint8_t code) {
+  for (const Mode& mode : kModes) {
+    if (mode.code == code) return Text(mode.label);
+  }
+  throw std::out_of_range("no mode " + std::to_string(code));
 }
 
 // What a file holds at the end of a case.
@@ -181,12 +184,13 @@ const FaultCase kCases[] = {
     {"FrameSplitAcrossReads", kIc7600OnCom3, std::nullopt, sim::RadioSettings{.replyDelayMicros = 68'000}, nullptr,
      nullptr, 30, {}, -1, 0, 0, true, "000.000,000", "Mode", AsArranged(), Holds(kStartRecord)},
     // The first read gets only the echo and counts; from then on the late
-    // replies come first, the buffer no longer begins with the request, and
-    // nothing is decoded or counted again: no stop, whole poll cycles on.
+    // replies come first, the buffer no longer begins with the request, so
+    // nothing is decoded and the next read ends the run of misses: no stop,
+    // whole poll cycles on.
     {"ReplyLaterThanTheReadWindow", kIc7600OnCom3, std::nullopt, sim::RadioSettings{.replyDelayMicros = 80'000},
-     nullptr, nullptr, 30, {}, -1, 0, 1, true, "000.000,000", "Mode", AsArranged(), Holds(kStartRecord)},
+     nullptr, nullptr, 30, {}, -1, 0, 0, true, "000.000,000", "Mode", AsArranged(), Holds(kStartRecord)},
     {"ReplyLaterThanAWholeCycle", kIc7600OnCom3, std::nullopt, sim::RadioSettings{.replyDelayMicros = 300'000},
-     nullptr, nullptr, 30, {}, -1, 0, 1, true, "000.000,000", "Mode", AsArranged(), Holds(kStartRecord)},
+     nullptr, nullptr, 30, {}, -1, 0, 0, true, "000.000,000", "Mode", AsArranged(), Holds(kStartRecord)},
 
     // The radio broadcasts dial changes between polls.
     {"TransceiveBroadcastsBetweenPolls", kIc7600OnCom3, std::nullopt, sim::RadioSettings{.transceive = true},
@@ -216,10 +220,11 @@ const FaultCase kCases[] = {
      nullptr, nullptr, 3, {}, -1, 0, 0, true, "147.483,648", "USB", AsArranged(),
      Holds(ExportRecord("2147.484", '1', '1'))},
 
-    // dunmir.ini damaged or locked: the reader's stop deletes only that file.
-    {"ConfigFileReadOnly", kIc7600OnCom3, kLastRun, sim::RadioSettings{},
-     [](Scene& s) { test::MakeReadOnly(s.ConfigFile()); }, nullptr, 3, {kReadFailed}, 0, 0, 0, false, "000.000,000",
-     "Mode", AsArranged(), AsArranged()},
+    // A read-only dunmir.ini is read and left as it is; the program polls.
+    {"ConfigFileReadOnly", kIc7600OnCom3, std::nullopt, sim::RadioSettings{},
+     [](Scene& s) { test::MakeReadOnly(s.ConfigFile()); }, nullptr, 3, {}, -1, 0, 0, true, "014.150,000", "USB",
+     AsArranged(), Holds(ExportRecord("14.150", '1', '1'))},
+    // dunmir.ini damaged: the reader's stop deletes only that file.
     {"ConfigFileEmpty", ""s, kLastRun, sim::RadioSettings{}, nullptr, nullptr, 3, {kReadFailed}, 0, 0, 0, false,
      "000.000,000", "Mode", Absent(), AsArranged()},
     {"ConfigFileOneRecordShort", kIc7600OnCom3.substr(0, kConfigFileSize - kConfigRecordSize), kLastRun,

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "TestFiles.h"
+#include "core/Modes.h"
 #include "text/TextHelpers.h"
 
 namespace pcat::fuzz {
@@ -41,10 +42,11 @@ inline bool IsFrequencyLabel(const Text& label) {
   return true;
 }
 
+// The design text "Mode", or a label of the mode table.
 inline bool IsModeLabel(const Text& label) {
-  for (const std::string_view shown : {"Mode", "", "LSB", "USB", "AM", "CW", "RTTY", "FM", "WFM", "CW-R",
-                                       "RTTY-R", "PSK", "PSK-R"}) {
-    if (label == shown) return true;
+  if (label == "Mode") return true;
+  for (const Mode& mode : kModes) {
+    if (label == mode.label) return true;
   }
   return false;
 }

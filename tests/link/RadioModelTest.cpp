@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/CivProtocol.h"
 
 namespace pcat::sim {
@@ -106,6 +108,36 @@ TEST(RadioModel, FaultsShapeTheReply) {
     radio.ReceiveFromController(request, 0);
     EXPECT_EQ(Everything(radio), c.reply) << c.what;
   }
+}
+
+// A lossy line drops whole replies at random, about one in N, and never the
+// echo; the same seed loses the same replies in every run.
+TEST(RadioModel, LossyLineDropsAboutOneReplyInN) {
+  const Bytes request{0xFE, 0xFE, 0x7A, 0xE0, 0x03, 0xFD};
+  const struct Case {
+    int oneIn;
+    int fewestLost, mostLost;
+  } cases[] = {{0, 0, 0}, {1, 3000, 3000}, {10, 240, 360}, {500, 1, 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.oneIn);
+    const auto lostOf = [&c, &request] {
+      RadioModel radio(RadioSettings{.echo = false, .loseOneReplyIn = c.oneIn});
+      std::vector<bool> lost;
+      for (int i = 0; i < 3000; ++i) {
+        radio.ReceiveFromController(request, i * 100'000);
+        lost.push_back(Everything(radio).empty());
+      }
+      return lost;
+    };
+    const std::vector<bool> lost = lostOf();
+    const auto count = std::count(lost.begin(), lost.end(), true);
+    EXPECT_GE(count, c.fewestLost);
+    EXPECT_LE(count, c.mostLost);
+    EXPECT_EQ(lostOf(), lost);
+  }
+  RadioModel echoing(RadioSettings{.loseOneReplyIn = 1});
+  echoing.ReceiveFromController(request, 0);
+  EXPECT_EQ(Everything(echoing), request);
 }
 
 TEST(RadioModel, TransceiveBroadcastsAFrequencyChange) {

@@ -4,6 +4,7 @@
 
 #include "CoreFixture.h"
 #include "ProgramMessages.h"
+#include "app/MainWindowLogic.h"
 
 namespace pcat {
 namespace {
@@ -272,6 +273,57 @@ TEST_F(SerialLinkTest, NoReplyTestLooksAtEachOfItsBytes) {
   }
 }
 
+// The stop needs 22 unanswered read-frequency exchanges in a row: an answered
+// one starts the count afresh. Each step of a run is one exchange on a radio
+// that answers or not: F/f a frequency read unanswered/answered, M/m a mode
+// read unanswered/answered, and C for CAT switched OFF and ON.
+TEST_F(SerialLinkTest, OnlyTwentyTwoUnansweredFrequencyReadsInARowStopTheProgram) {
+  const auto repeated = [](const std::string& steps, int times) {
+    std::string run;
+    for (int i = 0; i < times; ++i) run += steps;
+    return run;
+  };
+  const std::string miss21 = repeated("F", 21);
+  const struct Case {
+    const char* what;
+    std::string steps;
+    bool stops;
+    int countAtEnd;
+  } cases[] = {
+      {"21 unanswered, one answered, 21 unanswered", miss21 + "f" + miss21, false, 21},
+      {"22 in a row", miss21 + "F", true, 0},
+      {"22 in a row after answered ones", "ffff" + miss21 + "F", true, 0},
+      {"mode reads in between neither count nor reset", repeated("FMm", 21) + "F", true, 0},
+      {"an answered mode read does not reset", miss21 + "mF", true, 0},
+      {"CAT OFF and ON leave the count", miss21 + "CF", true, 0},
+      {"an answer between every 21 misses, thousands of cycles", repeated(miss21 + "fm", 500), false, 0},
+      {"a few misses now and then over a long run", repeated("ffFfffFFfMm", 2000), false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::ProgramUnderTest p;
+    sim::RadioModel& radio = p.bus.AddRadio(1);
+    p.app.CBComCAT = "COM1";
+    OpenCatPort(p.app);
+    p.app.CatActive = 1;
+    for (const char step : c.steps) {
+      if (step == 'C') {
+        RBCatStopClick(p.app);
+        RBCatStartClick(p.app);
+        continue;
+      }
+      radio.settings().poweredOn = step == 'f' || step == 'm';
+      p.app.TxFrame = RequestFrame(0x7A, step == 'F' || step == 'f' ? civ::kCmdReadFrequency : civ::kCmdReadMode);
+      WriteReadCom(p.app);
+      p.bus.AdvanceMillis(100);
+      if (!p.ui.errorBoxes.empty()) break;
+    }
+    EXPECT_EQ(p.ui.errorBoxes, c.stops ? std::vector<Text>{test::kNoReplyMessage} : std::vector<Text>{});
+    EXPECT_EQ(p.ui.quitRequests, c.stops ? 1 : 0);
+    EXPECT_EQ(p.app.NoReplyCount, c.countAtEnd);
+  }
+}
+
 TEST_F(SerialLinkTest, UnopenedPortLeavesTheSentFrameInPlaceAndCounts) {
   app.CatActive = 1;
   app.CatPortNo = 0;
@@ -293,13 +345,14 @@ TEST_P(FatalStopTest, TwentySecondUnansweredFrequencyExchangeStopsTheProgram) {
   ActivateOn(1);
   app.PollEnabled = 1;
 
-  // 21 unanswered exchanges, with answered ones and mode exchanges in between.
+  // Answered reads first, then 21 unanswered ones in a row, with the
+  // (unanswered) mode reads of the poll cycle in between.
+  Exchange(civ::kCmdReadFrequency);
+  Exchange(civ::kCmdReadMode);
+  radio.settings().poweredOn = false;
   for (int i = 0; i < 21; ++i) {
-    radio.settings().poweredOn = false;
     Exchange(civ::kCmdReadFrequency);
     Exchange(civ::kCmdReadMode);
-    radio.settings().poweredOn = true;
-    Exchange(civ::kCmdReadFrequency);
   }
   EXPECT_EQ(app.NoReplyCount, 21);
   EXPECT_TRUE(ui.errorBoxes.empty());

@@ -1,22 +1,30 @@
 #!/usr/bin/env python3
 """Soak: PCat.exe under Wine polls a paced civsim for CYCLES poll cycles while
-the radio is put through the faults the program rides out (noise, late and
-cut-short replies, broadcasts, a bad BCD digit, dial changes), on a schedule
-that never leaves 22 frequency reads unanswered in the whole run.
+the radio is put through what a station's line does to it, in one of two
+profiles:
 
-  run_soak.py --cycles N --exe PCat.exe --driver ui_driver.exe --civsim civsim
-              --artifacts DIR
+  faults  the faults the program rides out (noise, late and cut-short replies,
+          broadcasts, a bad BCD digit, dial changes), on a schedule that never
+          leaves 22 frequency reads unanswered in the whole run;
+  day     a day at a station: the radio silent for 0.2 to 0.6 s about once a
+          minute, about one reply in 500 lost on the line, dial and mode
+          changes; misses add up over the run, but never 22 in a row.
+
+  run_soak.py --cycles N [--profile faults|day] --exe PCat.exe
+              --driver ui_driver.exe --civsim civsim --artifacts DIR
 
 It prints the cycles run, the program's open file descriptors and resident
 memory (of the Wine process that runs PCat.exe, read from /proc) at the start,
 every tenth of the run and at the end, how many label and export-file updates
-it saw, and whether the program is still alive. Nothing is asserted on speed;
-it fails only when the program died, showed a box, or a label showed a value
-the radio never had.
+it saw, the longest run of unanswered frequency reads, and whether the
+program is still alive. Nothing is asserted on speed; it fails only when the
+program stopped or died, showed a box, or a label showed a value the radio
+never had.
 """
 
 import argparse
 import os
+import random
 import sys
 import tempfile
 import time
@@ -62,6 +70,51 @@ FAULT_WINDOWS = [
 LATE_REPLY_WINDOW = (700, 710, "fault reply-delay 85", "fault reply-delay 2")
 
 
+# The day profile: a dropout every DROPOUT_EVERY_S (a random second within
+# it), lasting a random DROPOUT_S; about one reply in LOSE_ONE_IN lost.
+DROPOUT_EVERY_S = (40, 80)
+DROPOUT_S = (0.2, 0.6)
+LOSE_ONE_IN = 500
+DAY_SEED = 20261217  # the same dropouts in every run
+
+
+def dial_changes(cycles):
+    """(cycle, control line) of the dial and mode changes."""
+    events = []
+    for n, cycle in enumerate(range(DIAL_EVERY, cycles, DIAL_EVERY)):
+        events.append((cycle, f"freq {FREQUENCIES_HZ[n % len(FREQUENCIES_HZ)]}"))
+    for n, cycle in enumerate(range(MODE_EVERY, cycles, MODE_EVERY)):
+        mode, filter_ = MODES[n % len(MODES)]
+        events.append((cycle, f"mode {mode} {filter_}"))
+    return events
+
+
+def day_schedule(cycles):
+    """(cycle, control line) in cycle order: the lossy line from the start, and
+    the dial. The dropouts come by the clock (Dropouts)."""
+    return sorted([(0, f"fault lose {LOSE_ONE_IN}")] + [e for e in dial_changes(cycles) if e[0] < cycles])
+
+
+class Dropouts:
+    """Switches the radio off for DROPOUT_S about once a minute: the interface
+    still echoes, nothing answers."""
+
+    def __init__(self, session):
+        self.session = session
+        self.draw = random.Random(DAY_SEED)
+        self.count = 0
+        self.next_at = time.monotonic() + self.draw.uniform(*DROPOUT_EVERY_S)
+
+    def run_due(self):
+        if time.monotonic() < self.next_at:
+            return
+        self.session.tell_radio(RADIO_PORT, "off")
+        time.sleep(self.draw.uniform(*DROPOUT_S))
+        self.session.tell_radio(RADIO_PORT, "on")
+        self.count += 1
+        self.next_at += self.draw.uniform(*DROPOUT_EVERY_S)
+
+
 def schedule(cycles):
     """(cycle, control line) in cycle order."""
     events = []
@@ -71,12 +124,19 @@ def schedule(cycles):
             windows.append(LATE_REPLY_WINDOW)
         for first, last, set_line, clear_line in windows:
             events += [(block_start + first, set_line), (block_start + last, clear_line)]
-    for n, cycle in enumerate(range(DIAL_EVERY, cycles, DIAL_EVERY)):
-        events.append((cycle, f"freq {FREQUENCIES_HZ[n % len(FREQUENCIES_HZ)]}"))
-    for n, cycle in enumerate(range(MODE_EVERY, cycles, MODE_EVERY)):
-        mode, filter_ = MODES[n % len(MODES)]
-        events.append((cycle, f"mode {mode} {filter_}"))
-    return sorted(e for e in events if e[0] < cycles)
+    return sorted(e for e in events + dial_changes(cycles) if e[0] < cycles)
+
+
+PROFILES = {"faults": schedule, "day": day_schedule}
+
+
+def longest_run(cycles):
+    """The longest run of consecutive numbers in a sorted list."""
+    longest = run = 0
+    for i, cycle in enumerate(cycles):
+        run = run + 1 if i and cycle == cycles[i - 1] + 1 else 1
+        longest = max(longest, run)
+    return longest
 
 
 class RadioLine:
@@ -221,7 +281,7 @@ def resources(pid):
     return fds, status["VmRSS"].strip()
 
 
-def soak(session, cycles):
+def soak(session, cycles, profile):
     session.install_config()
     session.start_radio(RADIO_PORT)
     session.start_pcat()
@@ -239,7 +299,8 @@ def soak(session, cycles):
     start_fds, start_rss = resources(pid)
     print(f"start: PCat.exe runs as Wine process {pid}: {start_fds} open descriptors, VmRSS {start_rss}", flush=True)
 
-    events = schedule(cycles)
+    events = PROFILES[profile](cycles)
+    dropouts = Dropouts(session) if profile == "day" else None
     allowed_lf = {INITIAL_LABELS[0], lf_text(START_HZ)} | {lf_text(hz) for hz in FREQUENCIES_HZ}
     allowed_modes = {INITIAL_LABELS[1]} | {civ.mode_label(mode) for mode, _ in [(START_MODE, None), *MODES]}
     next_event = 0
@@ -251,6 +312,8 @@ def soak(session, cycles):
         while next_event < len(events) and events[next_event][0] <= line.frequency_reads:
             session.tell_radio(RADIO_PORT, events[next_event][1])
             next_event += 1
+        if dropouts:
+            dropouts.run_due()
         export.update()
         if session.pcat.poll() is not None:
             alive = False
@@ -274,9 +337,11 @@ def soak(session, cycles):
     wrong = [(lf, mode) for lf, mode in labels.changes.items if lf not in allowed_lf or mode not in allowed_modes]
     print(f"cycles run: {line.frequency_reads} of {cycles} in {elapsed:.0f} s "
           f"({1000 * elapsed / max(line.frequency_reads, 1):.0f} ms a cycle)")
-    print(f"faults and dial changes sent to the radio: {next_event}")
-    print(f"frequency reads that brought back nothing but their echo (from civsim's log; "
-          f"22 would stop the program): {line.echo_only_reads}, in cycles {line.echo_only_cycles[:40]}")
+    print(f"faults and dial changes sent to the radio: {next_event}"
+          + (f"; dropouts: {dropouts.count}" if dropouts else ""))
+    print(f"frequency reads that brought back nothing but their echo (from civsim's log): {line.echo_only_reads}, "
+          f"in cycles {line.echo_only_cycles[:40]}")
+    print(f"longest run of them in a row (22 would stop the program): {longest_run(line.echo_only_cycles)}")
     for cycle, next_request_ms, byte_ms in line.echo_only_timings[:10]:
         print(f"  cycle {cycle}: next request after {next_request_ms} ms; echo bytes at {byte_ms} ms")
     print(f"open descriptors: {start_fds} at the start, {end_fds} at the end")
@@ -293,6 +358,7 @@ def soak(session, cycles):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--cycles", type=int, default=30000)
+    parser.add_argument("--profile", choices=sorted(PROFILES), default="faults")
     parser.add_argument("--exe", required=True)
     parser.add_argument("--driver", required=True)
     parser.add_argument("--civsim", required=True)
@@ -307,8 +373,8 @@ def main():
     try:
         boot(options)
         with Session("soak", options) as session:
-            print(f"soak of {options.cycles} cycles in {session.work}", flush=True)
-            return soak(session, options.cycles)
+            print(f"soak of {options.cycles} cycles, profile {options.profile}, in {session.work}", flush=True)
+            return soak(session, options.cycles, options.profile)
     except (CheckFailed, StageError, Stop) as failure:
         print(f"soak FAILED: {failure}", flush=True)
         return 1

@@ -10,6 +10,7 @@ namespace {
 
 constexpr std::int64_t kLongestDelayMillis = 10'000;
 constexpr std::int64_t kMostNoiseBytes = 64;
+constexpr std::int64_t kLongestLossOdds = 1'000'000;
 
 std::optional<bool> ParseSwitch(std::string_view value) {
   if (value == "1" || value == "on") return true;
@@ -51,6 +52,12 @@ bool SetNoise(sim::RadioSettings& s, std::string_view value) {
   return count.has_value();
 }
 
+bool SetLoss(sim::RadioSettings& s, std::string_view value) {
+  const auto oneIn = ParseNumber(value, 0, kLongestLossOdds);
+  if (oneIn) s.loseOneReplyIn = static_cast<int>(*oneIn);
+  return oneIn.has_value();
+}
+
 bool SetEcho(sim::RadioSettings& s, std::string_view value) { return SetSwitch(s.echo, value); }
 bool SetBadBcd(sim::RadioSettings& s, std::string_view value) { return SetSwitch(s.badBcdDigit, value); }
 bool SetTransceive(sim::RadioSettings& s, std::string_view value) { return SetSwitch(s.transceive, value); }
@@ -60,6 +67,7 @@ constexpr std::array kFaults{
     Fault{"partial", "N", "send only the first N bytes of each reply (-1: whole replies)", SetPartial},
     Fault{"answer-as", "HEX", "answer with another station's address as sender (none: own)", SetAnswerAs},
     Fault{"noise", "N", "put N garbage bytes on the line before each reply", SetNoise},
+    Fault{"lose", "N", "lose each reply with chance 1/N, the echo still there (0: none)", SetLoss},
     Fault{"echo", "0|1", "the interface unit echoes every byte (--no-echo turns it off)", SetEcho},
     Fault{"bad-bcd", "", "frequency replies carry the invalid digit pair 1A", SetBadBcd},
     Fault{"transceive", "", "broadcast frequency and mode changes unasked", SetTransceive},
@@ -83,6 +91,7 @@ void ClearFaults(sim::RadioSettings& settings) {
   settings.noiseBytes = healthy.noiseBytes;
   settings.badBcdDigit = healthy.badBcdDigit;
   settings.transceive = healthy.transceive;
+  settings.loseOneReplyIn = healthy.loseOneReplyIn;
 }
 
 }  // namespace pcat::civsim

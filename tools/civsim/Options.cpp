@@ -8,22 +8,11 @@
 
 #include "Faults.h"
 #include "Numbers.h"
+#include "core/KnownModels.h"
+#include "core/Modes.h"
 
 namespace pcat::civsim {
 namespace {
-
-struct KnownModel {
-  std::string_view name;
-  std::uint8_t address;
-};
-
-// The transceivers the utility knows by name, with their default CI-V addresses.
-constexpr std::array kModels{
-    KnownModel{"IC7800", 0x6A},    KnownModel{"IC7700", 0x74},    KnownModel{"IC7600", 0x7A},
-    KnownModel{"IC7400", 0x66},    KnownModel{"IC7200", 0x76},    KnownModel{"IC7000", 0x70},
-    KnownModel{"IC756PRO3", 0x6E}, KnownModel{"IC756PRO2", 0x64}, KnownModel{"IC756PRO", 0x5C},
-    KnownModel{"IC706MK2", 0x48},
-};
 
 constexpr std::int64_t kHighestFrequencyHz = 9'999'999'999;  // ten BCD digits
 constexpr std::size_t kHelpColumn = 20;
@@ -34,8 +23,9 @@ const KnownModel* FindModel(std::string_view name) {
   for (const char c : name) {
     if (c != '-') key.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
   }
-  const auto it = std::find_if(kModels.begin(), kModels.end(), [&](const KnownModel& m) { return m.name == key; });
-  return it == kModels.end() ? nullptr : &*it;
+  const auto it = std::find_if(std::begin(kFirstPassModels), std::end(kFirstPassModels),
+                               [&](const KnownModel& m) { return m.name == key; });
+  return it == std::end(kFirstPassModels) ? nullptr : &*it;
 }
 
 // Each returns an error text, empty when the value was taken.
@@ -43,6 +33,11 @@ using Apply = std::string (*)(ParsedCommandLine& parsed, std::string_view value)
 
 std::string Help(ParsedCommandLine& p, std::string_view) {
   p.outcome = ParsedCommandLine::Outcome::Help;
+  return "";
+}
+
+std::string Tables(ParsedCommandLine& p, std::string_view) {
+  p.outcome = ParsedCommandLine::Outcome::Tables;
   return "";
 }
 
@@ -119,7 +114,7 @@ constexpr OptionEntry kRadioOptions[] = {
     {"model", 0, "NAME", "transceiver by name, giving its CI-V address (default IC7600)", Model},
     {"address", 0, "HEX", "CI-V address, 01 to DF (default 7A)", Address},
     {"freq", 0, "HZ", "operating frequency in Hz (default 14150000)", Frequency},
-    {"mode", 0, "N", "mode code: 0 LSB, 1 USB, 2 AM, 3 CW, 4 RTTY, 5 FM, 7 CW-R, 8 RTTY-R\n(default 1)", Mode},
+    {"mode", 0, "N", "mode code, as listed under Modes (default 1)", Mode},
     {"filter", 0, "N", "filter number, 1 to 3 (default 1)", Filter},
     {"off", 0, "", "start with the radio switched off: echo only, no replies", Off},
 };
@@ -142,6 +137,10 @@ constexpr OptionEntry kLineOptions[] = {
      "standard error with its time in ms; a first line gives where the times\n"
      "start on CLOCK_MONOTONIC",
      Verbose},
+    {"tables", 0, "",
+     "print the protocol bytes, models, modes and file formats of the program as\n"
+     "one JSON object, for the scripts that drive it",
+     Tables},
     {"help", 'h', "", "show this text", Help},
 };
 
@@ -198,9 +197,20 @@ void AppendFaults(std::string& text) {
   }
 }
 
+void AppendModes(std::string& text) {
+  text += "Modes:";
+  for (const pcat::Mode& mode : kModes) {
+    char entry[32];
+    std::snprintf(entry, sizeof entry, " %u=%s", static_cast<unsigned>(mode.code),
+                  mode.label.empty() ? "(none)" : std::string(mode.label).c_str());
+    text += entry;
+  }
+  text += "\n";
+}
+
 void AppendModels(std::string& text) {
   text += "Models:";
-  for (const KnownModel& m : kModels) {
+  for (const KnownModel& m : kFirstPassModels) {
     char entry[32];
     std::snprintf(entry, sizeof entry, " %s=%02X", std::string(m.name).c_str(), m.address);
     text += entry;
@@ -254,6 +264,7 @@ std::string HelpText() {
       "  fault clear       clear every fault: a healthy radio that echoes\n"
       "  quit              end civsim\n"
       "\n";
+  AppendModes(text);
   AppendModels(text);
   text += "\ncivsim ends on quit, SIGTERM, SIGINT or SIGHUP, removing its link and FIFO.\n";
   return text;

@@ -18,7 +18,7 @@ struct Options {
 };
 
 struct ParsedCommandLine {
-  enum class Outcome { Run, Help, Error } outcome = Outcome::Run;
+  enum class Outcome { Run, Help, Tables, Error } outcome = Outcome::Run;
   Options options;
   std::string error;
 };

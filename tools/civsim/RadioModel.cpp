@@ -8,7 +8,6 @@ namespace pcat::sim {
 namespace {
 
 constexpr std::size_t kLongestFrame = 64;  // anything longer is line noise
-constexpr int kFrequencyDigitPairs = 5;
 constexpr std::uint8_t kDataModeOff = 0x00;
 constexpr std::uint8_t kNoDataFilter = 0x00;
 
@@ -49,7 +48,7 @@ RadioModel::RadioModel(RadioSettings settings) : settings_(settings) {}
 
 Bytes RadioModel::EncodeFrequency(std::int64_t hz) {
   Bytes pairs;
-  for (int i = 0; i < kFrequencyDigitPairs; ++i) {
+  for (int i = 0; i < civ::kFrequencyDigitPairs; ++i) {
     const int low = static_cast<int>(hz % 10);
     const int high = static_cast<int>((hz / 10) % 10);
     pairs.push_back(static_cast<std::uint8_t>((high << 4) | low));
@@ -119,6 +118,7 @@ std::int64_t RadioModel::ReceiveFromController(std::span<const std::uint8_t> byt
 void RadioModel::HandleFrame(std::int64_t frameEndMicros, std::int64_t& replyEarliest, Bytes& replies) {
   std::optional<Bytes> reply = ReplyTo(frame_);
   if (!reply) return;
+  if (settings_.loseOneReplyIn > 0 && lossDraw_() % static_cast<unsigned>(settings_.loseOneReplyIn) == 0) return;
   if (settings_.replyByteLimit >= 0 && reply->size() > static_cast<std::size_t>(settings_.replyByteLimit)) {
     reply->resize(static_cast<std::size_t>(settings_.replyByteLimit));
   }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <random>
 #include <span>
 #include <vector>
 
@@ -26,6 +27,7 @@ struct RadioSettings {
   int noiseBytes = 0;                     // garbage bytes put on the line before each reply
   bool badBcdDigit = false;               // frequency replies carry the byte 1A
   bool transceive = false;                // broadcast frequency changes unasked
+  int loseOneReplyIn = 0;                 // each reply lost with chance 1/N, as on a busy line (0: none)
 };
 
 class RadioModel {
@@ -70,6 +72,7 @@ class RadioModel {
   void BroadcastFrequency(std::int64_t nowMicros);
 
   RadioSettings settings_;
+  std::minstd_rand lossDraw_{1};  // a fixed seed: the same run loses the same replies
   Bytes frame_;  // the frame being received, from its first FE
   std::deque<TimedByte> outgoing_;
 };

@@ -12,6 +12,7 @@
 #include "EventLoop.h"
 #include "HostResources.h"
 #include "Options.h"
+#include "Tables.h"
 
 using namespace pcat::civsim;
 
@@ -20,6 +21,10 @@ int main(int argc, char** argv) {
   const ParsedCommandLine parsed = ParseCommandLine(args);
   if (parsed.outcome == ParsedCommandLine::Outcome::Help) {
     std::fputs(HelpText().c_str(), stdout);
+    return 0;
+  }
+  if (parsed.outcome == ParsedCommandLine::Outcome::Tables) {
+    std::fputs(TablesJson().c_str(), stdout);
     return 0;
   }
   if (parsed.outcome == ParsedCommandLine::Outcome::Error) {

@@ -1,5 +1,7 @@
 #include "SingleCopyGuard.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "TFCat.h"
@@ -16,6 +18,36 @@ std::wstring WideFromAscii(const std::string& text) { return std::wstring(text.b
 // wchar_t is a UTF-16 unit on Windows.
 std::u16string_view Utf16(const std::wstring& text) {
   return {reinterpret_cast<const char16_t*>(text.data()), text.size()};
+}
+
+// The folder without a trailing separator, except a drive's root ("C:\"),
+// which needs it.
+std::wstring FolderForOpening(std::wstring folder) {
+  while (folder.size() > 3 && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+  return folder;
+}
+
+// The volume serial number and file ID of the folder, from a handle opened on
+// the folder itself (backup semantics open a directory); none where the file
+// system does not give them.
+std::optional<FolderIdentity> IdentityOf(const std::wstring& folder) {
+  const HANDLE opened = CreateFileW(FolderForOpening(folder).c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) return std::nullopt;
+  const KernelHandle handle(opened);
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(handle.get(), &info)) return std::nullopt;
+  const std::uint64_t index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  if (index == 0) return std::nullopt;
+  return FolderIdentity{info.dwVolumeSerialNumber, index};
+}
+
+std::string MutexNameOf(const std::wstring& folder) { return SingleCopyMutexName(IdentityOf(folder), Utf16(folder)); }
+
+MutexOutcome OutcomeOf(bool created, DWORD error) {
+  if (created) return error == ERROR_ALREADY_EXISTS ? MutexOutcome::AlreadyExisted : MutexOutcome::Created;
+  return error == ERROR_ACCESS_DENIED ? MutexOutcome::AccessDenied : MutexOutcome::Failed;
 }
 
 // The folder of the executable that runs a process; empty when it cannot be read.
@@ -41,7 +73,7 @@ BOOL CALLBACK CheckWindow(HWND window, LPARAM searchAddress) {
   DWORD processId = 0;
   GetWindowThreadProcessId(window, &processId);
   const std::wstring folder = ProgramDirectoryOfProcess(processId);
-  if (folder.empty() || SingleCopyMutexName(Utf16(folder)) != search.mutexName) return TRUE;
+  if (folder.empty() || MutexNameOf(folder) != search.mutexName) return TRUE;
   search.found = window;
   return FALSE;
 }
@@ -59,15 +91,14 @@ HWND FindMainWindowOfFolder(const std::string& mutexName) {
 std::wstring DirectoryOf(const std::wstring& path) { return path.substr(0, path.find_last_of(L"\\/") + 1); }
 
 SingleCopyGuard::SingleCopyGuard(const std::wstring& programDir) {
+  const std::wstring mutexName = WideFromAscii(MutexNameOf(programDir));
   SetLastError(ERROR_SUCCESS);
-  mutex_.reset(CreateMutexW(nullptr, FALSE, WideFromAscii(SingleCopyMutexName(Utf16(programDir))).c_str()));
-  const DWORD error = GetLastError();
-  // A copy run by another user holds a mutex this one may not open.
-  firstCopy_ = mutex_ ? error != ERROR_ALREADY_EXISTS : error != ERROR_ACCESS_DENIED;
+  mutex_.reset(CreateMutexW(nullptr, FALSE, mutexName.c_str()));
+  firstCopy_ = pcat::IsFirstCopy(OutcomeOf(mutex_ != nullptr, GetLastError()));
 }
 
 void BringFirstCopyToFront(const std::wstring& programDir) {
-  const std::string mutexName = SingleCopyMutexName(Utf16(programDir));
+  const std::string mutexName = MutexNameOf(programDir);
   HWND main = nullptr;
   for (int step = 0; step < kWindowWaitSteps && !main; ++step) {
     main = FindMainWindowOfFolder(mutexName);

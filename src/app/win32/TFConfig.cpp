@@ -1,13 +1,15 @@
 #include "TFConfig.h"
 
-#include <span>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "WideText.h"
 #include "resource.h"
 #include "app/MainWindowLogic.h"
 #include "config/ConfigDialogLogic.h"
+#include "core/KnownModels.h"
 
 namespace pcat::win {
 namespace {
@@ -24,18 +26,39 @@ constexpr DWORD kList = LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER;
 constexpr int kComboHeight = 21;        // the selection field, as the user sees it
 constexpr int kDroppedListHeight = 150;  // room for the nine ports when the list drops
 
-constexpr const wchar_t* kModelItems[] = {L"IC7800", L"IC7700",    L"IC7600",    L"IC7400",  L"IC7200",
-                                          L"IC7000", L"IC756PRO3", L"IC756PRO2", L"IC756PRO"};
-constexpr const wchar_t* kPortItems[] = {L"COM1", L"COM2", L"COM3", L"COM4", L"COM5",
-                                         L"COM6", L"COM7", L"COM8", L"COM9"};
-constexpr const wchar_t* kPttItems[] = {L"CAT",  L"COM1", L"COM2", L"COM3", L"COM4",
-                                        L"COM5", L"COM6", L"COM7", L"COM8", L"COM9"};
+// What a selector lists.
+enum class Items { None, Models, Ports, PttPorts };
+
+// "COM1" to "COM9".
+std::vector<std::wstring> PortNames() {
+  std::vector<std::wstring> names;
+  for (int portNo = 1; portNo <= kPortCount; ++portNo) names.push_back(L"COM" + std::to_wstring(portNo));
+  return names;
+}
+
+std::vector<std::wstring> ItemsOf(Items items) {
+  std::vector<std::wstring> texts;
+  switch (items) {
+    case Items::None:
+      break;
+    case Items::Models:
+      for (const KnownModel& model : kDialogModels) texts.push_back(WideFromCp1251(Text(model.name)));
+      break;
+    case Items::PttPorts:
+      texts.push_back(WideFromCp1251(Text(kNoPttPort)));
+      [[fallthrough]];
+    case Items::Ports:
+      for (std::wstring& name : PortNames()) texts.push_back(std::move(name));
+      break;
+  }
+  return texts;
+}
 
 // One control of the dialog: its layout, the items of a selector, and
 // whether it is shown.
 struct ConfigControl {
   ControlLayout layout;
-  std::span<const wchar_t* const> items;
+  Items items;
   bool shown;
 };
 
@@ -43,31 +66,31 @@ struct ConfigControl {
 // CBTrans, CBComCAT, BOK, CBComPTT, ListBoxCom, BExit. The CW and FSK
 // selectors are kept, hidden, below the buttons; nothing reads them.
 constexpr ConfigControl kControls[] = {
-    {{IDC_LTX, L"STATIC", L"TX", kLabel, 8, 8, 24, 20, FontRole::SelectorLabel}, {}, true},
+    {{IDC_LTX, L"STATIC", L"TX", kLabel, 8, 8, 24, 20, FontRole::SelectorLabel}, Items::None, true},
     {{IDC_CBTRANS, L"COMBOBOX", L"No", kEditableCombo | WS_TABSTOP | WS_DISABLED, 40, 8, 81, kComboHeight,
       FontRole::Window},
-     kModelItems,
+     Items::Models,
      true},
-    {{IDC_LCAT, L"STATIC", L"CAT", kLabel, 8, 32, 32, 20, FontRole::SelectorLabel}, {}, true},
+    {{IDC_LCAT, L"STATIC", L"CAT", kLabel, 8, 32, 32, 20, FontRole::SelectorLabel}, Items::None, true},
     {{IDC_CBCOMCAT, L"COMBOBOX", L"No", kEditableCombo | WS_TABSTOP | WS_DISABLED, 48, 32, 73, kComboHeight,
       FontRole::Window},
-     kPortItems,
+     Items::Ports,
      true},
-    {{IDC_BOK, L"BUTTON", L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 40, 88, 57, 25, FontRole::Window}, {}, true},
-    {{IDC_LRTS, L"STATIC", L"PTT", kLabel, 8, 56, 32, 20, FontRole::SelectorLabel}, {}, true},
+    {{IDC_BOK, L"BUTTON", L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 40, 88, 57, 25, FontRole::Window}, Items::None, true},
+    {{IDC_LRTS, L"STATIC", L"PTT", kLabel, 8, 56, 32, 20, FontRole::SelectorLabel}, Items::None, true},
     {{IDC_CBCOMPTT, L"COMBOBOX", L"CAT", kEditableCombo | WS_TABSTOP, 48, 56, 73, kComboHeight, FontRole::Window},
-     kPttItems,
+     Items::PttPorts,
      true},
-    {{IDC_LCOMS, L"STATIC", L"Set COMs", kLabel, 128, 8, 56, 16, FontRole::ListCaption}, {}, true},
-    {{IDC_LISTBOXCOM, L"LISTBOX", L"", kList | WS_TABSTOP, 128, 24, 65, 49, FontRole::Window}, {}, true},
-    {{IDC_BEXIT, L"BUTTON", L"Exit", BS_PUSHBUTTON | WS_TABSTOP, 112, 88, 57, 25, FontRole::Window}, {}, true},
-    {{IDC_LCW, L"STATIC", L"CW", kLabel, 8, 120, 32, 20, FontRole::SelectorLabel}, {}, false},
+    {{IDC_LCOMS, L"STATIC", L"Set COMs", kLabel, 128, 8, 56, 16, FontRole::ListCaption}, Items::None, true},
+    {{IDC_LISTBOXCOM, L"LISTBOX", L"", kList | WS_TABSTOP, 128, 24, 65, 49, FontRole::Window}, Items::None, true},
+    {{IDC_BEXIT, L"BUTTON", L"Exit", BS_PUSHBUTTON | WS_TABSTOP, 112, 88, 57, 25, FontRole::Window}, Items::None, true},
+    {{IDC_LCW, L"STATIC", L"CW", kLabel, 8, 120, 32, 20, FontRole::SelectorLabel}, Items::None, false},
     {{IDC_COMBOBOX3, L"COMBOBOX", L"No", kEditableCombo, 40, 120, 57, kComboHeight, FontRole::Window},
-     kPortItems,
+     Items::Ports,
      false},
-    {{IDC_LFSK, L"STATIC", L"FSK", kLabel, 104, 120, 32, 20, FontRole::SelectorLabel}, {}, false},
+    {{IDC_LFSK, L"STATIC", L"FSK", kLabel, 104, 120, 32, 20, FontRole::SelectorLabel}, Items::None, false},
     {{IDC_COMBOBOX2, L"COMBOBOX", L"No", kEditableCombo, 144, 120, 57, kComboHeight, FontRole::Window},
-     kPortItems,
+     Items::Ports,
      false},
 };
 
@@ -114,8 +137,8 @@ void TFConfig::CreateControls(HINSTANCE instance) {
   for (const ConfigControl& control : kControls) {
     const ControlLayout& layout = control.layout;
     const HWND created = CreateControl(instance, hwnd(), WindowLayoutOf(control), dpi(), fonts_.For(layout.font));
-    for (const wchar_t* item : control.items) {
-      SendMessageW(created, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    for (const std::wstring& item : ItemsOf(control.items)) {
+      SendMessageW(created, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
     }
     if (IsCombo(layout)) SetWindowTextW(created, layout.caption);
     FitToText(created, layout);

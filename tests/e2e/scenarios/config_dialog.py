@@ -110,7 +110,7 @@ def scenario_config_dialog(s):
     open_config(s)
     check_layout(s)
     check_polling_stopped(s)
-    check(s.held_ports() == [1, 2, 3], f"discovery holds every port it found: {s.held_ports()}")
+    check(s.held_ports() == [3], f"discovery holds the CAT port alone: {s.held_ports()}")
     check(s.get("TFConfig", "ontop") == "1", "the dialog stays above the main window")
     s.screenshot()
     tip = s.driver_value("hover", "CBComPTT", key="tip")
@@ -121,7 +121,7 @@ def scenario_config_dialog(s):
     s.wait("TFConfig", "visible", "0")
     s.wait("TFCat", "enabled", "1")
     check_polling_resumes(s, 7074000, "007.074,000")
-    check(s.held_ports() == [1, 2, 3], f"the ports stay as discovery left them: {s.held_ports()}")
+    check(s.held_ports() == [3], f"the ports stay as discovery left them: {s.held_ports()}")
     check(s.pcat.poll() is None, "the program runs on")
 
 

@@ -113,19 +113,65 @@ def switch_off_while_polling(s):
     s.tell_radio(RADIO_PORT, "off")
 
 
-def check_switched_off_line(s, _):
-    """The stop came with exactly the 22nd frequency read left unanswered, and
-    nothing is sent while the box is up."""
+def check_stopped_in_a_row(s, _=None):
+    """The box came with the 22nd frequency read in a row left unanswered, and
+    nothing is sent while it is up."""
     check_still_sent(s, RADIO_PORT, len(s.bytes_sent_to(RADIO_PORT)), "nothing more is sent while the box is open")
-    replies = s.radio_log(RADIO_PORT).received().count(frequency_reply_head(s))
-    unanswered = requests_sent(s, frequency_request(s)) - replies
-    check(unanswered == NO_REPLY_LIMIT, f"the stop came at the 22nd unanswered frequency read ({unanswered})")
     since_reply = unanswered_at_end(s, RADIO_PORT)
     check(all(frame in (frequency_request(s), mode_request(s)) for frame in since_reply),
           f"the {len(since_reply)} frames since the last reply are polls")
     reads = [frame for frame in since_reply if frame == frequency_request(s)]
     check(len(reads) == NO_REPLY_LIMIT and since_reply[-1] == frequency_request(s),
-          f"the box came with the 22nd unanswered read-frequency request ({len(reads)})")
+          f"the box came with the 22nd unanswered read-frequency request since the last reply ({len(reads)})")
+
+
+def check_switched_off_line(s, _):
+    """Every read before the radio went off was answered: the stop came with
+    exactly the 22nd unanswered read of the run."""
+    check_stopped_in_a_row(s)
+    replies = s.radio_log(RADIO_PORT).received().count(frequency_reply_head(s))
+    unanswered = requests_sent(s, frequency_request(s)) - replies
+    check(unanswered == NO_REPLY_LIMIT, f"the stop came at the 22nd unanswered frequency read ({unanswered})")
+
+
+# Where the dial stands after each of the short dropouts.
+DROPOUT_DIAL = [7_074_000, 3_573_000, 10_136_000, 21_074_000, 28_074_000]
+
+
+def dropouts_then_off(s):
+    """Short dropouts (the radio silent for about a second, answering in
+    between) miss more than 22 reads over the run but never 22 in a row: the
+    program polls on. Then the radio is switched off for good."""
+    s.start_polling()
+    missed = 0
+    for n, hz in enumerate(DROPOUT_DIAL):
+        s.tell_radio(RADIO_PORT, "off")
+        time.sleep(1.0)
+        s.tell_radio(RADIO_PORT, "on")
+        s.tell_radio(RADIO_PORT, f"freq {hz}")
+        s.wait("LF", "text", lf_text(hz))
+        missed += len(unanswered_reads_of_last_dropout(s))
+        check(s.driver_value("error-boxes", key="count") == "0",
+              f"no box after dropout {n + 1} ({missed} reads missed)")
+    check(missed > NO_REPLY_LIMIT, f"the dropouts left {missed} frequency reads unanswered in all, more than 22")
+    s.tell_radio(RADIO_PORT, "off")
+
+
+def unanswered_reads_of_last_dropout(s):
+    """The read-frequency requests of the last run of unanswered exchanges
+    before the latest answer on COM3."""
+    runs, run = [], []
+    for request, came_back in exchanges(s, RADIO_PORT):
+        if came_back == request[:len(came_back)]:
+            run.append(request)
+        elif run:
+            runs.append(run)
+            run = []
+    return [frame for frame in (runs[-1] if runs else []) if frame == frequency_request(s)]
+
+
+def labels_after_dropouts(s):
+    return lf_text(DROPOUT_DIAL[-1]), s.civ.mode_label(START_MODE)
 
 
 def start_with_radio_off(s):
@@ -367,10 +413,11 @@ def rewritten_config(s):
 
 
 CONFIG_CASES = {
-    # Cannot be opened for reading and writing: the deletion fails too, and
-    # every start ends the same way.
-    "fault_config_read_only": ConfigCase(read_only_config, after_stop=saved_config, starts=2),
-    "fault_config_held_by_another_program": ConfigCase(held_config, after_stop=saved_config),
+    # The reader only reads: a file that cannot be written (immutable, even to
+    # root) or that another program holds against writers is read, and the
+    # program polls.
+    "fault_config_read_only": ConfigCase(read_only_config, after_run=saved_config),
+    "fault_config_held_by_another_program": ConfigCase(held_config, after_run=saved_config),
     # Record 159 cannot be read whole.
     "fault_config_too_short": ConfigCase(write_config(shorter_config), after_stop=None),
     # Bytes after record 159 are never read, nor written.
@@ -450,17 +497,22 @@ def main_windows(s):
     return [tuple(value.split("|", 2)) for key, value in s.driver("windows") if key == "window"]
 
 
-def scenario_second_copy_same_folder(s):
+def scenario_second_copy_same_folder(s, via_drive_letter=False):
     """A second copy started beside the first brings the first one's window
-    forward and ends with code 0, touching no file and no port."""
-    s.start_polling()
+    forward and ends with code 0, touching no file and no port. Started
+    through another drive letter that leads to the same folder, it is the
+    same folder all the same."""
+    # Started by its Unix path, a program gets whichever drive letter Wine
+    # picks: the first copy is started as Z:\..., the second as X:\...
+    s.start_polling(s.windows_path(s.exe) if via_drive_letter else None)
+    named_as = s.second_drive_path(s.exe) if via_drive_letter else None
     s.driver("click", "RBCatStop")  # the first copy falls silent: a byte on the line now is the second's
     s.wait("GrBFox", "enabled", "0")
     s.driver("minimize", "TFCat")
     s.wait("TFCat", "iconic", "1")
     sent = s.bytes_sent_to(RADIO_PORT)
     files = folder_state(s.app_dir)
-    second = s.start_copy(s.exe)
+    second = s.start_copy(s.exe, named_as)
     code = second.wait(timeout=30)
     check(code == 0, f"the second copy ended with code 0 ({code})")
     s.wait("TFCat", "iconic", "0")
@@ -474,6 +526,18 @@ def scenario_second_copy_same_folder(s):
     s.tell_radio(RADIO_PORT, "freq 7074000")
     s.wait("LF", "text", "007.074,000")
     check(s.pcat.poll() is None, "the first copy polls on")
+    s.driver("close", "TFCat")
+    s.wait_for_exit("the close box")
+    for command in (("wait", "TFCat", "iconic", "1", "200"), ("get", "TFCat", "foreground")):
+        code, lines = s.ui.ask(command, 10)
+        check(code == 1, f"ui_driver {' '.join(command)} reads no window, no usage error: {code} {lines}")
+
+
+def scenario_second_copy_via_other_drive_letter(s):
+    scenario_second_copy_same_folder(s, via_drive_letter=True)
+
+
+scenario_second_copy_via_other_drive_letter.second_drive = "x"
 
 
 def scenario_copies_in_two_folders(s):
@@ -509,6 +573,7 @@ SCENARIOS = {
     "fault_radio_off_at_start": NoReplyStop(start_with_radio_off, check_radio_off_line, labels=initial_labels),
     "radio_switched_off": NoReplyStop(switch_off_while_polling, check_switched_off_line, labels=polled_labels),
     "fault_port_unplugged_mid_run": NoReplyStop(unplug_while_polling, check_unplugged_line, labels=polled_labels),
+    "radio_dropouts_then_off": NoReplyStop(dropouts_then_off, check_stopped_in_a_row, labels=labels_after_dropouts),
     "fault_late_replies": scenario_late_replies,
     "fault_transceive_broadcasts": scenario_transceive_broadcasts,
     **CONFIG_CASES,
@@ -516,5 +581,6 @@ SCENARIOS = {
     "fault_export_held_by_another_program": ExportLocked("held"),
     "export_file_held_at_start": ExportLocked("held", released_first=True),
     "second_copy_same_folder": scenario_second_copy_same_folder,
+    "second_copy_via_other_drive_letter": scenario_second_copy_via_other_drive_letter,
     "copies_in_two_folders": scenario_copies_in_two_folders,
 }

@@ -39,6 +39,7 @@ def scenario_first_run_discovery(s):
     probes_to_radio = b"".join(s.civ.probe_frame(address) for address in tried[:answered + 1])
     check(s.bytes_sent_to(RADIO_PORT).startswith(probes_to_radio + frequency_request(s)),
           f"COM3 answered probe {answered + 1} ({RADIO}), then polling began there")
+    check(s.held_ports() == [RADIO_PORT], f"after the search the program holds the CAT port alone: {s.held_ports()}")
     check(config.read_bytes() == read_hex_fixture(), f"{config.name} equals the hand-written fixture, byte for byte")
     check_within(lambda: s.file_holds(export, s.civ.export_record("14.150", 1, 1)),
                  f"{export.name} holds 14.150, USB, filter 1, byte for byte", timeout_s=10)

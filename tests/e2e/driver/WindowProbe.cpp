@@ -15,9 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "WinHandles.h"
 #include "WindowProbe.h"
+#include "WindowText.h"
 
 namespace {
+
+using pcat::e2e::ClassOf;
+using pcat::e2e::IsComboBox;
+using pcat::e2e::ItemsOf;
+using pcat::e2e::TextOf;
 
 std::wstring ItemText(HMENU menu, int position) {
   wchar_t text[256] = {};
@@ -50,32 +57,11 @@ std::wstring FontText(HWND window) {
 
 std::wstring Pair(LONG a, LONG b) { return std::to_wstring(a) + L"," + std::to_wstring(b); }
 
-std::wstring ClassOf(HWND window) {
-  wchar_t name[64] = {};
-  GetClassNameW(window, name, 64);
-  return name;
-}
-
-std::wstring TextOf(HWND window) {
-  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-  return text;
-}
-
 // The texts a control shows: its own, and the items of a list or selector.
 std::vector<std::wstring> TextsShownBy(HWND control) {
   std::vector<std::wstring> texts{TextOf(control)};
-  const bool combo = _wcsicmp(ClassOf(control).c_str(), L"ComboBox") == 0;
-  const bool list = _wcsicmp(ClassOf(control).c_str(), L"ListBox") == 0;
-  if (!combo && !list) return texts;
-  const LRESULT count = SendMessageW(control, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
-  for (LRESULT i = 0; i < count; ++i) {
-    const LRESULT length = SendMessageW(control, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, i, 0);
-    std::wstring item(static_cast<std::size_t>(std::max<LRESULT>(length, 0)) + 1, L'\0');
-    SendMessageW(control, combo ? CB_GETLBTEXT : LB_GETTEXT, i, reinterpret_cast<LPARAM>(item.data()));
-    item.resize(wcslen(item.c_str()));
-    texts.push_back(item);
-  }
+  if (!IsComboBox(control) && _wcsicmp(ClassOf(control).c_str(), L"ListBox") != 0) return texts;
+  for (std::wstring& item : ItemsOf(control)) texts.push_back(std::move(item));
   return texts;
 }
 
@@ -84,7 +70,7 @@ SIZE RoomForText(HWND control) {
   RECT room{};
   COMBOBOXINFO parts{};
   parts.cbSize = sizeof(parts);
-  if (_wcsicmp(ClassOf(control).c_str(), L"ComboBox") == 0 && GetComboBoxInfo(control, &parts)) {
+  if (IsComboBox(control) && GetComboBoxInfo(control, &parts)) {
     room = parts.rcItem;
   } else {
     GetClientRect(control, &room);
@@ -104,18 +90,18 @@ std::wstring ControlLine(HWND control) {
   const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
   LOGFONTW asked{};
   if (font) GetObjectW(font, sizeof(asked), &asked);
-  const HDC dc = GetDC(control);
-  const HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
   TEXTMETRICW metrics{};
-  GetTextMetricsW(dc, &metrics);
-  SIZE widest{0, metrics.tmHeight};
-  for (const std::wstring& text : TextsShownBy(control)) {
-    SIZE extent{};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
-    widest.cx = std::max(widest.cx, extent.cx);
+  SIZE widest{};
+  {
+    const pcat::win::ScreenDc dc(control, font);
+    GetTextMetricsW(dc.get(), &metrics);
+    widest.cy = metrics.tmHeight;
+    for (const std::wstring& text : TextsShownBy(control)) {
+      SIZE extent{};
+      GetTextExtentPoint32W(dc.get(), text.c_str(), static_cast<int>(text.size()), &extent);
+      widest.cx = std::max(widest.cx, extent.cx);
+    }
   }
-  if (old) SelectObject(dc, old);
-  ReleaseDC(control, dc);
   const SIZE room = RoomForText(control);
   return L"control=" + std::to_wstring(GetDlgCtrlID(control)) + L"|" + ClassOf(control) + L"|" +
          (IsWindowVisible(control) ? L"1" : L"0") + L"|" + Pair(rect.left, rect.top) + L"," +
@@ -147,13 +133,11 @@ std::wstring ChangeDpi(HWND window, UINT newDpi, UINT oldDpi) {
 }
 
 void WriteShared(const std::wstring& text) {
-  const HANDLE mapping = OpenFileMappingW(FILE_MAP_WRITE, FALSE, pcat::e2e::kProbeMapping);
+  const pcat::win::KernelHandle mapping(OpenFileMappingW(FILE_MAP_WRITE, FALSE, pcat::e2e::kProbeMapping));
   if (!mapping) return;
-  if (void* view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0)) {
-    wcsncpy(static_cast<wchar_t*>(view), text.c_str(), pcat::e2e::kProbeChars - 1);
-    UnmapViewOfFile(view);
+  if (const pcat::e2e::MappedView view{MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, 0)}) {
+    wcsncpy(static_cast<wchar_t*>(view.get()), text.c_str(), pcat::e2e::kProbeChars - 1);
   }
-  CloseHandle(mapping);
 }
 
 }  // namespace

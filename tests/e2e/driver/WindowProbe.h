@@ -3,6 +3,10 @@
 // them from inside PCat.exe, through a message hook.
 #pragma once
 
+#include <windows.h>
+
+#include <memory>
+
 namespace pcat::e2e {
 
 // Sent to the window to read; the hook answers by writing "key=value" lines.
@@ -22,5 +26,11 @@ inline constexpr wchar_t kDpiChangeProbeMessage[] = L"PCatE2EDpiChangeProbe";
 inline constexpr wchar_t kProbeMapping[] = L"PCatE2EProbeText";
 inline constexpr unsigned kProbeChars = 4096;
 inline constexpr char kProbeHookName[] = "WindowProbeHook";
+
+struct ViewDeleter {
+  void operator()(void* view) const { UnmapViewOfFile(view); }
+};
+// A view of the shared memory, unmapped on every way out.
+using MappedView = std::unique_ptr<void, ViewDeleter>;
 
 }  // namespace pcat::e2e

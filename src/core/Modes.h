@@ -1,0 +1,27 @@
+// The operating modes a read-mode reply names, with the label the main window
+// shows. Codes 00 to 09 set the mode digit that the export file carries, and
+// the label follows that digit; the others are shown but leave it as it was.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace pcat {
+
+struct Mode {
+  std::uint8_t code;
+  std::string_view label;
+  bool setsDigit;
+};
+
+inline constexpr Mode kModes[] = {
+    {0x00, "LSB", true},   {0x01, "USB", true},  {0x02, "AM", true},     {0x03, "CW", true},
+    {0x04, "RTTY", true},  {0x05, "FM", true},   {0x06, "WFM", true},    {0x07, "CW-R", true},
+    {0x08, "RTTY-R", true}, {0x09, "", true},    {0x12, "PSK", false},   {0x13, "PSK-R", false},
+};
+
+// Filter codes 01 to 03 set the filter digit; the window does not show it.
+inline constexpr std::uint8_t kLowestFilter = 0x01;
+inline constexpr std::uint8_t kHighestFilter = 0x03;
+
+}  // namespace pcat

@@ -1,0 +1,166 @@
+#include <chrono>
+#include <string_view>
+#include <thread>
+
+#include "Commands.h"
+#include "ProbeClient.h"
+#include "Properties.h"
+#include "Targets.h"
+#include "WindowProbe.h"
+#include "WindowText.h"
+#include "resource.h"
+
+namespace pcat::e2e {
+namespace {
+
+BOOL CALLBACK PrintMainWindow(HWND window, LPARAM) {
+  if (ClassOf(window) != kMainClass) return TRUE;
+  const bool front = GetForegroundWindow() == window;
+  Print(L"window=" + TextOf(window) + L"|" + TextOf(GetDlgItem(window, IDC_LF)) + (front ? L"|front" : L"|"));
+  return TRUE;
+}
+
+// Posts a message to the top-level window of the class named first.
+int PostToWindow(const Args& args, UINT message, WPARAM wParam) {
+  PostMessageW(WindowOfClassArg(args), message, wParam, 0);
+  return 0;
+}
+
+}  // namespace
+
+// main: the caption and the two display labels.
+int MainTexts(const Args&) {
+  const HWND main = TopWindow(kMainClass);
+  if (!main) return Fail(L"no main window");
+  Print(L"caption=" + TextOf(main));
+  Print(L"LF=" + TextOf(GetDlgItem(main, IDC_LF)));
+  Print(L"LReadMode=" + TextOf(GetDlgItem(main, IDC_LREADMODE)));
+  return 0;
+}
+
+// windows: one line per main window of any copy: its caption, LF, and
+// "front" when it is the foreground window.
+int MainWindows(const Args&) {
+  EnumWindows(PrintMainWindow, 0);
+  return 0;
+}
+
+// watch MS: prints the time in ms, LF and LReadMode at the start and at each
+// change of either label, sampling every 10 ms, until MS have passed or the
+// main window is gone ("gone" then).
+int Watch(const Args& args) {
+  if (args.size() < 1) throw UsageError{};
+  const auto start = std::chrono::steady_clock::now();
+  const auto end = start + std::chrono::milliseconds(std::stoll(args[0]));
+  std::wstring last;
+  while (std::chrono::steady_clock::now() < end) {
+    const HWND main = TopWindow(kMainClass);
+    if (!main) {
+      Print(L"gone");
+      return 0;
+    }
+    const std::wstring labels =
+        L"LF=" + TextOf(GetDlgItem(main, IDC_LF)) + L" LReadMode=" + TextOf(GetDlgItem(main, IDC_LREADMODE));
+    if (labels != last) {
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+      Print(std::to_wstring(ms.count()) + L" " + labels);
+      last = labels;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return 0;
+}
+
+// menu: every menu of the main window's bar and its items, "-" for a separator.
+int MenuTree(const Args&) {
+  const HWND main = TopWindow(kMainClass);
+  if (!main) return Fail(L"no main window");
+  const std::wstring lines = ProbeInside(main, kMenuProbeMessage);
+  if (lines.empty()) return Fail(L"the menu probe gave nothing");
+  Print(lines);
+  return 0;
+}
+
+// command NAME: a menu command by its id (Config1 too, which is in no menu).
+int Command(const Args& args) {
+  if (args.size() < 1) throw UsageError{};
+  const HWND main = TopWindow(kMainClass);
+  if (!main) return Fail(L"no main window");
+  PostMessageW(main, WM_COMMAND, MAKEWPARAM(CommandId(args[0]), 0), 0);
+  return 0;
+}
+
+// geometry NAME: outer position and size, and client size, of a window or
+// control; for a control also its place in its window's client area.
+int GeometryOf(const Args& args) {
+  if (args.size() < 1) throw UsageError{};
+  const HWND window = FindNamed(args[0]);
+  if (!window) return Fail(L"no window " + args[0]);
+  RECT outer{};
+  GetWindowRect(window, &outer);
+  RECT client{};
+  GetClientRect(window, &client);
+  Print(L"window=" + std::to_wstring(outer.left) + L"," + std::to_wstring(outer.top) + L"," +
+        std::to_wstring(outer.right - outer.left) + L"," + std::to_wstring(outer.bottom - outer.top));
+  Print(L"client=" + std::to_wstring(client.right) + L"," + std::to_wstring(client.bottom));
+  if (GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD) {
+    POINT place{outer.left, outer.top};
+    ScreenToClient(GetParent(window), &place);
+    Print(L"place=" + std::to_wstring(place.x) + L"," + std::to_wstring(place.y));
+  }
+  return 0;
+}
+
+// layout CLASS: the client size of a top-level window ("client=W,H") and one
+// line per child control, read inside the program by the layout probe:
+// control=NAME|CLASS|VISIBLE|LEFT,TOP,WIDTH,HEIGHT|ROOM W,H|FACE|ASKED HEIGHT|EM|EXTENT CX,CY|TEXT
+// (see WindowProbe.cpp).
+int Layout(const Args& args) {
+  const HWND window = WindowOfClassArg(args);
+  const std::wstring lines = ProbeInside(window, kLayoutProbeMessage) + L"\n";
+  if (lines.size() < 2) return Fail(L"the layout probe gave nothing");
+  for (std::size_t start = 0, end; (end = lines.find(L'\n', start)) != std::wstring::npos; start = end + 1) {
+    std::wstring line = lines.substr(start, end - start);
+    constexpr std::wstring_view kControlKey = L"control=";
+    if (line.rfind(kControlKey, 0) == 0) {
+      const std::size_t idEnd = line.find(L'|');
+      const int id = std::stoi(line.substr(kControlKey.size(), idEnd - kControlKey.size()));
+      line = std::wstring(kControlKey) + NameOfControl(args[0], id) + line.substr(idEnd);
+    }
+    Print(line);
+  }
+  return 0;
+}
+
+// tab-order CLASS: the controls of a window that take part in tabbing
+// (WS_TABSTOP), in tab order, by name.
+int TabOrder(const Args& args) {
+  const HWND window = WindowOfClassArg(args);
+  std::vector<std::wstring> names;
+  for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (!(GetWindowLongPtrW(child, GWL_STYLE) & WS_TABSTOP)) continue;
+    names.push_back(NameOfControl(args[0], GetDlgCtrlID(child)));
+  }
+  Print(L"tab-order=" + Joined(names));
+  return 0;
+}
+
+// dpi-change CLASS NEW OLD: the window is told, as by Windows, that its DPI
+// changes from OLD to NEW (see kDpiChangeProbeMessage); prints changed=NEW.
+int DpiChange(const Args& args) {
+  if (args.size() < 3) throw UsageError{};
+  const HWND window = WindowOfClassArg(args);
+  const std::wstring answer =
+      ProbeInside(window, kDpiChangeProbeMessage, static_cast<WPARAM>(std::stoul(args[1])), std::stol(args[2]));
+  if (answer.rfind(L"changed=", 0) != 0) return Fail(L"the DPI change probe gave '" + answer + L"'");
+  Print(answer);
+  return 0;
+}
+
+// close CLASS: asks a top-level window to close, as its close box does.
+int Close(const Args& args) { return PostToWindow(args, WM_CLOSE, 0); }
+
+// minimize CLASS: minimises a top-level window, as its minimise box does.
+int Minimize(const Args& args) { return PostToWindow(args, WM_SYSCOMMAND, SC_MINIMIZE); }
+
+}  // namespace pcat::e2e
