@@ -92,6 +92,15 @@ class RadioLog:
         """Everything the radio side has put on the line so far: echoes and replies."""
         return b"".join(data for _, direction, data in self.chunks() if direction == RECEIVED)
 
+    def stream(self, direction):
+        """(bytes, the log's time of each byte) of one direction of the line."""
+        data, times = bytearray(), []
+        for ms, chunk_direction, chunk in self.chunks():
+            if chunk_direction == direction:
+                data += chunk
+                times += [ms] * len(chunk)
+        return bytes(data), times
+
     def origin(self):
         for line in self.lines():
             if line.startswith("civsim: log times count from CLOCK_MONOTONIC "):
@@ -112,10 +121,15 @@ class RadioLog:
     def reply_end(self, reply, since_ms):
         """When the last byte of `reply` went on the line (monotonic ms), the first time after since_ms."""
         origin = self.origin()
-        stream, times = b"", []
-        for ms, direction, data in self.chunks():
-            if direction == RECEIVED and origin + ms >= since_ms:
-                stream += data
-                times += [origin + ms] * len(data)
-        at = stream.find(reply)
-        return None if at < 0 else times[at + len(reply) - 1]
+        stream, times = self.stream(RECEIVED)
+        first = next((i for i, ms in enumerate(times) if origin + ms >= since_ms), len(times))
+        at = stream.find(reply, first)
+        return None if at < 0 else origin + times[at + len(reply) - 1]
+
+
+def positions(data, pattern):
+    """Where pattern starts in data, each time."""
+    at = data.find(pattern)
+    while at >= 0:
+        yield at
+        at = data.find(pattern, at + 1)

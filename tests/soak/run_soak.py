@@ -35,7 +35,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "scripts"))
 from pcat_harness.checks import CheckFailed  # noqa: E402
 from pcat_harness.driver import watched_labels  # noqa: E402
 from pcat_harness.processes import LineCollector, StageError  # noqa: E402
-from pcat_harness.radios import RECEIVED, parse_log_line  # noqa: E402
+from pcat_harness.radios import RECEIVED, parse_log_line, positions  # noqa: E402
 from pcat_harness.runner import boot  # noqa: E402
 from pcat_harness.session import START_HZ, START_MODE, Session  # noqa: E402
 from pcat_harness.signals import Stop, hold_signals, raise_on_stop_signals  # noqa: E402
@@ -181,7 +181,7 @@ class RadioLine:
     def program_sent(self, data, at_ms):
         # A request split across two chunks counts once it is whole.
         stream = self.sent_tail + data
-        requests = [(at, kind) for kind in self.requests for at in find_all(stream, kind)]
+        requests = [(at, kind) for kind in self.requests for at in positions(stream, kind)]
         for _, kind in sorted(requests):
             self.close_window(at_ms)
             if kind == self.frequency_frame:
@@ -199,13 +199,6 @@ class RadioLine:
             self.echo_only_timings.append((self.frequency_reads, round(next_request_ms - sent),
                                            [round(t - sent) for t in self.window_times[1:]]))
         self.window = None
-
-
-def find_all(data, pattern):
-    at = data.find(pattern)
-    while at >= 0:
-        yield at
-        at = data.find(pattern, at + 1)
 
 
 class LabelWatch:

@@ -5,11 +5,12 @@ started beside the first. Each case checks the box a user sees, word for
 word, which files are deleted or kept, and that the labels never show a
 value the radio did not have."""
 
+import math
 import shutil
 import time
 
 from pcat_harness.checks import check, check_within
-from pcat_harness.radios import SENT
+from pcat_harness.radios import RECEIVED, SENT, positions
 from pcat_harness.session import START_HZ, START_MODE
 from pcat_harness.tables import export_field
 from pcat_harness.texts import (CONFIG_READ_BOX, ERROR_TITLE, INITIAL_LABELS, NO_RADIO_CAPTION, NO_REPLY_BOX,
@@ -36,55 +37,49 @@ def start_record(s):
 
 # Section: the radio line.
 
+def requests_in_time(s, port_no):
+    """(log time, frame) of each frame the program sent to COM<port_no>, in
+    order. Frames are told apart by their preambles, so two frames that
+    reached the radio in one read count as two."""
+    sent, times = s.radio_log(port_no).stream(SENT)
+    starts = list(positions(sent, bytes([s.civ.protocol.preamble] * 2)))
+    return [(times[start], sent[start:end]) for start, end in zip(starts, starts[1:] + [len(sent)])]
+
+
+def replies_in_time(s, port_no, head=None):
+    """Log times of the frames the radio sent the program (not its echoes), or
+    of those that start with `head`."""
+    out, times = s.radio_log(port_no).stream(RECEIVED)
+    p = s.civ.protocol
+    return [times[at] for at in positions(out, head or bytes([p.preamble, p.preamble, p.controller_address]))]
+
+
 def spilled_frequency_replies(s, port_no):
     """Frequency replies that reached the line only after the program had moved
     on to its mode read: replies later than the read window."""
-    requests = []  # (time, request) of each request the program sent, by its last byte
-    sent, sent_times = bytearray(), []
-    out, out_times = bytearray(), []
-    for ms, direction, data in s.radio_log(port_no).chunks():
-        stream, times = (sent, sent_times) if direction == SENT else (out, out_times)
-        stream += data
-        times += [ms] * len(data)
-    for kind in (frequency_request(s), mode_request(s)):
-        at = sent.find(kind)
-        while at >= 0:
-            requests.append((sent_times[at + len(kind) - 1], kind))
-            at = sent.find(kind, at + len(kind))
-    requests.sort(key=lambda request: request[0])
-    reply = frequency_reply_head(s)
+    requests = requests_in_time(s, port_no)
     spilled = 0
-    start = out.find(reply)
-    while start >= 0:
-        before = [kind for ms, kind in requests if ms <= out_times[start]]
+    for replied in replies_in_time(s, port_no, frequency_reply_head(s)):
+        before = [frame for ms, frame in requests if ms <= replied]
         spilled += bool(before) and before[-1] == mode_request(s)
-        start = out.find(reply, start + 1)
     return spilled
 
 
 def exchanges(s, port_no):
-    """[request, what the radio side put on the line after it] for each frame the
-    program sent to COM<port_no>, in order."""
-    request_size = s.civ.protocol.request_frame_size
-    result = []
-    for _, direction, data in s.radio_log(port_no).chunks():
-        if direction == SENT:
-            if not result or len(result[-1][0]) >= request_size:
-                result.append([b"", b""])
-            result[-1][0] += data
-        elif result:
-            result[-1][1] += data
-    return result
+    """(request, answered) for each frame the program sent to COM<port_no>, in
+    order: answered when the radio sent the program a frame after that
+    request and before the next one."""
+    requests = requests_in_time(s, port_no)
+    replies = replies_in_time(s, port_no)
+    ends = [ms for ms, _ in requests[1:]] + [math.inf]
+    return [(frame, any(ms <= replied < end for replied in replies)) for (ms, frame), end in zip(requests, ends)]
 
 
 def unanswered_at_end(s, port_no):
-    """The frames sent to COM<port_no> since the last one that brought more than its echo."""
-    frames_sent = []
-    for request, came_back in reversed(exchanges(s, port_no)):
-        if came_back != request[:len(came_back)]:
-            break
-        frames_sent.insert(0, request)
-    return frames_sent
+    """The frames sent to COM<port_no> since the last one that was answered."""
+    frames = exchanges(s, port_no)
+    last = max((index for index, (_, answered) in enumerate(frames) if answered), default=-1)
+    return [frame for frame, _ in frames[last + 1:]]
 
 
 class NoReplyStop:
@@ -161,8 +156,8 @@ def unanswered_reads_of_last_dropout(s):
     """The read-frequency requests of the last run of unanswered exchanges
     before the latest answer on COM3."""
     runs, run = [], []
-    for request, came_back in exchanges(s, RADIO_PORT):
-        if came_back == request[:len(came_back)]:
+    for request, answered in exchanges(s, RADIO_PORT):
+        if not answered:
             run.append(request)
         elif run:
             runs.append(run)
