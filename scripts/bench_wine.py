@@ -2,7 +2,7 @@
 """make bench, the Wine part: PCat.exe at its main job under Wine, each figure
 beside its floor, in one run on one stage.
 
-The stage is the one the end-to-end tests and the demo use (wine_stage): a
+The stage is the one the end-to-end tests and the demo use (pcat_harness): a
 private prefix, a private Xvfb, a persistent wineserver, civsim radios paced at
 9600 baud 8N2 as COM ports. The floor is poll_floor.exe: the same exchanges
 with the bare Win32 calls, under the same Wine, in the same run; a second
@@ -26,7 +26,6 @@ the machine, which they depend on. Exit code 0 when every figure was taken.
 """
 
 import argparse
-import ctypes
 import math
 import os
 import random
@@ -35,27 +34,23 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
+from pcat_harness.checks import CheckFailed, wait_until
+from pcat_harness.display import WindowMapWatch
+from pcat_harness.driver import DriverLost, ServingDriver, start_driver_command
+from pcat_harness.fixtures import read_hex_fixture
+from pcat_harness.paths import CIVSIM, PCAT_EXE, POLL_FLOOR, UI_DRIVER
+from pcat_harness.processes import LineCollector, Staged, StageError, stop_processes
+from pcat_harness.radios import start_radio
+from pcat_harness.signals import Stop, raise_on_stop_signals
+from pcat_harness.stage import start_session_on_xvfb
+from pcat_harness.tables import load_tables
+from pcat_harness.texts import lf_text
+from pcat_harness.wine import boot_prefix, com_link, destroy_prefix, kill_prefix, start_wine_program
 
-from wine_stage import (REPO, WINE_DESTROY_S, WINE_ENV, WINE_KILL_S, Staged, StageError, boot_prefix,  # noqa: E402
-                        die_with_parent, lf_text, radio_log_origin, raise_on_stop_signals, read_hex_fixture,
-                        read_radio_log, run_bounded, start_radio, start_session_on_xvfb, stop_process,
-                        stop_processes, tell_radio)
-
-WINDOWS_BUILD = REPO / "build" / "windows"
-PCAT_EXE = WINDOWS_BUILD / "PCat.exe"
-POLL_FLOOR = WINDOWS_BUILD / "tests" / "win32" / "poll_floor.exe"
-UI_DRIVER = WINDOWS_BUILD / "tests" / "e2e" / "ui_driver.exe"
-CIVSIM = REPO / "build" / "native" / "tools" / "civsim" / "civsim"
-SAVED_CONFIG = REPO / "tests" / "config" / "dunmir-ic7600-on-com3.hex"  # an IC-7600 on COM3
-
-IC7600 = 0x7A
-FIRST_PROBE_ADDRESS = 0x6A  # the IC-7800's, tried first on every port
-READ_FREQUENCY = 0x03
+RADIO = "IC7600"
 SCREEN = (800, 600)
 
 WARM_UP_S = 1.5  # polling settles before anything is measured
@@ -63,10 +58,9 @@ CPU_INTERVAL_S = 20.0  # about 130 cycles; CPU time comes in 10 ms ticks, 0.05 %
 FLOOR_POLL_CYCLES = 160  # a little longer than the warm-up and the CPU interval
 DIAL_CHANGES = 10
 PCAT_LIMIT_S = 60
-
-
-class Failed(Exception):
-    """A figure that could not be taken."""
+DRIVER_LIMIT_S = 60
+FLOOR_LIMIT_S = 120
+WAIT_PERIOD_S = 0.02
 
 
 # Figures.
@@ -103,123 +97,9 @@ class CpuMeter:
         return self.percent
 
 
-class RadioLog:
-    """One civsim's log, its times on the monotonic clock in milliseconds."""
-
-    def __init__(self, path):
-        self.path = path
-
-    def frames_sent(self):
-        """(ms, bytes) of every chunk the program wrote."""
-        origin = radio_log_origin(self.path)
-        return [(origin + ms, data) for ms, direction, data in read_radio_log(self.path) if direction == "<-"]
-
-    def requests(self, size, command=None, address=None):
-        """Times of the frames of `size` bytes sent, by command and address when given."""
-        return [ms for ms, data in self.frames_sent()
-                if len(data) == size and data[:2] == b"\xfe\xfe"
-                and (command is None or data[4] == command) and (address is None or data[2] == address)]
-
-
-    def applied(self, control_line):
-        """When civsim applied a control line, the last time it did."""
-        origin = radio_log_origin(self.path)
-        times = [origin + float(line.split()[1]) for line in Path(self.path).read_text(errors="replace").splitlines()
-                 if line.startswith("civsim ") and line.split(None, 4)[3:] == ["ctl", control_line]]
-        return times[-1] if times else None
-
-    def reply_end(self, reply, since_ms):
-        """When the last byte of `reply` went on the line, the first time after since_ms."""
-        origin = radio_log_origin(self.path)
-        stream, times = b"", []
-        for ms, direction, data in read_radio_log(self.path):
-            if direction == "->" and origin + ms >= since_ms:
-                stream += data
-                times += [origin + ms] * len(data)
-        at = stream.find(reply)
-        return None if at < 0 else times[at + len(reply) - 1]
-
-
-def frequency_reply(address, hz):
-    """The radio's answer to a read-frequency request: ten BCD digits, the lowest pair first."""
-    digits = [(hz // 10 ** (2 * i) % 100) for i in range(5)]
-    return bytes([0xFE, 0xFE, 0xE0, address, READ_FREQUENCY] + [d // 10 << 4 | d % 10 for d in digits] + [0xFD])
-
-
 def periods_between(times, start_ms=None, end_ms=None):
     chosen = [t for t in times if (start_ms is None or t >= start_ms) and (end_ms is None or t <= end_ms)]
     return [b - a for a, b in zip(chosen, chosen[1:])]
-
-
-class WindowMapWatch:
-    """The times (monotonic ms) and names at which windows are mapped on the
-    display: the moment a window appears on screen."""
-
-    MAP_NOTIFY = 19
-    SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
-
-    def __init__(self, display):
-        self.display = display
-        self.maps = []
-        self.running = True
-        self.ready = threading.Event()
-        self.failure = None
-        self.thread = threading.Thread(target=self.watch, daemon=True)
-        self.thread.start()
-        if not self.ready.wait(10) or self.failure:
-            raise StageError(f"cannot watch display {display}: {self.failure}")
-
-    def watch(self):
-        xlib = ctypes.CDLL("libX11.so.6")
-        xlib.XOpenDisplay.restype = ctypes.c_void_p
-        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        xlib.XDefaultRootWindow.restype = ctypes.c_ulong
-        xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        xlib.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
-        xlib.XPending.argtypes = [ctypes.c_void_p]
-        xlib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
-        xlib.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
-        xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-        xlib.XFree.argtypes = [ctypes.c_void_p]
-        xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        connection = xlib.XOpenDisplay(self.display.encode())
-        if not connection:
-            self.failure = "XOpenDisplay failed"
-            self.ready.set()
-            return
-        try:
-            xlib.XSelectInput(connection, xlib.XDefaultRootWindow(connection), self.SUBSTRUCTURE_NOTIFY_MASK)
-            xlib.XSync(connection, 0)
-            self.ready.set()
-            event = (ctypes.c_long * 24)()  # an XEvent
-            while self.running:
-                if not xlib.XPending(connection):
-                    time.sleep(0.001)
-                    continue
-                xlib.XNextEvent(connection, event)
-                at = time.monotonic() * 1000
-                if event[0] & 0xFFFFFFFF == self.MAP_NOTIFY:
-                    window = event[5] & 0xFFFFFFFFFFFFFFFF  # XMapEvent: type, serial, send_event, display, event, window
-                    name = ctypes.c_char_p()
-                    xlib.XFetchName(connection, window, ctypes.byref(name))
-                    self.maps.append((at, (name.value or b"").decode("utf-8", "replace")))
-                    if name.value is not None:
-                        xlib.XFree(ctypes.cast(name, ctypes.c_void_p))
-        finally:
-            xlib.XCloseDisplay(connection)
-
-    def first_map(self, name_prefix, since_ms, timeout_s):
-        deadline = time.monotonic() + timeout_s
-        while time.monotonic() < deadline:
-            for at, name in list(self.maps):
-                if at >= since_ms and name.startswith(name_prefix):
-                    return at
-            time.sleep(0.01)
-        raise Failed(f"no window named {name_prefix!r} appeared within {timeout_s} s")
-
-    def close(self):
-        self.running = False
-        self.thread.join(5)
 
 
 class LabelFollower:
@@ -227,28 +107,19 @@ class LabelFollower:
     (monotonic ms) it came."""
 
     def __init__(self, bench, control, seconds):
-        self.texts = []
-        self.process = subprocess.Popen(["wine", str(UI_DRIVER), "follow", control, "text", str(int(seconds * 1000))],
-                                        env=bench.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                        preexec_fn=die_with_parent)
+        self.process = start_driver_command(UI_DRIVER, bench.env, "follow", control, "text", str(int(seconds * 1000)))
         bench.processes.append((self.process, "ui_driver follow"))
-        self.thread = threading.Thread(target=self.read, daemon=True)
-        self.thread.start()
+        self.texts = LineCollector(self.process, self.parse)
 
-    def read(self):
-        for line in self.process.stdout:
-            text = line.decode("utf-8").strip()
-            if text.startswith("text="):
-                self.texts.append((time.monotonic() * 1000, text[len("text="):]))
+    @staticmethod
+    def parse(line):
+        text = line.strip()
+        return (time.monotonic() * 1000, text[len("text="):]) if text.startswith("text=") else None
 
     def wait_for(self, text, since_ms, timeout_s):
-        deadline = time.monotonic() + timeout_s
-        while time.monotonic() < deadline:
-            for at, seen in list(self.texts):
-                if seen == text and at >= since_ms:
-                    return at
-            time.sleep(0.002)
-        raise Failed(f"LF never showed {text!r}")
+        return wait_until(lambda: next((at for at, seen in list(self.texts.items) if seen == text and at >= since_ms),
+                                       None),
+                          f"LF showing {text!r}", timeout_s, period_s=0.002)
 
 
 # The stage.
@@ -257,6 +128,8 @@ class Bench(Staged):
     def __init__(self, pcat_exe, logs=None):
         self.pcat_exe = Path(pcat_exe)
         self.logs = logs
+        self.civ = load_tables(CIVSIM)
+        self.radio_address = self.civ.model(RADIO).address
         self.work = Path(tempfile.mkdtemp(prefix="pcat-bench-"))
         self.prefix = self.work / "prefix"
         self.app_dir = self.work / "app"
@@ -265,7 +138,8 @@ class Bench(Staged):
         self.wineserver = None
         self.env = None
         self.watch = None
-        self.radios = {}  # port number -> (process, control FIFO, log)
+        self.ui = None
+        self.radios = {}  # port number -> Radio
         self.processes = []  # other processes started here, with their names
         self.pcat = None
 
@@ -277,17 +151,19 @@ class Bench(Staged):
         # The pointer off the window: a tool tip's timer would add to the figures.
         self.xvfb, self.display, self.env, self.wineserver = start_session_on_xvfb(self.prefix, SCREEN)
         self.watch = WindowMapWatch(self.display)
+        self.ui = ServingDriver(UI_DRIVER, self.env, self.work / "ui_driver.err")
 
     def clean_up(self):
-        if self.watch:
-            self.watch.close()
         # Wine first: the prefix's wineserver ends its programs, and only those.
-        run_bounded([WINE_ENV, "kill", self.prefix], timeout_s=WINE_KILL_S)
-        stop_processes([(self.pcat, "PCat.exe"), *self.processes,
-                        *((process, f"civsim COM{port_no}") for port_no, (process, _, _) in self.radios.items()),
+        kill_prefix(self.prefix)
+        stop_processes([(self.pcat, "PCat.exe"), *self.processes, *(self.ui.running() if self.ui else []),
+                        *((radio.process, f"civsim COM{port_no}") for port_no, radio in self.radios.items()),
+                        *(self.watch.running() if self.watch else []),
                         (self.wineserver, "wineserver"), (self.xvfb, "Xvfb")])
+        if self.ui:
+            self.ui.forget()
         self.radios = {}
-        run_bounded([WINE_ENV, "destroy", self.prefix], timeout_s=WINE_DESTROY_S)
+        destroy_prefix(self.prefix)
         if self.logs:
             Path(self.logs).mkdir(parents=True, exist_ok=True)
             for log in self.work.glob("*.log"):
@@ -298,49 +174,63 @@ class Bench(Staged):
 
     def start_radios(self, phase, ports, *civsim_args):
         for port_no in ports:
-            log = self.work / f"{phase}-com{port_no}.log"
-            control = self.work / f"{phase}-com{port_no}.ctl"
-            with open(log, "w") as stderr:
-                process, _ = start_radio(CIVSIM, self.prefix / "dosdevices" / f"com{port_no}", control, "--verbose",
-                                         *civsim_args, stderr=stderr)
-            self.radios[port_no] = (process, control, RadioLog(log))
+            self.radios[port_no] = start_radio(CIVSIM, com_link(self.prefix, port_no),
+                                               self.work / f"{phase}-com{port_no}.ctl",
+                                               self.work / f"{phase}-com{port_no}.log", *civsim_args)
 
     def radio_log(self, port_no):
-        return self.radios[port_no][2]
-
-    def tell_radio(self, port_no, line):
-        tell_radio(self.radios[port_no][1], line)
+        return self.radios[port_no].log
 
     def stop_radios(self):
-        for port_no, (process, _, _) in sorted(self.radios.items()):
-            stop_process(process, f"civsim COM{port_no}")
+        stop_processes([(radio.process, f"civsim COM{port_no}") for port_no, radio in sorted(self.radios.items())])
         self.radios = {}
+
+    def requests(self, port_no, size, command=None):
+        """Times of the frames of `size` bytes sent to COM<port_no>, of that command when given."""
+        preamble = self.civ.protocol.preamble
+        return [ms for ms, data in self.radio_log(port_no).frames_sent()
+                if len(data) == size and data[:2] == bytes([preamble, preamble])
+                and (command is None or data[4] == command)]
+
+    def frequency_requests(self, port_no):
+        return self.requests(port_no, self.civ.protocol.request_frame_size, self.civ.protocol.read_frequency)
+
+    def probes(self, port_no):
+        return self.requests(port_no, self.civ.protocol.probe_frame_size)
 
     # Programs.
 
     def run_floor(self, *args):
-        result = subprocess.run(["wine", str(POLL_FLOOR), *args], env=self.env, capture_output=True, timeout=120)
+        result = subprocess.run(["wine", str(POLL_FLOOR), *args], env=self.env, capture_output=True,
+                                timeout=FLOOR_LIMIT_S)
         if result.returncode != 0:
-            raise Failed(f"poll_floor.exe {' '.join(args)} failed: {result.stdout.decode()} {result.stderr.decode()}")
+            raise CheckFailed(f"poll_floor.exe {' '.join(args)} failed: {result.stdout.decode()} "
+                              f"{result.stderr.decode()}")
         return result
 
     def start_pcat(self, config=None):
-        """PCat.exe beside `config` (the bytes of dunmir.ini, or none); returns when
-        it started, on the monotonic clock in ms."""
-        config_path = self.app_dir / "dunmir.ini"
+        """PCat.exe beside `config` (the bytes of its configuration file, or none);
+        returns when it started, on the monotonic clock in ms."""
+        config_path = self.app_dir / self.civ.files.config
         config_path.unlink(missing_ok=True)
         if config is not None:
             config_path.write_bytes(config)
         started = time.monotonic() * 1000
-        self.pcat = subprocess.Popen(["wine", str(self.app_dir / "PCat.exe")], cwd=self.app_dir, env=self.env,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
+        self.pcat = start_wine_program(self.app_dir / "PCat.exe", self.env, cwd=self.app_dir)
         return started
 
-    def driver(self, *args, timeout_s=60):
-        result = subprocess.run(["wine", str(UI_DRIVER), *args], env=self.env, capture_output=True, timeout=timeout_s)
-        if result.returncode != 0:
-            raise Failed(f"ui_driver {' '.join(args)}: {result.stdout.decode().strip()}")
-        return result.stdout.decode()
+    def driver(self, *args):
+        """One command of the UI driver, which is started for it and stopped
+        again, so that no driver runs while anything is measured."""
+        try:
+            code, lines = self.ui.ask(args, DRIVER_LIMIT_S)
+        except DriverLost as lost:
+            raise CheckFailed(f"ui_driver {' '.join(args)}: {lost}")
+        finally:
+            self.ui.stop()
+        if code != 0:
+            raise CheckFailed(f"ui_driver {' '.join(args)}: {lines}")
+        return lines
 
     def end_pcat(self, error_box=False):
         """Closes the window as its close box does, or presses OK on the error
@@ -349,31 +239,24 @@ class Bench(Staged):
         try:
             self.pcat.wait(timeout=20)
         except subprocess.TimeoutExpired:
-            raise Failed("PCat.exe did not end")
+            raise CheckFailed("PCat.exe did not end")
         self.pcat = None
-
-
-def wait_until(condition, timeout_s, what):
-    deadline = time.monotonic() + timeout_s
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.02)
-    raise Failed(what)
 
 
 # The measurements.
 
+def first_request(bench, port_no, what, timeout_s):
+    return wait_until(lambda: bench.frequency_requests(port_no), what, timeout_s, period_s=WAIT_PERIOD_S)[0]
+
+
 def measure_floor_poll(bench, figures, key, *floor_args):
     """The floor's cycle periods and CPU; with "timer" its cycles start on ticks."""
-    bench.start_radios(f"{key}-poll", [3], "--model", "IC7600")
-    floor = subprocess.Popen(["wine", str(POLL_FLOOR), "poll", "COM3", str(FLOOR_POLL_CYCLES), f"{IC7600:02X}",
-                              *floor_args], env=bench.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                             preexec_fn=die_with_parent)
+    bench.start_radios(f"{key}-poll", [3], "--model", RADIO)
+    floor = start_wine_program(POLL_FLOOR, bench.env, "poll", "COM3", str(FLOOR_POLL_CYCLES),
+                               f"{bench.radio_address:02X}", *floor_args, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE)
     bench.processes.append((floor, "poll_floor"))
-    log = bench.radio_log(3)
-    first = wait_until(lambda: log.requests(11, READ_FREQUENCY), 30, "the floor sent nothing")[0]
+    first = first_request(bench, 3, "the floor's first frame", 30)
     time.sleep(max(0.0, first / 1000 + WARM_UP_S - time.monotonic()))
     cpu = CpuMeter({"program": floor.pid, "wineserver": bench.wineserver.pid})
     cpu.start()
@@ -381,19 +264,18 @@ def measure_floor_poll(bench, figures, key, *floor_args):
     time.sleep(CPU_INTERVAL_S)
     figures[f"{key} cpu"] = cpu.stop()
     window_end = time.monotonic() * 1000
-    out, err = floor.communicate(timeout=120)
+    out, err = floor.communicate(timeout=FLOOR_LIMIT_S)
     if floor.returncode != 0:
-        raise Failed(f"poll_floor.exe failed: {out.decode()} {err.decode()}")
-    figures[f"{key} periods"] = periods_between(log.requests(11, READ_FREQUENCY), window_start, window_end)
+        raise CheckFailed(f"poll_floor.exe failed: {out.decode()} {err.decode()}")
+    figures[f"{key} periods"] = periods_between(bench.frequency_requests(3), window_start, window_end)
     bench.stop_radios()
 
 
 def measure_pcat_poll(bench, figures):
-    bench.start_radios("pcat-poll", [3], "--model", "IC7600")
-    log = bench.radio_log(3)
-    started = bench.start_pcat(read_hex_fixture(SAVED_CONFIG))
+    bench.start_radios("pcat-poll", [3], "--model", RADIO)
+    started = bench.start_pcat(read_hex_fixture())  # the file of an IC-7600 on COM3
     shown = bench.watch.first_map("CAT", started, PCAT_LIMIT_S)
-    first = wait_until(lambda: log.requests(11, READ_FREQUENCY), PCAT_LIMIT_S, "PCat.exe sent nothing")[0]
+    first = first_request(bench, 3, "PCat.exe's first frame", PCAT_LIMIT_S)
     figures["start to first frame"] = first - shown
     time.sleep(max(0.0, first / 1000 + WARM_UP_S - time.monotonic()))
     cpu = CpuMeter({"program": bench.pcat.pid, "wineserver": bench.wineserver.pid})
@@ -402,7 +284,7 @@ def measure_pcat_poll(bench, figures):
     time.sleep(CPU_INTERVAL_S)
     figures["pcat cpu"] = cpu.stop()
     window_end = time.monotonic() * 1000
-    figures["pcat periods"] = periods_between(log.requests(11, READ_FREQUENCY), window_start, window_end)
+    figures["pcat periods"] = periods_between(bench.frequency_requests(3), window_start, window_end)
     measure_display_latency(bench, figures)
     bench.end_pcat()
     bench.stop_radios()
@@ -414,19 +296,19 @@ def measure_display_latency(bench, figures):
     that civsim took in meanwhile, and the part after the reply."""
     dial = random.Random(11)
     follower = LabelFollower(bench, "LF", DIAL_CHANGES * 2 + 20)
-    wait_until(lambda: follower.texts, 20, "the UI driver does not follow LF")
+    wait_until(lambda: follower.texts.items, "the UI driver following LF", 20, period_s=WAIT_PERIOD_S)
     latencies, requests, after_reply = [], [], []
     for change in range(DIAL_CHANGES):
         hz = 7_000_000 + 1000 * (change + 1) + 100 * dial.randrange(10)
         time.sleep(0.4 + dial.random() * 0.3)
         told = time.monotonic() * 1000
-        bench.tell_radio(3, f"freq {hz}")
+        bench.radios[3].tell(f"freq {hz}")
         seen = follower.wait_for(lf_text(hz), told, 10)
         log = bench.radio_log(3)
         changed = log.applied(f"freq {hz}")
-        replied = log.reply_end(frequency_reply(IC7600, hz), changed)
+        replied = log.reply_end(bench.civ.frequency_reply(bench.radio_address, hz), changed)
         latencies.append(seen - changed)
-        requests.append(len([t for t in log.requests(11, READ_FREQUENCY) if changed < t <= seen]))
+        requests.append(len([t for t in bench.frequency_requests(3) if changed < t <= seen]))
         after_reply.append(seen - replied if replied else float("nan"))
     follower.process.wait(timeout=60)
     figures["latencies"] = latencies
@@ -436,33 +318,41 @@ def measure_display_latency(bench, figures):
 
 def measure_floor_probes(bench, figures, key, port_no, tries, last_address, *civsim_args):
     bench.start_radios(f"floor-{key}", [port_no], *civsim_args)
-    bench.run_floor("probe", f"COM{port_no}", str(tries), f"{FIRST_PROBE_ADDRESS:02X}", f"{last_address:02X}")
-    probes = bench.radio_log(port_no).requests(6)
+    first_address = bench.civ.probe_addresses()[0]
+    bench.run_floor("probe", f"COM{port_no}", str(tries), f"{first_address:02X}", f"{last_address:02X}")
+    probes = bench.probes(port_no)
     if len(probes) != tries:
-        raise Failed(f"the floor sent {len(probes)} probes, not {tries}")
+        raise CheckFailed(f"the floor sent {len(probes)} probes, not {tries}")
     figures[f"floor {key}"] = probes[-1] - probes[0]
     bench.stop_radios()
 
 
 def measure_discovery(bench, figures, key, ports_off, radio_port, expected_probes):
-    """PCat.exe without dunmir.ini: the span from the first probe frame to the
-    last, over every port."""
+    """PCat.exe without its configuration file: the span from the first probe
+    frame to the last, over every port."""
     if ports_off:
         bench.start_radios(f"pcat-{key}", ports_off, "--off")
     if radio_port:
-        bench.start_radios(f"pcat-{key}", [radio_port], "--model", "IC7600")
+        bench.start_radios(f"pcat-{key}", [radio_port], "--model", RADIO)
     bench.start_pcat()
     if radio_port:
-        log = bench.radio_log(radio_port)
-        wait_until(lambda: log.requests(11, READ_FREQUENCY), PCAT_LIMIT_S, "discovery found no radio")
+        first_request(bench, radio_port, "the radio found", PCAT_LIMIT_S)
     else:
         bench.driver("error-box", str(PCAT_LIMIT_S * 1000))
-    probes = sorted(t for port_no in bench.radios for t in bench.radio_log(port_no).requests(6))
+    probes = sorted(t for port_no in bench.radios for t in bench.probes(port_no))
     if len(probes) != expected_probes:
-        raise Failed(f"discovery sent {len(probes)} probes, not {expected_probes}")
+        raise CheckFailed(f"discovery sent {len(probes)} probes, not {expected_probes}")
     figures[f"pcat {key}"] = probes[-1] - probes[0]
     bench.end_pcat(error_box=not radio_port)
     bench.stop_radios()
+
+
+def probe_counts(civ):
+    """The probes of a search over nine ports where no radio answers (both
+    passes on each, as every interface echoes), and of one that finds the
+    radio on COM3 behind two such ports in the first pass."""
+    first_pass = civ.probe_addresses(1)
+    return 9 * len(civ.probe_addresses()), 2 * len(first_pass) + first_pass.index(civ.model(RADIO).address) + 1
 
 
 # The table.
@@ -520,7 +410,8 @@ def print_table(figures, load_before, load_after):
           f"{len(periods['timer_floor'])} of the floor on a timer, over {CPU_INTERVAL_S:.0f} s each")
     print(f"display latencies (ms): {', '.join(f'{v:.0f}' for v in latencies)}; of which after the reply: "
           f"{', '.join(f'{v:.0f}' for v in figures['reply to shown'])}")
-    print("discovery: first to last probe frame on the wire (89 of 90, 22 of 23 exchanges); "
+    nine, com3 = figures["probes"]
+    print(f"discovery: first to last probe frame on the wire ({nine - 1} of {nine}, {com3 - 1} of {com3} exchanges); "
           "the floor makes as many probes on one port")
     print(f"load average (1 min) at the start and the end: {load_before:.2f}, {load_after:.2f}")
 
@@ -537,27 +428,29 @@ def main():
             return 1
     load_before = os.getloadavg()[0]
     figures = {"exe size": Path(options.pcat).stat().st_size}
-    raise_on_stop_signals(Failed)  # Ctrl-C or a closed terminal still cleans up
+    raise_on_stop_signals()  # Ctrl-C or a closed terminal still cleans up
     try:
         with Bench(options.pcat, options.logs) as bench:
+            nine, com3 = figures["probes"] = probe_counts(bench.civ)
+            first_address = bench.civ.probe_addresses()[0]
             steps = [
                 ("floor: poll cycles", lambda: measure_floor_poll(bench, figures, "floor")),
                 ("floor: poll cycles on a 100 ms timer", lambda: measure_floor_poll(bench, figures, "timer_floor",
                                                                                     "timer")),
                 ("PCat.exe: polling, CPU, display", lambda: measure_pcat_poll(bench, figures)),
-                ("floor: 90 probes", lambda: measure_floor_probes(bench, figures, "nine", 1, 90,
-                                                                  FIRST_PROBE_ADDRESS, "--off")),
+                (f"floor: {nine} probes", lambda: measure_floor_probes(bench, figures, "nine", 1, nine,
+                                                                       first_address, "--off")),
                 ("PCat.exe: discovery on nine ports", lambda: measure_discovery(bench, figures, "nine",
-                                                                                range(1, 10), None, 90)),
-                ("floor: 23 probes", lambda: measure_floor_probes(bench, figures, "com3", 3, 23, IC7600,
-                                                                  "--model", "IC7600")),
+                                                                                range(1, 10), None, nine)),
+                (f"floor: {com3} probes", lambda: measure_floor_probes(bench, figures, "com3", 3, com3,
+                                                                       bench.radio_address, "--model", RADIO)),
                 ("PCat.exe: discovery of a radio on COM3", lambda: measure_discovery(bench, figures, "com3",
-                                                                                     [1, 2], 3, 23)),
+                                                                                     [1, 2], 3, com3)),
             ]
             for what, step in steps:
                 print(f"{what} ...", flush=True)
                 step()
-    except (Failed, StageError, subprocess.SubprocessError, OSError) as failure:
+    except (CheckFailed, StageError, Stop, subprocess.SubprocessError, OSError) as failure:
         print(f"bench_wine: {failure}", file=sys.stderr)
         return 1
     print_table(figures, load_before, os.getloadavg()[0])

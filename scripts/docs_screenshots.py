@@ -14,12 +14,9 @@ import tempfile
 from pathlib import Path
 from types import SimpleNamespace
 
-REPO = Path(__file__).resolve().parents[1]
-sys.path.insert(0, str(REPO / "tests" / "e2e"))
-
-from e2e_session import Stop  # noqa: E402
-from run_e2e import boot, clean, run_scenario  # noqa: E402
-from wine_stage import hold_signals, raise_on_stop_signals  # noqa: E402
+from pcat_harness.paths import CIVSIM, PCAT_EXE, REPO, UI_DRIVER
+from pcat_harness.runner import all_scenarios, boot, clean, run_scenario
+from pcat_harness.signals import Stop, hold_signals, raise_on_stop_signals
 
 DOCS = REPO / "docs"
 
@@ -33,20 +30,18 @@ PICTURES = [
 
 
 def main():
-    windows = REPO / "build" / "windows"
     DOCS.mkdir(exist_ok=True)
     with tempfile.TemporaryDirectory(prefix="pcat-docs-") as work:
         options = SimpleNamespace(
             prefix_template=Path(work) / "prefix-template", artifacts=Path(work) / "artifacts",
-            exe=windows / "PCat.exe", driver=windows / "tests" / "e2e" / "ui_driver.exe",
-            civsim=REPO / "build" / "native" / "tools" / "civsim" / "civsim", killed_after=None, name=None)
-        raise_on_stop_signals(Stop)
+            exe=PCAT_EXE, driver=UI_DRIVER, civsim=CIVSIM, killed_after=None, name=None)
+        raise_on_stop_signals()
         try:
             boot(options)
             for scenario, shot, picture in PICTURES:
                 options.name = scenario
                 # The runner stops the scenario at its own limit, or on a signal, and cleans up after it.
-                if run_scenario(options) != 0:
+                if run_scenario(options, all_scenarios()[scenario]) != 0:
                     print(f"docs_screenshots: {scenario} failed; docs/ keeps its older pictures", file=sys.stderr)
                     return 1
                 # -trim cuts the black screen around the windows; +repage drops the offset it leaves.

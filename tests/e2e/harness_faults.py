@@ -9,7 +9,7 @@
   temporary folder behind, and says why it stopped.
 
   harness_faults.py --prefix-template DIR --exe PCat.exe --driver ui_driver.exe
-                    --civsim PATH --artifacts DIR
+                    --civsim PATH --artifacts DIR [--killed-after S]
 
 It runs the scenario in a child process of its own (the same script with
 --child), reads the process ids and the folder the child reports, and once
@@ -26,13 +26,21 @@ import sys
 import time
 from pathlib import Path
 
-import e2e_session
-from e2e_session import CLEANUP_LIMIT_S, CheckFailed, check
-from run_e2e import run_scenario
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "scripts"))
+
+from pcat_harness.budgets import ROOM_S, scenario_worst_s  # noqa: E402
+from pcat_harness.checks import CheckFailed, check  # noqa: E402
+from pcat_harness.runner import refused, run_scenario  # noqa: E402
+from pcat_harness.texts import caption  # noqa: E402
 
 NAME = "harness_faults"
 BACKSTOP_S = 60  # the scenario's limit, should the stop below never come
 STOP_AFTER_S = 2  # once everything is up: the limit expires, as after a long hang
+HUNG_DRIVER_LIMIT_S = 2  # the limit of the command a driver that hangs is given
+# The stopped run, past every bound of its own, is killed; then what it left is looked for and removed.
+CHILD_WORST_S = scenario_worst_s(BACKSTOP_S)
+WORST_S = CHILD_WORST_S + ROOM_S
+CHILD_OPTIONS = ("prefix_template", "exe", "driver", "civsim", "artifacts")
 
 
 def fails_its_check(command):
@@ -46,20 +54,19 @@ def fails_its_check(command):
 def hanging_scenario(s):
     s.start_polling()
     os.kill(s.ui.process.pid, signal.SIGKILL)
-    check(s.get("TFCat", "text") == "CAT  IC7600  COM3", "a reading command runs again on a fresh driver")
+    check(s.get("TFCat", "text") == caption("IC7600", 3), "a reading command runs again on a fresh driver")
     os.kill(s.ui.process.pid, signal.SIGKILL)
     s.ui.process.wait()  # gone before the command is written, this time
     failure = fails_its_check(lambda: s.driver("click", "RBCatStop"))
     check(failure and "ended" in failure, f"a click the dead driver may or may not have made fails: {failure}")
     check(s.get("RBCatStart", "checked") == "1", "and the next command has a driver again")
-    e2e_session.DRIVER_LIMIT_S = 2
-    failure = fails_its_check(lambda: s.driver("wait", "LF", "text", "never shown", "600000"))
+    failure = fails_its_check(lambda: s.driver("wait", "LF", "text", "never shown", "600000",
+                                               limit_s=HUNG_DRIVER_LIMIT_S))
     check(failure and "no full answer" in failure and s.ui.process is None,
           f"a driver that does not answer in time is stopped, failing the check: {failure}")
-    e2e_session.DRIVER_LIMIT_S = BACKSTOP_S
     s.watch_labels(600000)
     signal.alarm(STOP_AFTER_S)  # the limit's alarm, brought forward
-    s.driver("wait", "LF", "text", "never shown", "600000")
+    s.driver("wait", "LF", "text", "never shown", "600000", limit_s=BACKSTOP_S)
 
 
 def child(options):
@@ -109,7 +116,7 @@ def parent(argv):
     started = time.monotonic()
     try:
         run = subprocess.run([sys.executable, __file__, "--child", *argv], stdout=subprocess.PIPE, text=True,
-                             timeout=BACKSTOP_S + CLEANUP_LIMIT_S + 20)
+                             timeout=CHILD_WORST_S)
         output, code = run.stdout, run.returncode
     except subprocess.TimeoutExpired as late:  # the child, past every bound, was killed
         output, code = late.stdout or "", None
@@ -137,17 +144,21 @@ def parent(argv):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--child", action="store_true")
-    for option in ("--prefix-template", "--exe", "--driver", "--civsim", "--artifacts"):
-        parser.add_argument(option, required=True)
+    for option in CHILD_OPTIONS:
+        parser.add_argument(f"--{option.replace('_', '-')}", required=True)
+    parser.add_argument("--killed-after", type=int, help="when the caller (ctest) kills this check")
     options = parser.parse_args()
     if options.child:
-        for field in ("prefix_template", "exe", "driver", "civsim", "artifacts"):
+        for field in CHILD_OPTIONS:
             setattr(options, field, Path(getattr(options, field)).resolve())
         options.name = NAME
         options.killed_after = None
         return child(options)
+    if refused(WORST_S, options, "the harness check"):
+        return 2
     try:
-        return parent(sys.argv[1:])
+        return parent([arg for option in CHILD_OPTIONS
+                       for arg in (f"--{option.replace('_', '-')}", str(getattr(options, option)))])
     except Exception as failure:  # a failed check or a child past every bound
         print(f"FAILED: {failure}", flush=True)
         return 1

@@ -27,33 +27,30 @@ import os
 import random
 import sys
 import tempfile
-import threading
 import time
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "scripts"))
 
-from e2e_session import (EXPORT_FILE, WINE_ENV, CheckFailed, Session, Stop,  # noqa: E402
-                         hold_signals, lf_text, run_bounded, watched_labels)
-from wine_stage import raise_on_stop_signals  # noqa: E402
-from run_e2e import boot  # noqa: E402
+from pcat_harness.checks import CheckFailed  # noqa: E402
+from pcat_harness.driver import watched_labels  # noqa: E402
+from pcat_harness.processes import LineCollector, StageError  # noqa: E402
+from pcat_harness.radios import RECEIVED, parse_log_line, positions  # noqa: E402
+from pcat_harness.runner import boot  # noqa: E402
+from pcat_harness.session import START_HZ, START_MODE, Session  # noqa: E402
+from pcat_harness.signals import Stop, hold_signals, raise_on_stop_signals  # noqa: E402
+from pcat_harness.texts import INITIAL_LABELS, lf_text  # noqa: E402
+from pcat_harness.wine import destroy_prefix  # noqa: E402
 
+RADIO = "IC7600"
 RADIO_PORT = 3
-IC7600 = 0x7A
-FREQUENCY_REQUEST = bytes([0xFE, 0xFE, IC7600, 0xE0, 0x03, 0xFD])
-MODE_REQUEST = bytes([0xFE, 0xFE, IC7600, 0xE0, 0x04, 0xFD])
-REQUESTS = (FREQUENCY_REQUEST, MODE_REQUEST)
-REQUEST_HEAD = len(FREQUENCY_REQUEST)
-FREQUENCY_ECHO = FREQUENCY_REQUEST + bytes(5)  # the 11 bytes on the line
 SAMPLE_PERIOD_S = 0.2
 LINE_PRIORITY = -10  # nice value of civsim, the wineserver and PCat.exe's Wine process
 BOX_CHECK_PERIOD_S = 60
 
-# Dial positions the schedule visits, and the mode label of each mode code.
+# Dial positions the schedule visits: frequencies, and (mode code, filter).
 FREQUENCIES_HZ = [7_074_000, 3_573_000, 21_074_000, 28_074_000, 10_136_000, 144_174_000, 1_840_000, 14_150_000]
-MODES = [(0, 2, "LSB"), (3, 1, "CW"), (2, 3, "AM"), (5, 1, "FM"), (1, 1, "USB")]
-START_FREQUENCY_HZ = 14_150_000
-START_MODE_LABEL = "USB"
+MODES = [(0, 2), (3, 1), (2, 3), (5, 1), (1, 1)]
 
 BLOCK = 1000            # the fault pattern repeats every BLOCK cycles
 DIAL_EVERY = 50         # a frequency change every 50 cycles
@@ -87,7 +84,7 @@ def dial_changes(cycles):
     for n, cycle in enumerate(range(DIAL_EVERY, cycles, DIAL_EVERY)):
         events.append((cycle, f"freq {FREQUENCIES_HZ[n % len(FREQUENCIES_HZ)]}"))
     for n, cycle in enumerate(range(MODE_EVERY, cycles, MODE_EVERY)):
-        mode, filter_, _ = MODES[n % len(MODES)]
+        mode, filter_ = MODES[n % len(MODES)]
         events.append((cycle, f"mode {mode} {filter_}"))
     return events
 
@@ -147,8 +144,13 @@ class RadioLine:
     cycle), and those whose window brought nothing but their own echo, whole
     or in part, which is what the program counts towards its stop."""
 
-    def __init__(self, path):
+    def __init__(self, path, frequency_frame, mode_frame, frequency_echo):
+        """The frames of the two requests (without the zeros that fill a request
+        up), and the whole frequency request as its echo comes back."""
         self.path = path
+        self.frequency_frame = frequency_frame
+        self.requests = (frequency_frame, mode_frame)
+        self.frequency_echo = frequency_echo
         self.offset = 0
         self.partial_line = ""
         self.sent_tail = b""
@@ -166,13 +168,9 @@ class RadioLine:
             self.offset = log.tell()
         lines = (self.partial_line + text).split("\n")
         self.partial_line = lines.pop()
-        for line in lines:
-            parts = line.split()
-            if len(parts) < 4 or parts[0] != "civsim" or parts[3] not in ("<-", "->"):
-                continue
-            data = bytes(int(b, 16) for b in parts[4:])
-            at_ms = float(parts[1])
-            if parts[3] == "->":
+        for chunk in filter(None, map(parse_log_line, lines)):
+            at_ms, direction, data = chunk
+            if direction == RECEIVED:
                 if self.window is not None:
                     self.window += data
                     self.window_times += [at_ms] * len(data)
@@ -183,18 +181,18 @@ class RadioLine:
     def program_sent(self, data, at_ms):
         # A request split across two chunks counts once it is whole.
         stream = self.sent_tail + data
-        requests = [(at, kind) for kind in REQUESTS for at in find_all(stream, kind)]
+        requests = [(at, kind) for kind in self.requests for at in positions(stream, kind)]
         for _, kind in sorted(requests):
             self.close_window(at_ms)
-            if kind == FREQUENCY_REQUEST:
+            if kind == self.frequency_frame:
                 self.frequency_reads += 1
                 self.window = b""
                 self.window_times = [at_ms]
         last_end = max((at + len(kind) for at, kind in requests), default=0)
-        self.sent_tail = stream[max(last_end, len(stream) - REQUEST_HEAD + 1):]
+        self.sent_tail = stream[max(last_end, len(stream) - len(self.frequency_frame) + 1):]
 
     def close_window(self, next_request_ms):
-        if self.window is not None and FREQUENCY_ECHO.startswith(self.window):
+        if self.window is not None and self.frequency_echo.startswith(self.window):
             self.echo_only_reads += 1
             self.echo_only_cycles.append(self.frequency_reads)
             sent = self.window_times[0]
@@ -203,34 +201,19 @@ class RadioLine:
         self.window = None
 
 
-def find_all(data, pattern):
-    at = data.find(pattern)
-    while at >= 0:
-        yield at
-        at = data.find(pattern, at + 1)
-
-
 class LabelWatch:
     """Every change of LF and LReadMode, from a ui_driver watch run in the background."""
 
     def __init__(self, session, ms):
         self.process = session.watch_labels(ms)
-        self.changes = []
-        self.thread = threading.Thread(target=self.read, daemon=True)
-        self.thread.start()
-
-    def read(self):
-        for line in self.process.stdout:
-            labels = watched_labels(line)
-            if labels:
-                self.changes.append(labels)
+        self.changes = LineCollector(self.process, watched_labels)
 
     def stop(self):
         self.process.terminate()
-        self.thread.join(timeout=10)
+        self.changes.join(10)
 
     def updates(self):
-        return max(len(self.changes) - 1, 0)  # the first line is the state at the start
+        return max(len(self.changes.items) - 1, 0)  # the first line is the state at the start
 
 
 class ExportWatch:
@@ -295,20 +278,24 @@ def soak(session, cycles, profile):
     session.install_config()
     session.start_radio(RADIO_PORT)
     session.start_pcat()
-    session.wait("LF", "text", lf_text(START_FREQUENCY_HZ))
+    session.wait("LF", "text", lf_text(START_HZ))
     pid = wine_process_of(session)
-    for process in (session.civsims[0].pid, session.wineserver.pid, pid):
+    for process in (session.radios[RADIO_PORT].process.pid, session.wineserver.pid, pid):
         raise_priority(process)
-    line = RadioLine(session.work / f"radio-com{RADIO_PORT}.log")
-    export = ExportWatch(session.file(EXPORT_FILE))
+    civ, address = session.civ, session.civ.model(RADIO).address
+    read_frequency, read_mode = civ.protocol.read_frequency, civ.protocol.read_mode
+    frames = (civ.frame(address, civ.protocol.controller_address, command) for command in (read_frequency, read_mode))
+    line = RadioLine(session.radio_log(RADIO_PORT).path, *frames,
+                     frequency_echo=civ.request_frame(address, read_frequency))
+    export = ExportWatch(session.export_file)
     labels = LabelWatch(session, 7 * 24 * 3600 * 1000)
     start_fds, start_rss = resources(pid)
     print(f"start: PCat.exe runs as Wine process {pid}: {start_fds} open descriptors, VmRSS {start_rss}", flush=True)
 
     events = PROFILES[profile](cycles)
     dropouts = Dropouts(session) if profile == "day" else None
-    allowed_lf = {"000.000,000", lf_text(START_FREQUENCY_HZ)} | {lf_text(hz) for hz in FREQUENCIES_HZ}
-    allowed_modes = {"Mode", START_MODE_LABEL} | {label for _, _, label in MODES}
+    allowed_lf = {INITIAL_LABELS[0], lf_text(START_HZ)} | {lf_text(hz) for hz in FREQUENCIES_HZ}
+    allowed_modes = {INITIAL_LABELS[1]} | {civ.mode_label(mode) for mode, _ in [(START_MODE, None), *MODES]}
     next_event = 0
     next_report = cycles // 10
     next_box_check = time.monotonic() + BOX_CHECK_PERIOD_S
@@ -340,7 +327,7 @@ def soak(session, cycles, profile):
     end_fds, end_rss = resources(pid) if alive else ("-", "-")
     boxes = session.driver_value("error-boxes", key="count") if alive else "-"
     labels.stop()
-    wrong = [(lf, mode) for lf, mode in labels.changes if lf not in allowed_lf or mode not in allowed_modes]
+    wrong = [(lf, mode) for lf, mode in labels.changes.items if lf not in allowed_lf or mode not in allowed_modes]
     print(f"cycles run: {line.frequency_reads} of {cycles} in {elapsed:.0f} s "
           f"({1000 * elapsed / max(line.frequency_reads, 1):.0f} ms a cycle)")
     print(f"faults and dial changes sent to the radio: {next_event}"
@@ -373,7 +360,7 @@ def main():
     for field in ("exe", "driver", "civsim", "artifacts"):
         setattr(options, field, Path(getattr(options, field)).resolve())
 
-    raise_on_stop_signals(Stop)
+    raise_on_stop_signals()
     template = Path(tempfile.mkdtemp(prefix="pcat-soak-prefix-"))
     options.prefix_template = template
     try:
@@ -381,12 +368,12 @@ def main():
         with Session("soak", options) as session:
             print(f"soak of {options.cycles} cycles, profile {options.profile}, in {session.work}", flush=True)
             return soak(session, options.cycles, options.profile)
-    except (CheckFailed, Stop) as failure:
+    except (CheckFailed, StageError, Stop) as failure:
         print(f"soak FAILED: {failure}", flush=True)
         return 1
     finally:
         hold_signals()
-        run_bounded([WINE_ENV, "destroy", template], timeout_s=60)
+        destroy_prefix(template)
 
 
 if __name__ == "__main__":

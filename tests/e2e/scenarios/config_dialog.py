@@ -6,26 +6,35 @@ radio off, an IC-7600 answers on COM3."""
 
 import time
 
-from e2e_session import CONFIG_FILE, EXPORT_FILE, centre, check, geometry, wait_until
+from pcat_harness.checks import check, check_within
+from pcat_harness.session import centre
+from pcat_harness.texts import not_an_integer
+
+from .design import CONFIG_DESIGN, DESIGN_OUTER, font_name
 
 PORTS = ["COM" + str(n) for n in range(1, 10)]
-MODELS = ["IC7800", "IC7700", "IC7600", "IC7400", "IC7200", "IC7000", "IC756PRO3", "IC756PRO2", "IC756PRO"]
-WINDOW_FONT = "MS Sans Serif/11"
 
-# name, place in the client area, size (None: a label sized by its text),
-# text, enabled, font, items (None: not a selector)
-VISIBLE_CONTROLS = [
-    ("LTX", (8, 8), None, "TX", "1", "MS Sans Serif/16", None),
-    ("CBTrans", (40, 8), (81, 21), "IC7600", "0", WINDOW_FONT, MODELS),
-    ("LCAT", (8, 32), None, "CAT", "1", "MS Sans Serif/16", None),
-    ("CBComCAT", (48, 32), (73, 21), "COM3", "0", WINDOW_FONT, PORTS),
-    ("LRTS", (8, 56), None, "PTT", "1", "MS Sans Serif/16", None),
-    ("CBComPTT", (48, 56), (73, 21), "CAT", "1", WINDOW_FONT, ["CAT"] + PORTS),
-    ("LCOMs", (128, 8), None, "Set COMs", "1", "MS Sans Serif/13", None),
-    ("ListBoxCom", (128, 24), (65, 49), "", "1", WINDOW_FONT, ["COM1", "COM2", "COM3"]),
-    ("BOK", (40, 88), (57, 25), "OK", "1", WINDOW_FONT, None),
-    ("BExit", (112, 88), (57, 25), "Exit", "1", WINDOW_FONT, None),
-]
+
+def model_items(s):
+    """The dialog's list of models: those of the search's first pass but the
+    IC-706MKII, which the list leaves out."""
+    return [model.name for model in s.civ.models if model.search_pass == 1 and model.name != "IC706MK2"]
+
+
+# What the dialog shows in each control of its design: text, enabled, and
+# the items of a selector (None: not a selector; a function: of the session).
+SHOWN = {
+    "LTX": ("TX", "1", None),
+    "CBTrans": ("IC7600", "0", model_items),
+    "LCAT": ("CAT", "1", None),
+    "CBComCAT": ("COM3", "0", PORTS),
+    "LRTS": ("PTT", "1", None),
+    "CBComPTT": ("CAT", "1", ["CAT"] + PORTS),
+    "LCOMs": ("Set COMs", "1", None),
+    "ListBoxCom": ("", "1", ["COM1", "COM2", "COM3"]),
+    "BOK": ("OK", "1", None),
+    "BExit": ("Exit", "1", None),
+}
 # The CW and FSK selectors: there, hidden, read by nothing.
 HIDDEN_CONTROLS = [("LCW", "CW", None), ("ComboBox3", "No", PORTS), ("LFSK", "FSK", None), ("ComboBox2", "No", PORTS)]
 TAB_ORDER = "CBTrans,CBComCAT,BOK,CBComPTT,ListBoxCom,BExit"
@@ -47,10 +56,6 @@ def open_config(s):
     check(s.get("TFCat", "enabled") == "0", "the main window takes no input while the dialog is up")
 
 
-def held_ports(s):
-    return [n for n in sorted(s.radio_ptys) if s.port_held(n)]
-
-
 def check_polling_stopped(s):
     before = len(s.bytes_sent_to(3))
     time.sleep(1.0)
@@ -63,14 +68,18 @@ def check_polling_resumes(s, hz, shown):
 
 
 def check_layout(s):
-    outer, _ = geometry(s, "TFConfig")
-    main_outer, _ = geometry(s, "TFCat")
+    outer, _ = s.geometry("TFConfig")
+    main_outer, _ = s.geometry("TFCat")
     check(s.get("TFConfig", "text") == "Config", "captioned 'Config'")
-    check(outer[2:] == (218, 160), f"outer size 218 x 160 ({outer})")
+    check(outer[2:] == DESIGN_OUTER["TFConfig"], f"outer size {DESIGN_OUTER['TFConfig']} ({outer})")
     check(s.get("TFConfig", "sizeable") == "1", "a sizeable frame")
     (x, y), (main_x, main_y) = centre(outer), centre(main_outer)
     check(abs(x - main_x) <= 1 and abs(y - main_y) <= 1, f"centred on the main window ({outer} over {main_outer})")
-    for name, place, size, text, enabled, font, items in VISIBLE_CONTROLS:
+    for name, design in CONFIG_DESIGN.items():
+        text, enabled, items = SHOWN[name]
+        place, size = (design.left, design.top), None if design.sized_by_text else (design.width, design.height)
+        font = font_name(design)
+        items = items(s) if callable(items) else items
         lines = dict(s.driver("geometry", name))
         got_place = tuple(int(v) for v in lines["place"].split(","))
         got_size = tuple(int(v) for v in lines["window"].split(","))[2:]
@@ -101,7 +110,7 @@ def scenario_config_dialog(s):
     open_config(s)
     check_layout(s)
     check_polling_stopped(s)
-    check(held_ports(s) == [3], f"discovery holds the CAT port alone: {held_ports(s)}")
+    check(s.held_ports() == [3], f"discovery holds the CAT port alone: {s.held_ports()}")
     check(s.get("TFConfig", "ontop") == "1", "the dialog stays above the main window")
     s.screenshot()
     tip = s.driver_value("hover", "CBComPTT", key="tip")
@@ -112,23 +121,23 @@ def scenario_config_dialog(s):
     s.wait("TFConfig", "visible", "0")
     s.wait("TFCat", "enabled", "1")
     check_polling_resumes(s, 7074000, "007.074,000")
-    check(held_ports(s) == [3], f"the ports stay as discovery left them: {held_ports(s)}")
+    check(s.held_ports() == [3], f"the ports stay as discovery left them: {s.held_ports()}")
     check(s.pcat.poll() is None, "the program runs on")
 
 
 def scenario_config_ok_opens_ptt(s):
     start(s)
     open_config(s)
-    written = s.file(CONFIG_FILE).read_bytes()
+    written = s.config_file.read_bytes()
     s.driver("pick", "CBComPTT", "COM2")
     s.wait("CBComPTT", "text", "COM2")
     s.screenshot()
     s.driver("key", "CBComPTT", "enter")  # OK is the default button
     s.wait("TFConfig", "visible", "0")
     # Every port was closed; COM2 opened as PTT port and COM3 as CAT port.
-    wait_until(lambda: held_ports(s) == [2, 3], "COM1 let go, COM2 and COM3 held")
+    check_within(lambda: s.held_ports() == [2, 3], "COM1 let go, COM2 and COM3 held")
     check_polling_resumes(s, 7074000, "007.074,000")
-    check(s.file(CONFIG_FILE).read_bytes() == written, f"{CONFIG_FILE} is as discovery wrote it")
+    check(s.config_file.read_bytes() == written, f"{s.config_file.name} is as discovery wrote it")
     # The next showing names the chosen PTT port again.
     open_config(s)
     s.wait("CBComPTT", "text", "COM2")
@@ -144,10 +153,10 @@ def scenario_config_ptt_without_digit(s):
     s.wait("CBComPTT", "text", "COMX")
     s.driver("click", "BOK")
     box = dict(s.driver("error-box"))
-    check(box.get("text") == "'X' is not a valid integer value", f"the conversion error is reported: {box}")
+    check(box.get("text") == not_an_integer("X"), f"the conversion error is reported: {box}")
     s.screenshot()
     check(s.get("TFConfig", "visible") == "1", "the dialog stays open")
-    wait_until(lambda: held_ports(s) == [], "every port closed, the CAT port not reopened")
+    check_within(lambda: s.held_ports() == [], "every port closed, the CAT port not reopened")
     s.driver("confirm-error")
     s.wait("TFConfig", "enabled", "1")
     check(s.get("TFConfig", "visible") == "1", "the dialog is still open after the report")
@@ -156,16 +165,16 @@ def scenario_config_ptt_without_digit(s):
     s.wait("CBComPTT", "text", "com2")
     s.driver("click", "BOK")
     s.wait("TFConfig", "visible", "0")
-    wait_until(lambda: held_ports(s) == [2, 3], "COM2 and COM3 held")
+    check_within(lambda: s.held_ports() == [2, 3], "COM2 and COM3 held")
     check_polling_resumes(s, 7074000, "007.074,000")
 
 
 def scenario_config_exit(s):
     start(s)
-    export = s.file(EXPORT_FILE)
-    check(export.exists(), f"{EXPORT_FILE} written at start")
+    export = s.export_file
+    check(export.exists(), f"{export.name} written at start")
     open_config(s)
-    written = s.file(CONFIG_FILE).read_bytes()
+    written = s.config_file.read_bytes()
     s.screenshot()
     # From OK, the first to take the focus, Tab goes on through the PTT
     # selector and the list to Exit; Enter then presses Exit, not OK.
@@ -173,8 +182,8 @@ def scenario_config_exit(s):
         s.driver("key", "TFConfig", "tab")
     s.driver("key", "TFConfig", "enter")
     s.wait_for_exit("the dialog's Exit, by the keyboard")
-    check(export.exists(), f"{EXPORT_FILE} stays: the close handling did not run")
-    check(s.file(CONFIG_FILE).read_bytes() == written, f"{CONFIG_FILE} is as discovery wrote it")
+    check(export.exists(), f"{export.name} stays: the close handling did not run")
+    check(s.config_file.read_bytes() == written, f"{s.config_file.name} is as discovery wrote it")
 
 
 SCENARIOS = {

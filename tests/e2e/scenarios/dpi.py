@@ -8,45 +8,10 @@ Wine gives every monitor the one DPI of its prefix and never tells a window
 that its DPI changed: the driver hands the windows that change, as Windows
 does when a window moves to a monitor of another DPI, and back."""
 
-from e2e_session import SCREEN, CheckFailed, check, geometry
+from pcat_harness.checks import CheckFailed, check
+from pcat_harness.session import SCREEN
 
-# The design at 96 DPI: name -> (left, top, width, height, font character
-# height, sized by its text). A label sized by its text takes the width of
-# its text; the width given is the design's.
-MAIN_DESIGN = {
-    "LF": (72, 8, 154, 27, 24, False),
-    "LMode": (76, 40, 45, 17, 15, False),
-    "LReadMode": (124, 40, 36, 17, 15, True),  # the width of the mode shown
-    "GrBCat": (4, 0, 65, 57, 11, False),
-    "RBCatStart": (12, 16, 49, 17, 11, False),
-    "RBCatStop": (12, 32, 49, 17, 11, False),
-    "GrBFox": (232, 0, 65, 57, 11, False),
-    "RBFoxStart": (240, 16, 49, 17, 11, False),
-    "RBFoxStop": (240, 32, 49, 17, 11, False),
-}
-ABOUT_DESIGN = {
-    "LVer": (16, 16, 49, 13, 11, True),
-    "LCall": (16, 32, 33, 13, 11, True),
-    "LName": (16, 48, 91, 13, 11, True),
-    "Image1": (128, 8, 81, 57, 11, False),
-}
-CONFIG_DESIGN = {
-    "LTX": (8, 8, 24, 20, 16, True),
-    "CBTrans": (40, 8, 81, 21, 11, False),
-    "LCAT": (8, 32, 32, 20, 16, True),
-    "CBComCAT": (48, 32, 73, 21, 11, False),
-    "LRTS": (8, 56, 32, 20, 16, True),
-    "CBComPTT": (48, 56, 73, 21, 11, False),
-    "LCOMs": (128, 8, 56, 16, 13, True),
-    "ListBoxCom": (128, 24, 65, 49, 11, False),
-    "BOK": (40, 88, 57, 25, 11, False),
-    "BExit": (112, 88, 57, 25, 11, False),
-}
-# Client areas at 96 DPI: the main window's is designed; the About box and
-# the dialog are designed by outer size (230 x 104, 218 x 160), which leaves
-# these inside Wine's frames at 96 DPI.
-DESIGN_CLIENT = {"TFCat": (302, 60), "TFAbout": (224, 79), "TFConfig": (210, 133)}
-PICTURE = (77, 50)  # the About picture's natural size
+from .design import ABOUT_DESIGN, CONFIG_DESIGN, DESIGN_CLIENT, MAIN_DESIGN, PICTURE
 
 # Room a button keeps beside its text at 96 DPI: a radio button's circle and
 # the gap after it; a group box's caption stands in from the box's corner;
@@ -84,7 +49,7 @@ def near(got, wanted, dpi):
 
 def design_rect(design, dpi):
     """A design row's rectangle at dpi as the program places it: both edges scaled."""
-    left, top, width, height = design[:4]
+    left, top, width, height = design.left, design.top, design.width, design.height
     return (scaled(left, dpi), scaled(top, dpi), scaled(left + width, dpi) - scaled(left, dpi),
             scaled(top + height, dpi) - scaled(top, dpi))
 
@@ -123,17 +88,17 @@ def check_window(s, window_class, design, dpi, sized_by_design=True):
         control = dict(controls[name], name=name)
         left, top, width, height = control["rect"]
         wanted = design_rect(row, dpi)
-        sized_by_text = row[5]
+        sized_by_text = row.sized_by_text
         check(near(left, wanted[0], dpi) and near(top, wanted[1], dpi) and near(height, wanted[3], dpi)
               and (sized_by_text or near(width, wanted[2], dpi)),
-              f"{name} at {control['rect']}, the design's {row[:4]} at {dpi} DPI is {wanted}"
+              f"{name} at {control['rect']}, the design's {tuple(row[:4])} at {dpi} DPI is {wanted}"
               + (" (width: its text's)" if sized_by_text else ""))
         check(left >= 0 and top >= 0 and left + width <= client[0] and top + height <= client[1],
               f"{name} lies inside the client area {client}")
-        font_height = row[4] * dpi // 96  # rounded down, so that it never outgrows its box
+        font_height = row.font * dpi // 96  # rounded down, so that it never outgrows its box
         check(control["asked"] == font_height and abs(control["em"] - font_height) <= 1,
               f"{name}: font {control['face']} made {control['em']} pixels high (asked {control['asked']}), "
-              f"the design's {row[4]} at {dpi} DPI is {font_height}")
+              f"the design's {row.font} at {dpi} DPI is {font_height}")
         if name != "Image1":
             room_w, room_h = control["room"]
             extent_w, extent_h = control["extent"]
@@ -142,7 +107,8 @@ def check_window(s, window_class, design, dpi, sized_by_design=True):
                   f"{name}: {control['text']!r} needs {need} x {extent_h} (text {extent_w}), has {room_w} x {room_h}")
         placed[name] = control["rect"]
     # Labels sized by their text count with the width they took.
-    design_rects = {name: design_rect(row, 96)[:2] + (placed[name][2] * 96 // dpi if row[5] else row[2], row[3])
+    design_rects = {name: design_rect(row, 96)[:2] + (placed[name][2] * 96 // dpi if row.sized_by_text else row.width,
+                                                      row.height)
                     for name, row in design.items()}
     by_design = overlapping_pairs(design_rects)
     check(overlapping_pairs(placed) == by_design,
@@ -159,7 +125,7 @@ def check_picture_scale(s, controls, dpi):
 
 
 def check_on_screen(s, window_class):
-    left, top, width, height = geometry(s, window_class)[0]
+    left, top, width, height = s.geometry(window_class)[0]
     check(left >= 0 and top >= 0 and left + width <= SCREEN[0] and top + height <= SCREEN[1],
           f"{window_class} ({left}, {top}, {width} x {height}) is on the {SCREEN[0]} x {SCREEN[1]} screen")
 
@@ -192,7 +158,7 @@ def windows_at_dpi(s):
 
 
 def outer_size(s, window_class):
-    return geometry(s, window_class)[0][2:]
+    return s.geometry(window_class)[0][2:]
 
 
 def change_dpi(s, window_class, new, old):

@@ -1,203 +1,272 @@
 """The fault matrix as a user meets it: a radio line that misbehaves (no
-echo, a radio switched off or unplugged, late replies, broadcasts), damaged
-or locked files beside the program, and a second copy started beside the
-first. Each case checks the box a user sees, word for word, which files are
-deleted or kept, and that the labels never show a value the radio did not
-have."""
+echo, a radio switched off or unplugged, no radio at all, late replies,
+broadcasts), damaged or locked files beside the program, and a second copy
+started beside the first. Each case checks the box a user sees, word for
+word, which files are deleted or kept, and that the labels never show a
+value the radio did not have."""
 
-import functools
+import math
 import shutil
 import time
 
-from e2e_session import (CONFIG_FILE, CONFIG_FIXTURES, EXPORT_FILE, check, lf_text, read_hex_fixture,
-                         wait_until)
+from pcat_harness.checks import check, check_within
+from pcat_harness.radios import RECEIVED, SENT, positions
+from pcat_harness.session import START_HZ, START_MODE
+from pcat_harness.tables import export_field
+from pcat_harness.texts import (CONFIG_READ_BOX, ERROR_TITLE, INITIAL_LABELS, NO_RADIO_CAPTION, NO_REPLY_BOX,
+                                NO_TRANSCEIVER_BOX, TOOLKIT_TITLE, caption, file_access_denied, lf_text)
 
-NO_REPLY_BOX = "Проверьте подключение интерфейсного блока!  Возможно выключен трансивер! (WriteReadCom)"
-NO_TRANSCEIVER_BOX = ("Проверьте подключение интерфейсного блока!!!  Возможно выключен трансивер или не включен "
-                      "в список подключаемых!!! (TestComP)")
-CONFIG_READ_BOX = "Ошибка ввода/вывода!  Перезагрузите программу! (ReadCatFile)"
-
-NO_REPLY_LIMIT = 22  # the unanswered frequency read that stops the program
-IC7600 = 0x7A
-FREQUENCY_REQUEST = bytes([0xFE, 0xFE, IC7600, 0xE0, 0x03, 0xFD])
-MODE_REQUEST = bytes([0xFE, 0xFE, IC7600, 0xE0, 0x04, 0xFD])
-FREQUENCY_REPLY = bytes([0xFE, 0xFE, 0xE0, IC7600, 0x03])
-BROADCAST = bytes([0xFE, 0xFE, 0x00, IC7600, 0x00])
-# The probe tries, in order: IC-7800 ... IC-706MKII.
-PROBE_ADDRESSES = [0x6A, 0x74, 0x7A, 0x66, 0x76, 0x70, 0x6E, 0x64, 0x5C, 0x48]
-
-INITIAL_LABELS = ("000.000,000", "Mode")
-# The export record written at start-up, before any reply was decoded.
-START_RECORD = bytes.fromhex("53544652494D0000000000430000000005") + bytes(15) + bytes.fromhex("2E5F0000001A")
-CONFIG_BYTES = read_hex_fixture(CONFIG_FIXTURES / "dunmir-ic7600-on-com3.hex")
-RECORD_SIZE = 20
+from .common import (CAPTION, NO_REPLY_LIMIT, RADIO, RADIO_PORT, all_probes, check_only_program_left, first_pass_probes,
+                     check_still_sent, confirm_and_expect_end, expect_error_box, expect_no_box,
+                     frequency_reply_head, frequency_request, mode_request, radio_address, requests_sent)
 
 
-# What crossed the radio's line.
-
-def requests_sent(s, port, request):
-    return s.bytes_sent_to(port).count(request)
-
-
-def radio_output(s, port):
-    return b"".join(data for _, direction, data in s.radio_log(port) if direction == "->")
+def polled_labels(s):
+    """What the labels show of the radio polled as it starts."""
+    return lf_text(START_HZ), s.civ.mode_label(START_MODE)
 
 
-# The box and the program's end.
-
-def expect_error_box(s, title, text, timeout_ms=30000):
-    box = dict(s.driver("error-box", str(timeout_ms)))
-    check(box.get("title") == title and box.get("text") == text, f"{title} box: {box.get('text')!r}")
+def initial_labels(_):
+    return INITIAL_LABELS
 
 
-def expect_no_box(s):
-    check(s.driver_value("error-boxes", key="count") == "0", "no box is up")
-
-
-def confirm_and_expect_end(s, what):
-    s.driver("confirm-error")
-    s.wait_for_exit(what)
-    check(s.pcat.returncode == 0, f"exit code 0 ({s.pcat.returncode})")
-
-
-def labels(s):
-    texts = dict(s.driver("main"))
-    return texts.get("LF"), texts.get("LReadMode")
-
-
-def files_beside_program(s):
-    return sorted(p.name for p in s.app_dir.iterdir())
-
-
-def with_record(config, index, record):
-    return config[:index * RECORD_SIZE] + record + config[(index + 1) * RECORD_SIZE:]
-
-
-def text_record(text, length=None):
-    """A 20-byte record holding text, with its own length byte unless one is given."""
-    data = text.encode("cp1251")
-    return bytes([len(data) if length is None else length]) + data + bytes(RECORD_SIZE - 1 - len(data))
-
-
-def export_record(field, mode, filter_):
-    """The export record of a frequency field such as "7.074", a mode and a filter digit."""
-    key = field.encode() + b"_" + mode.encode() + filter_.encode()
-    return START_RECORD[:16] + bytes([len(field) + 4]) + bytes(15) + key + b"\x00\x1a"
-
-
-def spilled_frequency_replies(s, port):
-    """Frequency replies that reached the line only after the program had moved
-    on to its mode read: replies later than the read window."""
-    requests = []  # (time, request) of what the program sent
-    out = bytearray()
-    out_times = []
-    for ms, direction, data in s.radio_log(port):
-        if direction == "<-":
-            requests += [(ms, kind) for kind in (FREQUENCY_REQUEST, MODE_REQUEST) if kind in data]
-        else:
-            out += data
-            out_times += [ms] * len(data)
-    spilled = 0
-    start = out.find(FREQUENCY_REPLY)
-    while start >= 0:
-        before = [kind for ms, kind in requests if ms <= out_times[start]]
-        spilled += bool(before) and before[-1] == MODE_REQUEST
-        start = out.find(FREQUENCY_REPLY, start + 1)
-    return spilled
-
-
-def export_field(hz):
-    """The export file's field for a frequency of 1 MHz or more in whole kHz: 28074000 gives 28.074."""
-    return f"{hz // 1_000_000}.{hz // 1000 % 1000:03d}"
+def start_record(s):
+    """The export record written at start-up, before any reply was decoded."""
+    return s.civ.export_record(".", None, None)
 
 
 # Section: the radio line.
 
-def scenario_no_echo_at_discovery(s):
-    """An interface unit that does not echo: the probe's tests fail on every
-    address, discovery finds nothing and ends the program through its box."""
-    stale_export = s.file(EXPORT_FILE)
-    stale_export.write_bytes(START_RECORD)  # left by an earlier run
-    s.start_radio(3, "--no-echo")
+def requests_in_time(s, port_no):
+    """(log time, frame) of each frame the program sent to COM<port_no>, in
+    order. Frames are told apart by their preambles, so two frames that
+    reached the radio in one read count as two."""
+    sent, times = s.radio_log(port_no).stream(SENT)
+    starts = list(positions(sent, bytes([s.civ.protocol.preamble] * 2)))
+    return [(times[start], sent[start:end]) for start, end in zip(starts, starts[1:] + [len(sent)])]
+
+
+def replies_in_time(s, port_no, head=None):
+    """Log times of the frames the radio sent the program (not its echoes), or
+    of those that start with `head`."""
+    out, times = s.radio_log(port_no).stream(RECEIVED)
+    p = s.civ.protocol
+    return [times[at] for at in positions(out, head or bytes([p.preamble, p.preamble, p.controller_address]))]
+
+
+def spilled_frequency_replies(s, port_no):
+    """Frequency replies that reached the line only after the program had moved
+    on to its mode read: replies later than the read window."""
+    requests = requests_in_time(s, port_no)
+    spilled = 0
+    for replied in replies_in_time(s, port_no, frequency_reply_head(s)):
+        before = [frame for ms, frame in requests if ms <= replied]
+        spilled += bool(before) and before[-1] == mode_request(s)
+    return spilled
+
+
+def exchanges(s, port_no):
+    """(request, answered) for each frame the program sent to COM<port_no>, in
+    order: answered when the radio sent the program a frame after that
+    request and before the next one."""
+    requests = requests_in_time(s, port_no)
+    replies = replies_in_time(s, port_no)
+    ends = [ms for ms, _ in requests[1:]] + [math.inf]
+    return [(frame, any(ms <= replied < end for replied in replies)) for (ms, frame), end in zip(requests, ends)]
+
+
+def unanswered_at_end(s, port_no):
+    """The frames sent to COM<port_no> since the last one that was answered."""
+    frames = exchanges(s, port_no)
+    last = max((index for index, (_, answered) in enumerate(frames) if answered), default=-1)
+    return [frame for frame, _ in frames[last + 1:]]
+
+
+class NoReplyStop:
+    """Polling on a line where the radio no longer answers: the 22nd
+    unanswered frequency read stops the program with the WriteReadCom box,
+    OK ends it and deletes both files. bring_on(s) starts it and returns
+    what check_line(s, started) needs; labels(s) is what the labels keep."""
+
+    def __init__(self, bring_on, check_line, labels):
+        self.bring_on, self.check_line, self.labels = bring_on, check_line, labels
+
+    def __call__(self, s):
+        started = self.bring_on(s)
+        expect_error_box(s, ERROR_TITLE, NO_REPLY_BOX)
+        self.check_line(s, started)
+        check(s.labels() == self.labels(s), f"the labels show {self.labels(s)}: {s.labels()}")
+        check(s.config_file.exists() and s.export_file.exists(), "both files are there until OK")
+        s.driver("uncover-main")
+        s.screenshot()
+        confirm_and_expect_end(s, "OK on the WriteReadCom box")
+        check_only_program_left(s)
+
+
+def switch_off_while_polling(s):
+    s.start_polling()
+    s.tell_radio(RADIO_PORT, "off")
+
+
+def check_stopped_in_a_row(s, _=None):
+    """The box came with the 22nd frequency read in a row left unanswered, and
+    nothing is sent while it is up."""
+    check_still_sent(s, RADIO_PORT, len(s.bytes_sent_to(RADIO_PORT)), "nothing more is sent while the box is open")
+    since_reply = unanswered_at_end(s, RADIO_PORT)
+    check(all(frame in (frequency_request(s), mode_request(s)) for frame in since_reply),
+          f"the {len(since_reply)} frames since the last reply are polls")
+    reads = [frame for frame in since_reply if frame == frequency_request(s)]
+    check(len(reads) == NO_REPLY_LIMIT and since_reply[-1] == frequency_request(s),
+          f"the box came with the 22nd unanswered read-frequency request since the last reply ({len(reads)})")
+
+
+def check_switched_off_line(s, _):
+    """Every read before the radio went off was answered: the stop came with
+    exactly the 22nd unanswered read of the run."""
+    check_stopped_in_a_row(s)
+    replies = s.radio_log(RADIO_PORT).received().count(frequency_reply_head(s))
+    unanswered = requests_sent(s, frequency_request(s)) - replies
+    check(unanswered == NO_REPLY_LIMIT, f"the stop came at the 22nd unanswered frequency read ({unanswered})")
+
+
+# Where the dial stands after each of the short dropouts.
+DROPOUT_DIAL = [7_074_000, 3_573_000, 10_136_000, 21_074_000, 28_074_000]
+
+
+def dropouts_then_off(s):
+    """Short dropouts (the radio silent for about a second, answering in
+    between) miss more than 22 reads over the run but never 22 in a row: the
+    program polls on. Then the radio is switched off for good."""
+    s.start_polling()
+    missed = 0
+    for n, hz in enumerate(DROPOUT_DIAL):
+        s.tell_radio(RADIO_PORT, "off")
+        time.sleep(1.0)
+        s.tell_radio(RADIO_PORT, "on")
+        s.tell_radio(RADIO_PORT, f"freq {hz}")
+        s.wait("LF", "text", lf_text(hz))
+        missed += len(unanswered_reads_of_last_dropout(s))
+        check(s.driver_value("error-boxes", key="count") == "0",
+              f"no box after dropout {n + 1} ({missed} reads missed)")
+    check(missed > NO_REPLY_LIMIT, f"the dropouts left {missed} frequency reads unanswered in all, more than 22")
+    s.tell_radio(RADIO_PORT, "off")
+
+
+def unanswered_reads_of_last_dropout(s):
+    """The read-frequency requests of the last run of unanswered exchanges
+    before the latest answer on COM3."""
+    runs, run = [], []
+    for request, answered in exchanges(s, RADIO_PORT):
+        if not answered:
+            run.append(request)
+        elif run:
+            runs.append(run)
+            run = []
+    return [frame for frame in (runs[-1] if runs else []) if frame == frequency_request(s)]
+
+
+def labels_after_dropouts(s):
+    return lf_text(DROPOUT_DIAL[-1]), s.civ.mode_label(START_MODE)
+
+
+def start_with_radio_off(s):
+    s.install_config()
+    s.start_radio(RADIO_PORT, "--off")
     s.start_pcat()
-    expect_error_box(s, "Error", NO_TRANSCEIVER_BOX)
-    check(s.get("TFCat", "text") == "CAT  No  No", "the caption says nothing was found")
-    sent = s.bytes_sent_to(3)
-    probes = [bytes([0xFE, 0xFE, address, 0xE0, 0x03, 0xFD]) for address in PROBE_ADDRESSES]
-    check(sent == b"".join(probes), f"COM3 got the ten probes in order and nothing else ({sent.hex(' ')})")
-    check(FREQUENCY_REPLY in radio_output(s, 3), "the radio did answer the probe for its address")
-    check(stale_export.exists() and not s.file(CONFIG_FILE).exists(),
-          "while the box is up the old export file is still there and no configuration was written")
-    s.screenshot()
-    confirm_and_expect_end(s, "OK on the box")
-    check(files_beside_program(s) == ["PCat.exe"], f"the export file is deleted: {files_beside_program(s)}")
+
+
+def check_radio_off_line(s, _):
+    """Every frequency read brought the echo alone; the mode read of the 22nd
+    cycle is not sent, and the ticks that go on under the box send nothing."""
+    check_still_sent(s, RADIO_PORT, len(s.bytes_sent_to(RADIO_PORT)), "nothing more is sent while the box is open")
+    check(requests_sent(s, frequency_request(s)) == NO_REPLY_LIMIT, "exactly 22 frequency reads were sent")
+    check(requests_sent(s, mode_request(s)) == NO_REPLY_LIMIT - 1, "and 21 mode reads")
+
+
+def unplug_while_polling(s):
+    """The interface unit unplugged (civsim ends, the port's reads and writes
+    fail): every frequency read counts."""
+    s.start_polling()
+    radio = s.radios[RADIO_PORT].process
+    radio.terminate()
+    radio.wait(timeout=5)
+    return time.monotonic()
+
+
+def check_unplugged_line(s, unplugged):
+    after = time.monotonic() - unplugged
+    # 21 more ticks at least, 100 ms apart, before the 22nd unanswered read.
+    check(after >= 2.0, f"the stop waited for 22 failed reads ({after:.1f} s after the unplugging)")
+
+
+class DiscoveryFinds:
+    """A search that finds no radio: every port gets the probes it is owed
+    (both passes where the interface echoes, the first alone where it does
+    not), the TestComP box comes up under the caption "CAT  No  No", and OK
+    ends the program and deletes its files. prepare(s) lays out the files and
+    radios; `ports` are the ports the search tries; expected_probes(s) is
+    what each of them gets; check_line(s) is what else their lines show."""
+
+    def __init__(self, prepare, ports, expected_probes, check_line=None):
+        self.prepare, self.ports, self.expected_probes, self.check_line = prepare, ports, expected_probes, check_line
+
+    def __call__(self, s):
+        self.prepare(s)
+        before = s.files_beside_program()
+        s.start_pcat()
+        expect_error_box(s, ERROR_TITLE, NO_TRANSCEIVER_BOX)
+        check(s.get("TFCat", "text") == NO_RADIO_CAPTION, "the caption says nothing was found")
+        for port_no in self.ports:
+            sent = s.bytes_sent_to(port_no)
+            check(sent == self.expected_probes(s),
+                  f"COM{port_no} got the probes in order and nothing else ({sent.hex(' ')})")
+        if self.check_line:
+            self.check_line(s)
+        check(s.files_beside_program() == before,
+              f"while the box is up the files are as they were, none written: {s.files_beside_program()}")
+        s.driver("uncover-main")
+        s.screenshot()
+        confirm_and_expect_end(s, "OK on the TestComP box")
+        check_only_program_left(s, "the files are deleted")
+
+
+def no_radio_anywhere(s):
+    """A saved file that names no CAT port sends the start-up into the search;
+    an export file of an earlier run lies beside it; COM1 and COM2 lead to
+    radios that are switched off."""
+    s.install_config(entries={3: "yCOM3      No "})
+    s.export_file.write_bytes(s.civ.export_record("14.150", 1, 1))
+    s.start_radio(1, "--off")
+    s.start_radio(2, "--off")
+
+
+def no_echo_on_com3(s):
+    """An interface unit that does not echo: the probe's tests fail on every address."""
+    s.export_file.write_bytes(start_record(s))  # left by an earlier run
+    s.start_radio(RADIO_PORT, "--no-echo")
+
+
+def check_probe_answered(s):
+    check(frequency_reply_head(s) in s.radio_log(RADIO_PORT).received(),
+          "the radio did answer the probe for its address")
 
 
 def scenario_no_echo_while_polling(s):
     """The saved radio answers, but without the echo its replies start at byte 0:
     nothing is decoded, and as no read counts as unanswered the program runs on."""
     s.install_config()
-    s.start_radio(3, "--no-echo")
+    s.start_radio(RADIO_PORT, "--no-echo")
     s.start_pcat()
-    wait_until(lambda: radio_output(s, 3).count(FREQUENCY_REPLY) >= NO_REPLY_LIMIT + 10,
-               "the radio answered 32 frequency reads")
-    check(FREQUENCY_REQUEST not in radio_output(s, 3), "and echoed none of them")
+    check_within(lambda: s.radio_log(RADIO_PORT).received().count(frequency_reply_head(s)) >= NO_REPLY_LIMIT + 10,
+                 "the radio answered 32 frequency reads")
+    request_head = frequency_request(s)[:s.civ.protocol.probe_frame_size]
+    check(request_head not in s.radio_log(RADIO_PORT).received(), "and echoed none of them")
     check(s.get("TFCat", "exists") == "1" and s.pcat.poll() is None, "past 22 reads the program still runs")
     expect_no_box(s)
-    check(labels(s) == INITIAL_LABELS, f"the labels still show their design texts: {labels(s)}")
-    check(s.file(EXPORT_FILE).read_bytes() == START_RECORD, "the export file holds the start record")
-    check(s.file(CONFIG_FILE).read_bytes() == CONFIG_BYTES, f"{CONFIG_FILE} is untouched")
+    check(s.labels() == INITIAL_LABELS, f"the labels still show their design texts: {s.labels()}")
+    check(s.export_file.read_bytes() == start_record(s), "the export file holds the start record")
+    check(s.config_file.read_bytes() == s.saved_config(), f"{s.civ.files.config} is untouched")
     s.screenshot()
-
-
-def scenario_radio_off_at_start(s):
-    """The saved radio is off: every frequency read brings the echo alone; the
-    22nd stops the program, and the mode read of that cycle is not sent."""
-    s.install_config()
-    s.start_radio(3, "--off")
-    s.start_pcat()
-    expect_error_box(s, "Error", NO_REPLY_BOX)
-    time.sleep(1)  # ticks go on under the box; none may send
-    check(requests_sent(s, 3, FREQUENCY_REQUEST) == NO_REPLY_LIMIT, "exactly 22 frequency reads were sent")
-    check(requests_sent(s, 3, MODE_REQUEST) == NO_REPLY_LIMIT - 1, "and 21 mode reads")
-    check(labels(s) == INITIAL_LABELS, f"the labels show their design texts: {labels(s)}")
-    check(s.file(CONFIG_FILE).exists() and s.file(EXPORT_FILE).exists(), "both files are there until OK")
-    s.screenshot()
-    confirm_and_expect_end(s, "OK on the box")
-    check(files_beside_program(s) == ["PCat.exe"], f"both files are deleted: {files_beside_program(s)}")
-
-
-def scenario_radio_switched_off_mid_run(s):
-    """Switched off while polled: the stop comes with exactly the 22nd frequency
-    read left unanswered, and the labels keep the radio's last values."""
-    s.start_polling()
-    s.tell_radio(3, "off")
-    expect_error_box(s, "Error", NO_REPLY_BOX)
-    time.sleep(1)
-    unanswered = requests_sent(s, 3, FREQUENCY_REQUEST) - radio_output(s, 3).count(FREQUENCY_REPLY)
-    check(unanswered == NO_REPLY_LIMIT, f"the stop came at the 22nd unanswered frequency read ({unanswered})")
-    check(labels(s) == ("014.150,000", "USB"), f"the labels keep the last values: {labels(s)}")
-    s.screenshot()
-    confirm_and_expect_end(s, "OK on the box")
-    check(files_beside_program(s) == ["PCat.exe"], f"both files are deleted: {files_beside_program(s)}")
-
-
-def scenario_port_unplugged_mid_run(s):
-    """The interface unit unplugged while polled (civsim ends, the port's reads
-    and writes fail): every frequency read counts, the same stop follows."""
-    s.start_polling()
-    radio = s.civsims[0]
-    radio.terminate()
-    radio.wait(timeout=5)
-    unplugged = time.monotonic()
-    expect_error_box(s, "Error", NO_REPLY_BOX)
-    after = time.monotonic() - unplugged
-    # 21 more ticks at least, 100 ms apart, before the 22nd unanswered read.
-    check(after >= 2.0, f"the stop waited for 22 failed reads ({after:.1f} s after the unplugging)")
-    check(labels(s) == ("014.150,000", "USB"), f"the labels keep the last values: {labels(s)}")
-    s.screenshot()
-    confirm_and_expect_end(s, "OK on the box")
-    check(files_beside_program(s) == ["PCat.exe"], f"both files are deleted: {files_beside_program(s)}")
 
 
 def scenario_late_replies(s):
@@ -207,23 +276,23 @@ def scenario_late_replies(s):
     recovers once replies are on time again."""
     s.start_polling()
     watch = s.watch_labels(60000)
-    reads_before = requests_sent(s, 3, FREQUENCY_REQUEST)
-    s.tell_radio(3, "fault reply-delay 85")
-    s.tell_radio(3, "freq 7074000")
-    wait_until(lambda: requests_sent(s, 3, FREQUENCY_REQUEST) >= reads_before + NO_REPLY_LIMIT + 10,
-               "32 frequency reads with late replies")
-    check(spilled_frequency_replies(s, 3) >= NO_REPLY_LIMIT, "the replies spilled into the next exchange")
+    reads_before = requests_sent(s, frequency_request(s))
+    s.tell_radio(RADIO_PORT, "fault reply-delay 85")
+    s.tell_radio(RADIO_PORT, "freq 7074000")
+    check_within(lambda: requests_sent(s, frequency_request(s)) >= reads_before + NO_REPLY_LIMIT + 10,
+                 "32 frequency reads with late replies")
+    check(spilled_frequency_replies(s, RADIO_PORT) >= NO_REPLY_LIMIT, "the replies spilled into the next exchange")
     check(s.pcat.poll() is None, "the program runs on")
     expect_no_box(s)
-    check(labels(s) == ("014.150,000", "USB"), f"the labels keep the last good values: {labels(s)}")
+    check(s.labels() == polled_labels(s), f"the labels keep the last good values: {s.labels()}")
     s.screenshot()
-    s.tell_radio(3, "fault reply-delay 2")
+    s.tell_radio(RADIO_PORT, "fault reply-delay 2")
     s.wait("LF", "text", "007.074,000")
     seen = {lf for lf, _ in s.labels_seen(watch)}
     check(seen <= {"014.150,000", "007.074,000"}, f"LF showed only the radio's frequencies: {sorted(seen)}")
-    wait_until(lambda: s.file(EXPORT_FILE).read_bytes() == export_record(export_field(7_074_000), "1", "1"),
-               "the export file follows", timeout_s=5)
-    check(s.file(CONFIG_FILE).read_bytes() == CONFIG_BYTES, f"{CONFIG_FILE} is untouched")
+    check_within(lambda: s.export_file.read_bytes() == s.civ.export_record(export_field(7_074_000), 1, 1),
+                 "the export file follows", timeout_s=5)
+    check(s.config_file.read_bytes() == s.saved_config(), f"{s.civ.files.config} is untouched")
 
 
 def scenario_transceive_broadcasts(s):
@@ -231,157 +300,188 @@ def scenario_transceive_broadcasts(s):
     polls. The broadcast lands ahead of the next exchange and spoils it, never
     counts as an unanswered read, and the labels follow the dial."""
     s.install_config()
-    s.start_radio(3, "--transceive")
+    s.start_radio(RADIO_PORT, "--transceive")
     s.start_pcat()
     s.wait("LF", "text", "014.150,000")
     watch = s.watch_labels(60000)
     dial = [7_074_000, 3_573_000, 21_074_000, 10_136_000, 28_074_000]
     turns = NO_REPLY_LIMIT + 8
     for turn in range(turns):
-        s.tell_radio(3, f"freq {dial[turn % len(dial)]}")
+        s.tell_radio(RADIO_PORT, f"freq {dial[turn % len(dial)]}")
         time.sleep(0.12)
     last = dial[(turns - 1) % len(dial)]
-    s.tell_radio(3, "mode 3 2")
+    mode, filter_ = 3, 2
+    s.tell_radio(RADIO_PORT, f"mode {mode} {filter_}")
     s.wait("LF", "text", lf_text(last))
-    s.wait("LReadMode", "text", "CW")
-    check(radio_output(s, 3).count(BROADCAST) == turns, f"the radio broadcast all {turns} dial changes")
+    s.wait("LReadMode", "text", s.civ.mode_label(mode))
+    broadcast = s.civ.frame_head(s.civ.protocol.broadcast_address, radio_address(s),
+                                 s.civ.protocol.transceive_frequency)
+    check(s.radio_log(RADIO_PORT).received().count(broadcast) == turns,
+          f"the radio broadcast all {turns} dial changes")
     check(s.pcat.poll() is None, "the program runs on")
     expect_no_box(s)
     seen = s.labels_seen(watch)
-    allowed = {lf_text(hz) for hz in [14_150_000, *dial]}
-    check({lf for lf, _ in seen} <= allowed and {mode for _, mode in seen} <= {"USB", "CW"},
+    allowed = {lf_text(hz) for hz in [START_HZ, *dial]}
+    labels = {s.civ.mode_label(START_MODE), s.civ.mode_label(mode)}
+    check({lf for lf, _ in seen} <= allowed and {label for _, label in seen} <= labels,
           f"the labels showed only the radio's values: {sorted(set(seen))}")
     s.screenshot()
-    wait_until(lambda: s.file(EXPORT_FILE).read_bytes() == export_record(export_field(last), "3", "2"),
-               "the export file holds the last frequency and mode", timeout_s=5)
+    check_within(lambda: s.export_file.read_bytes() == s.civ.export_record(export_field(last), mode, filter_),
+                 "the export file holds the last frequency and mode", timeout_s=5)
 
 
 # Section: the files beside the program.
 
 class ConfigCase:
-    """A dunmir.ini the reader meets at start. prepare(s) lays it down; when
-    the reader stops, after_stop is what is left of it (None: deleted), and
-    the export file of an earlier run is kept as it was; otherwise the program
-    polls the saved radio and after_run is the file afterwards."""
+    """A configuration file the reader meets at start. prepare(s) lays it
+    down; when the reader stops, after_stop(s) is what is left of it (None:
+    deleted), and the export file of an earlier run is kept as it was;
+    otherwise the program polls the saved radio and after_run(s) is the file
+    afterwards."""
 
     def __init__(self, prepare, after_stop=None, after_run=None, starts=1):
         self.prepare, self.after_stop, self.after_run, self.starts = prepare, after_stop, after_run, starts
 
-    @property
-    def stops(self):
-        return self.after_run is None
-
-
-def run_config_case(case, s):
-    s.file(EXPORT_FILE).write_bytes(START_RECORD)  # left by an earlier run
-    case.prepare(s)
-    s.start_radio(3)
-    for start in range(case.starts):
-        s.start_pcat()
-        if not case.stops:
-            s.wait("LF", "text", "014.150,000")
-            check(s.get("TFCat", "text") == "CAT  IC7600  COM3", "the caption names the radio")
-            expect_no_box(s)
-            s.screenshot()
-            check(s.file(CONFIG_FILE).read_bytes() == case.after_run, f"{CONFIG_FILE} is as expected afterwards")
-            return
-        expect_error_box(s, "Error", CONFIG_READ_BOX)
-        check(s.get("TFCat", "text") == "CAT" and labels(s) == INITIAL_LABELS,
-              "caption and labels keep their design texts")
-        check(s.bytes_sent_to(3) == b"", "no byte went to the radio")
-        if start == 0:
-            s.screenshot()
-        confirm_and_expect_end(s, f"OK on the box (start {start + 1})")
-        config = s.file(CONFIG_FILE)
-        if case.after_stop is None:
-            check(not config.exists(), f"{CONFIG_FILE} is deleted")
-        else:
-            check(config.read_bytes() == case.after_stop, f"{CONFIG_FILE} could not be deleted and is unchanged")
-        check(s.file(EXPORT_FILE).read_bytes() == START_RECORD, f"{EXPORT_FILE} is kept as it was")
+    def __call__(self, s):
+        config = s.config_file
+        s.export_file.write_bytes(start_record(s))  # left by an earlier run
+        self.prepare(s)
+        s.start_radio(RADIO_PORT)
+        for start in range(self.starts):
+            s.start_pcat()
+            if self.after_run:
+                s.wait("LF", "text", "014.150,000")
+                check(s.get("TFCat", "text") == CAPTION, "the caption names the radio")
+                expect_no_box(s)
+                s.screenshot()
+                check(config.read_bytes() == self.after_run(s), f"{config.name} is as expected afterwards")
+                return
+            expect_error_box(s, ERROR_TITLE, CONFIG_READ_BOX)
+            check(s.get("TFCat", "text") == "CAT" and s.labels() == INITIAL_LABELS,
+                  "caption and labels keep their design texts")
+            check(s.bytes_sent_to(RADIO_PORT) == b"", "no byte went to the radio")
+            if start == 0:
+                s.screenshot()
+            confirm_and_expect_end(s, f"OK on the box (start {start + 1})")
+            if self.after_stop is None:
+                check(not config.exists(), f"{config.name} is deleted")
+            else:
+                check(config.read_bytes() == self.after_stop(s), f"{config.name} could not be deleted and is unchanged")
+            check(s.export_file.read_bytes() == start_record(s), f"{s.export_file.name} is kept as it was")
 
 
 def write_config(data):
-    return lambda s: s.file(CONFIG_FILE).write_bytes(data)
+    return lambda s: s.config_file.write_bytes(data(s))
 
 
 def read_only_config(s):
     s.install_config()
-    s.make_read_only(s.file(CONFIG_FILE))
+    s.make_read_only(s.config_file)
 
 
 def held_config(s):
     s.install_config()
-    s.hold_file(s.file(CONFIG_FILE))
+    s.hold_file(s.config_file)
 
 
-LONGER_CONFIG = CONFIG_BYTES + bytes(range(37))
-# Length bytes above 19: the text is cut to the 19 bytes its record holds. The
-# CAT entry then ends in filler instead of "CAT", so the start-up runs
-# discovery, which finds the radio and writes a sound file (COM1 and COM2 do
-# not exist here).
-OUT_OF_RANGE_CONFIG = with_record(with_record(CONFIG_BYTES, 3, text_record("yCOM3      CAT", length=0xFF)), 60,
-                                  bytes([0xC8]) + b"x" * (RECORD_SIZE - 1))
-REWRITTEN_CONFIG = with_record(with_record(CONFIG_BYTES, 1, text_record("nCOM1      No ")), 2,
-                               text_record("nCOM2      No "))
+def saved_config(s):
+    return s.saved_config()
+
+
+def shorter_config(s):
+    return s.saved_config()[:-1]
+
+
+def longer_config(s):
+    return s.saved_config() + bytes(range(37))
+
+
+def out_of_range_config(s):
+    """Length bytes above 19: the text is cut to the 19 bytes its record holds.
+    The CAT entry then ends in filler instead of "CAT", so the start-up runs
+    the search, which finds the radio and writes a sound file (COM1 and COM2
+    do not exist here)."""
+    civ = s.civ
+    data = civ.with_config_record(s.saved_config(), 3, civ.config_record("yCOM3      CAT", length=0xFF))
+    return civ.with_config_record(data, 60, civ.config_record("x" * (civ.files.config_record_size - 1), length=0xC8))
+
+
+def rewritten_config(s):
+    return s.saved_config(entries={1: "nCOM1      No ", 2: "nCOM2      No "})
+
 
 CONFIG_CASES = {
     # The reader only reads: a file that cannot be written (immutable, even to
     # root) or that another program holds against writers is read, and the
     # program polls.
-    "fault_config_read_only": ConfigCase(read_only_config, after_run=CONFIG_BYTES),
-    "fault_config_held_by_another_program": ConfigCase(held_config, after_run=CONFIG_BYTES),
+    "fault_config_read_only": ConfigCase(read_only_config, after_run=saved_config),
+    "fault_config_held_by_another_program": ConfigCase(held_config, after_run=saved_config),
     # Record 159 cannot be read whole.
-    "fault_config_too_short": ConfigCase(write_config(CONFIG_BYTES[:-1]), after_stop=None),
+    "fault_config_too_short": ConfigCase(write_config(shorter_config), after_stop=None),
     # Bytes after record 159 are never read, nor written.
-    "fault_config_too_long": ConfigCase(write_config(LONGER_CONFIG), after_run=LONGER_CONFIG),
-    "fault_config_length_bytes_out_of_range": ConfigCase(write_config(OUT_OF_RANGE_CONFIG),
-                                                         after_run=REWRITTEN_CONFIG),
+    "fault_config_too_long": ConfigCase(write_config(longer_config), after_run=longer_config),
+    "fault_config_length_bytes_out_of_range": ConfigCase(write_config(out_of_range_config),
+                                                         after_run=rewritten_config),
 }
 
 
-def export_locked(lock_name):
-    """zuzavo.mem that cannot be written: marked read-only, or held open by
+class ExportLocked:
+    """An export file that cannot be written: marked read-only, or held open by
     another program that lets others only read. The start-up's write fails with
-    the toolkit's error report before polling is on; CAT OFF and ON runs one
-    cycle, whose write fails the same way and leaves polling off again. The
-    file is never changed and, at the close, cannot be deleted."""
+    the toolkit's error report before polling is on, and polling stays off.
 
-    def scenario(s):
-        export = s.file(EXPORT_FILE)
+    Still locked, CAT OFF and ON runs one cycle, whose write fails the same
+    way and leaves polling off again; the file is never changed and, at the
+    close, cannot be deleted. Released first (released_first), CAT OFF and ON
+    starts polling, which rewrites the file."""
+
+    def __init__(self, lock, released_first=False):
+        self.lock, self.released_first = lock, released_first
+
+    def __call__(self, s):
+        export = s.export_file
+        left_over = s.civ.export_record("7.074", 0, 2)
+        export.write_bytes(left_over)
+        holder = s.make_read_only(export) if self.lock == "read_only" else s.hold_file(export)
         s.install_config()
-        export.write_bytes(START_RECORD)
-        holder = None
-        if lock_name == "read_only":
-            s.make_read_only(export)
-        else:
-            holder = s.hold_file(export)
-        s.start_radio(3)
+        s.start_radio(RADIO_PORT)
         s.start_pcat()
-        expect_error_box(s, "PCat", f"File access denied: {EXPORT_FILE}")
-        check(s.get("TFCat", "text") == "CAT  IC7600  COM3", "the caption was set before the write")
+        expect_error_box(s, TOOLKIT_TITLE, file_access_denied(export.name))
+        check(s.get("TFCat", "text") == CAPTION, "the caption was set before the write")
+        s.driver("uncover-main")
         s.screenshot()
         s.driver("confirm-error")
-        time.sleep(1)
-        check(s.bytes_sent_to(3) == b"", "polling never started: no byte went to the radio")
-        check(labels(s) == INITIAL_LABELS, f"the labels keep their design texts: {labels(s)}")
+        s.driver("wait-gone", "#32770")
+        check_still_sent(s, RADIO_PORT, 0, "polling never started: no frame on COM3")
+        check(s.labels() == INITIAL_LABELS, f"the labels keep their design texts: {s.labels()}")
+        check(export.read_bytes() == left_over, f"{export.name} is untouched")
+        if self.released_first:
+            s.release_file(holder)
+            check_still_sent(s, RADIO_PORT, 0, "a free file alone does not start polling")
+            s.driver("click", "RBCatStart")  # already selected: no change, so no handler runs
+            check_still_sent(s, RADIO_PORT, 0, "a click on CAT ON while it is selected does not start polling")
         s.driver("click", "RBCatStop")
         s.wait("RBCatStop", "checked", "1")
+        s.wait("GrBFox", "enabled", "0")
         s.driver("click", "RBCatStart")
-        expect_error_box(s, "PCat", f"File access denied: {EXPORT_FILE}")
-        check(labels(s) == ("014.150,000", "USB"), f"the one cycle decoded both replies: {labels(s)}")
+        if self.released_first:
+            s.wait("LF", "text", "014.150,000")
+            check_within(lambda: s.file_holds(export, s.civ.export_record("14.150", 1, 1)),
+                         f"CAT OFF and ON: polling runs and rewrites {export.name}", timeout_s=10)
+            return
+        expect_error_box(s, TOOLKIT_TITLE, file_access_denied(export.name))
+        check(s.labels() == polled_labels(s), f"the one cycle decoded both replies: {s.labels()}")
         s.driver("confirm-error")
         time.sleep(1)
-        sent = (requests_sent(s, 3, FREQUENCY_REQUEST), requests_sent(s, 3, MODE_REQUEST))
+        sent = (requests_sent(s, frequency_request(s)), requests_sent(s, mode_request(s)))
         check(sent == (1, 1), f"one frequency and one mode read, then polling stopped again: {sent}")
-        check(export.read_bytes() == START_RECORD, f"{EXPORT_FILE} is unchanged")
+        check(export.read_bytes() == left_over, f"{export.name} is unchanged")
         s.driver("close", "TFCat")
         s.wait_for_exit("the close box")
-        check(export.read_bytes() == START_RECORD, f"{EXPORT_FILE} could not be deleted at the close")
-        check(s.file(CONFIG_FILE).read_bytes() == CONFIG_BYTES, f"{CONFIG_FILE} is untouched")
+        check(export.read_bytes() == left_over, f"{export.name} could not be deleted at the close")
+        check(s.config_file.read_bytes() == s.saved_config(), f"{s.config_file.name} is untouched")
         if holder:
             s.release_file(holder)
-
-    return scenario
 
 
 # Section: a second copy.
@@ -410,21 +510,20 @@ def scenario_second_copy_same_folder(s, via_drive_letter=False):
     s.wait("GrBFox", "enabled", "0")
     s.driver("minimize", "TFCat")
     s.wait("TFCat", "iconic", "1")
-    sent = s.bytes_sent_to(3)
+    sent = s.bytes_sent_to(RADIO_PORT)
     files = folder_state(s.app_dir)
     second = s.start_copy(s.exe, named_as)
     code = second.wait(timeout=30)
     check(code == 0, f"the second copy ended with code 0 ({code})")
     s.wait("TFCat", "iconic", "0")
     s.wait("TFCat", "foreground", "1")
-    check([w[:2] for w in main_windows(s)] == [("CAT  IC7600  COM3", "014.150,000")],
-          f"one main window: {main_windows(s)}")
+    check([w[:2] for w in main_windows(s)] == [(CAPTION, "014.150,000")], f"one main window: {main_windows(s)}")
     time.sleep(1)
-    check(s.bytes_sent_to(3) == sent, "no byte went to the radio")
+    check(s.bytes_sent_to(RADIO_PORT) == sent, "no byte went to the radio")
     check(folder_state(s.app_dir) == files, "every file beside the program is as it was")
     s.screenshot()
     s.driver("click", "RBCatStart")
-    s.tell_radio(3, "freq 7074000")
+    s.tell_radio(RADIO_PORT, "freq 7074000")
     s.wait("LF", "text", "007.074,000")
     check(s.pcat.poll() is None, "the first copy polls on")
     s.driver("close", "TFCat")
@@ -447,38 +546,42 @@ def scenario_copies_in_two_folders(s):
     other = s.work / "other"
     other.mkdir()
     shutil.copy2(s.exe, other / "PCat.exe")
-    on_com4 = with_record(with_record(CONFIG_BYTES, 3, text_record("yCOM3      No ")), 4,
-                          text_record("yCOM4      CAT"))
-    (other / CONFIG_FILE).write_bytes(on_com4)
+    (other / s.civ.files.config).write_bytes(s.saved_config(entries={3: "yCOM3      No ", 4: "yCOM4      CAT"}))
     s.start_radio(4, "--freq", "7074000")
     second = s.start_copy(other / "PCat.exe")
-    expected = [("CAT  IC7600  COM4", "007.074,000", "front"), ("CAT  IC7600  COM3", "014.150,000", "")]
-    wait_until(lambda: main_windows(s) == expected, "both copies poll their radios, the later one on top")
+    on_com4 = caption(RADIO, 4)
+    expected = [(on_com4, "007.074,000", "front"), (CAPTION, "014.150,000", "")]
+    check_within(lambda: main_windows(s) == expected, "both copies poll their radios, the later one on top")
     check(second.poll() is None and s.pcat.poll() is None, "both copies run")
     for folder in (s.app_dir, other):
         names = sorted(p.name for p in folder.iterdir())
-        check(names == sorted(["PCat.exe", CONFIG_FILE, EXPORT_FILE]), f"{folder.name}: {names}")
+        check(names == sorted(["PCat.exe", s.civ.files.config, s.civ.files.export]), f"{folder.name}: {names}")
     s.screenshot()
     # One more copy in the first folder hands over to that folder's copy, not to the other.
     third = s.start_copy(s.exe)
     check(third.wait(timeout=30) == 0, "a further copy in the first folder ended with code 0")
-    expected = [("CAT  IC7600  COM3", "014.150,000", "front"), ("CAT  IC7600  COM4", "007.074,000", "")]
+    expected = [(CAPTION, "014.150,000", "front"), (on_com4, "007.074,000", "")]
     # Wine's own order of windows, which is what EnumWindows reports; on Xvfb without a window manager
     # the screen keeps its stacking.
-    wait_until(lambda: main_windows(s) == expected, "the first folder's copy came on top and took the focus")
+    check_within(lambda: main_windows(s) == expected, "the first folder's copy came on top and took the focus")
 
 
 SCENARIOS = {
-    "fault_no_echo_at_discovery": scenario_no_echo_at_discovery,
+    # Without the echo a port gets no second pass.
+    "fault_no_echo_at_discovery": DiscoveryFinds(no_echo_on_com3, ports=[RADIO_PORT], expected_probes=first_pass_probes,
+                                                 check_line=check_probe_answered),
+    "no_radio_anywhere": DiscoveryFinds(no_radio_anywhere, ports=[1, 2], expected_probes=all_probes),
     "fault_no_echo_while_polling": scenario_no_echo_while_polling,
-    "fault_radio_off_at_start": scenario_radio_off_at_start,
-    "fault_radio_switched_off_mid_run": scenario_radio_switched_off_mid_run,
-    "fault_port_unplugged_mid_run": scenario_port_unplugged_mid_run,
+    "fault_radio_off_at_start": NoReplyStop(start_with_radio_off, check_radio_off_line, labels=initial_labels),
+    "radio_switched_off": NoReplyStop(switch_off_while_polling, check_switched_off_line, labels=polled_labels),
+    "fault_port_unplugged_mid_run": NoReplyStop(unplug_while_polling, check_unplugged_line, labels=polled_labels),
+    "radio_dropouts_then_off": NoReplyStop(dropouts_then_off, check_stopped_in_a_row, labels=labels_after_dropouts),
     "fault_late_replies": scenario_late_replies,
     "fault_transceive_broadcasts": scenario_transceive_broadcasts,
-    **{name: functools.partial(run_config_case, case) for name, case in CONFIG_CASES.items()},
-    "fault_export_read_only": export_locked("read_only"),
-    "fault_export_held_by_another_program": export_locked("held"),
+    **CONFIG_CASES,
+    "fault_export_read_only": ExportLocked("read_only"),
+    "fault_export_held_by_another_program": ExportLocked("held"),
+    "export_file_held_at_start": ExportLocked("held", released_first=True),
     "second_copy_same_folder": scenario_second_copy_same_folder,
     "second_copy_via_other_drive_letter": scenario_second_copy_via_other_drive_letter,
     "copies_in_two_folders": scenario_copies_in_two_folders,

@@ -1,7 +1,11 @@
 """The main window as a user meets it with the radio polling: its look, the
 CAT and Fox switches, the About box and the ways to close it."""
 
-from e2e_session import CONFIG_FILE, EXPORT_FILE, SCREEN, centre, check, geometry
+from pcat_harness.checks import check, check_within
+from pcat_harness.session import SCREEN, START_MODE, centre
+
+from .common import CAPTION
+from .design import DESIGN_CLIENT, DESIGN_OUTER
 
 # The menu bar as the user sees it: Config is hidden, so the "Menu" menu
 # holds only the separator and Exit.
@@ -17,12 +21,13 @@ EXPECTED_MENU = [
 def scenario_window_comes_up(s):
     s.start_polling()
     texts = dict(s.driver("main"))
-    check(texts.get("caption") == "CAT  IC7600  COM3", f"caption names model and port ({texts.get('caption')!r})")
-    check(texts.get("LReadMode") == "USB", f"LReadMode shows USB ({texts.get('LReadMode')!r})")
+    check(texts.get("caption") == CAPTION, f"caption names model and port ({texts.get('caption')!r})")
+    mode = s.civ.mode_label(START_MODE)
+    check(texts.get("LReadMode") == mode, f"LReadMode shows {mode} ({texts.get('LReadMode')!r})")
     menu = s.driver("menu")
     check(menu == EXPECTED_MENU, f"menu bar is Menu (-, Exit) and Help (About), no Config: {menu}")
-    outer, client = geometry(s, "TFCat")
-    check(client == (302, 60), f"client area is 302 x 60 ({client})")
+    outer, client = s.geometry("TFCat")
+    check(client == DESIGN_CLIENT["TFCat"], f"client area is {DESIGN_CLIENT['TFCat']} ({client})")
     x, y = centre(outer)
     check(abs(x - SCREEN[0] / 2) <= 1 and abs(y - SCREEN[1] / 2) <= 1, f"window centred on the desktop ({outer})")
     for control, prop, value in [("RBCatStart", "checked", "1"), ("RBCatStop", "checked", "0"),
@@ -53,16 +58,16 @@ def scenario_cat_switch_fox_group(s):
 
 
 def scenario_fox_off_deletes_export(s):
-    export = s.file(EXPORT_FILE)
+    export = s.export_file
     s.start_polling()
-    check(export.exists(), f"{EXPORT_FILE} is there while Fox is ON")
+    check(export.exists(), f"{export.name} is there while Fox is ON")
     s.driver("click", "RBFoxStop")
     s.wait("RBFoxStop", "checked", "1")
-    check(s.wait_until_gone(export), f"Fox OFF deleted {EXPORT_FILE}")
+    check_within(lambda: not export.exists(), f"Fox OFF deleted {export.name}", timeout_s=10)
     s.screenshot()
     check(s.pcat.poll() is None, "the program runs on")
-    left = sorted(p.name for p in s.app_dir.iterdir())
-    check(left == sorted([CONFIG_FILE, "PCat.exe"]), f"no other file beside the program: {left}")
+    left = s.files_beside_program()
+    check(left == sorted([s.config_file.name, "PCat.exe"]), f"no other file beside the program: {left}")
 
 
 def scenario_about_box(s):
@@ -73,9 +78,9 @@ def scenario_about_box(s):
     check(about.get("LVer") == "D-M V 1.0.0.0 ", f"LVer shows entry 0 of the table ({about.get('LVer')!r})")
     check(about.get("LCall") == "N0CALL", f"LCall is N0CALL ({about.get('LCall')!r})")
     check(about.get("LName") == "PCat developers", f"LName is 'PCat developers' ({about.get('LName')!r})")
-    outer, _ = geometry(s, "TFAbout")
-    main_outer, _ = geometry(s, "TFCat")
-    check(outer[2:] == (230, 104), f"About box is 230 x 104 ({outer})")
+    outer, _ = s.geometry("TFAbout")
+    main_outer, _ = s.geometry("TFCat")
+    check(outer[2:] == DESIGN_OUTER["TFAbout"], f"About box is {DESIGN_OUTER['TFAbout']} ({outer})")
     (x, y), (main_x, main_y) = centre(outer), centre(main_outer)
     check(abs(x - main_x) <= 1 and abs(y - main_y) <= 1,
           f"About box centred over the main window ({outer} over {main_outer})")
@@ -97,15 +102,15 @@ def scenario_about_box(s):
 
 
 def closing_deletes_the_export(s, what, close):
-    """The program closed by `close` deletes zuzavo.mem (written at start) on its
-    way out and leaves dunmir.ini."""
-    export = s.file(EXPORT_FILE)
-    check(export.exists(), f"{EXPORT_FILE} written at start")
+    """The program closed by `close` deletes the export file (written at start)
+    on its way out and leaves the configuration file."""
+    export, config = s.export_file, s.config_file
+    check(export.exists(), f"{export.name} written at start")
     s.screenshot()
     close()
     s.wait_for_exit(what)
-    check(not export.exists(), f"{EXPORT_FILE} deleted on the way out")
-    check(s.file(CONFIG_FILE).exists(), f"{CONFIG_FILE} stays")
+    check(not export.exists(), f"{export.name} deleted on the way out")
+    check(config.exists(), f"{config.name} stays")
 
 
 def scenario_menu_exit(s):
@@ -122,12 +127,13 @@ def scenario_close_box(s):
 
 def scenario_close_box_without_export(s):
     s.start_polling()
-    s.file(EXPORT_FILE).unlink()  # another program took it
+    s.export_file.unlink()  # another program took it
     s.screenshot()
     s.driver("close", "TFCat")
     s.wait_for_exit("the close box")
-    left = sorted(p.name for p in s.app_dir.iterdir())
-    check(left == sorted([CONFIG_FILE, "PCat.exe"]), f"nothing left beside the program but its configuration: {left}")
+    left = s.files_beside_program()
+    check(left == sorted([s.config_file.name, "PCat.exe"]),
+          f"nothing left beside the program but its configuration: {left}")
 
 
 SCENARIOS = {

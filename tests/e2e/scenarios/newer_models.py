@@ -3,70 +3,63 @@ COM3 behind a radio that is switched off on COM1, from the first start's search
 to a second start from the saved file; and an IC-705 on COM1 with a radio-off
 port after it."""
 
-from e2e_session import CONFIG_FILE, CONFIG_FIXTURES, EXPORT_FILE, check, read_hex_fixture
+from pcat_harness.checks import check, check_within
+from pcat_harness.fixtures import read_hex_fixture
+from pcat_harness.paths import CONFIG_FIXTURES
+from pcat_harness.texts import caption
 
-READ_FREQUENCY, READ_MODE = 0x03, 0x04
-IC7300, IC705 = 0x94, 0xA4
-# The addresses the search tries on each port, in order: the first pass on
-# every port; the second only when the first found nothing, on the ports whose
-# interface echoed.
-FIRST_PASS = [0x6A, 0x74, 0x7A, 0x66, 0x76, 0x70, 0x6E, 0x64, 0x5C, 0x48]
-SECOND_PASS = [0x94, 0x98, 0xA4, 0xA2, 0x88, 0x4E, 0x58, 0x80, 0x7C, 0x8E,
-               0xB6, 0xAC, 0xB2, 0x5E, 0x56, 0x50, 0x60, 0x68, 0x96]
+from .common import all_probes, first_pass_probes, probes
 
 
-def probes(addresses):
-    return b"".join(bytes([0xFE, 0xFE, address, 0xE0, READ_FREQUENCY, 0xFD]) for address in addresses)
-
-
-def poll_request(address, command):
-    return bytes([0xFE, 0xFE, address, 0xE0, command, 0xFD, 0, 0, 0, 0, 0])
-
-
-def frames(data, size=11):
+def frames(s, data):
+    size = s.civ.protocol.request_frame_size
     return [data[i:i + size] for i in range(0, len(data), size)]
 
 
-def check_polls_only(sent, address, what):
-    """Every 11-byte frame of `sent` is a read-frequency or read-mode request to `address`."""
-    polls = frames(sent)
-    allowed = (poll_request(address, READ_FREQUENCY), poll_request(address, READ_MODE))
-    check(polls and all(frame in allowed for frame in polls),
-          f"{what}: all {len(polls)} frames are polls at {address:02X}")
+def polls(s, address):
+    """The two requests of a poll cycle at the radio's address."""
+    return (s.civ.request_frame(address, s.civ.protocol.read_frequency),
+            s.civ.request_frame(address, s.civ.protocol.read_mode))
 
 
-def export_record(field, mode, filter_digit):
-    head = bytes.fromhex("53 54 46 52 49 4D 00 00 00 00 00 43 00 00 00 00")
-    return head + bytes([len(field) + 4]) + bytes(15) + field + b"_" + mode + filter_digit + b"\x00\x1a"
+def check_polls_only(s, sent, address, what):
+    """Every request-sized frame of `sent` is a poll at `address`."""
+    sent_frames = frames(s, sent)
+    check(sent_frames and all(frame in polls(s, address) for frame in sent_frames),
+          f"{what}: all {len(sent_frames)} frames are polls at {address:02X}")
+
+
+def follows_the_dial(s, field, mode, filter_digit):
+    """Waiting for the file also gives the label time to be painted before a screenshot."""
+    check_within(lambda: s.file_holds(s.export_file, s.civ.export_record(field, mode, filter_digit)),
+                 f"{s.export_file.name} holds {field}, mode {mode}, filter {filter_digit}", timeout_s=10)
 
 
 def scenario_newer_model_ic7300_first_and_second_run(s):
-    caption = "CAT  IC7300  COM3"
-    check(not s.file(CONFIG_FILE).exists(), f"no {CONFIG_FILE} yet")
+    ic7300 = s.civ.model("IC7300").address
+    shown = caption("IC7300", 3)
+    check(not s.config_file.exists(), f"no {s.config_file.name} yet")
     s.start_radio(1, "--off")
     s.start_radio(3, "--model", "IC7300", "--freq", "14150000", "--mode", "1", "--filter", "1")
     s.start_pcat()
-    s.wait("TFCat", "text", caption)
+    s.wait("TFCat", "text", shown)
     s.wait("LF", "text", "014.150,000")
-    s.wait("LReadMode", "text", "USB")
-    check(s.bytes_sent_to(1) == probes(FIRST_PASS + SECOND_PASS),
+    s.wait("LReadMode", "text", s.civ.mode_label(1))
+    check(s.bytes_sent_to(1) == all_probes(s),
           "COM1 (radio off, the interface echoes) got the ten probes, then the nineteen of the second pass")
-    searched = probes(FIRST_PASS + [IC7300])
+    searched = first_pass_probes(s) + probes(s, 2, up_to=ic7300)
     sent = s.bytes_sent_to(3)
-    check(sent.startswith(searched + poll_request(IC7300, READ_FREQUENCY)),
+    check(sent.startswith(searched + polls(s, ic7300)[0]),
           "COM3 got the ten probes, then the IC-7300's first in the second pass, then a poll at 94")
-    check_polls_only(sent[len(searched):], IC7300, "the first run on COM3 after the search")
-    held = [n for n in sorted(s.radio_ptys) if s.port_held(n)]
-    check(held == [3], f"after the second pass the program holds the CAT port alone: {held}")
+    check_polls_only(s, sent[len(searched):], ic7300, "the first run on COM3 after the search")
+    check(s.held_ports() == [3], f"after the second pass the program holds the CAT port alone: {s.held_ports()}")
     fixture = read_hex_fixture(CONFIG_FIXTURES / "dunmir-ic7300-on-com3.hex")
-    check(s.file(CONFIG_FILE).read_bytes() == fixture,
-          f"{CONFIG_FILE} equals the hand-written fixture, byte for byte (entry 20 ends in the byte 94)")
-    check(s.wait_for_bytes(EXPORT_FILE, export_record(b"14.150", b"1", b"1")),
-          f"{EXPORT_FILE} holds 14.150, USB, filter 1")
+    check(s.config_file.read_bytes() == fixture,
+          f"{s.config_file.name} equals the hand-written fixture, byte for byte (entry 20 ends in the byte 94)")
+    follows_the_dial(s, "14.150", 1, 1)
     s.tell_radio(3, "freq 7074000")
     s.wait("LF", "text", "007.074,000")
-    # Waiting for the file also gives the label time to be painted before the screenshot.
-    check(s.wait_for_bytes(EXPORT_FILE, export_record(b"7.074", b"1", b"1")), f"{EXPORT_FILE} follows the dial")
+    follows_the_dial(s, "7.074", 1, 1)
     s.screenshot("first-run")
     s.driver("close", "TFCat")
     s.wait_for_exit("the first run, closed")
@@ -74,41 +67,44 @@ def scenario_newer_model_ic7300_first_and_second_run(s):
     sent_before = {port_no: len(s.bytes_sent_to(port_no)) for port_no in (1, 3)}
     s.start_pcat()
     s.wait("LF", "text", "007.074,000")
-    check(s.get("TFCat", "text") == caption, f"caption {caption!r} from the file")
+    check(s.get("TFCat", "text") == shown, f"caption {shown!r} from the file")
     s.tell_radio(3, "freq 21074000")
     s.wait("LF", "text", "021.074,000")
-    check(s.wait_for_bytes(EXPORT_FILE, export_record(b"21.074", b"1", b"1")), f"{EXPORT_FILE} follows the dial")
+    follows_the_dial(s, "21.074", 1, 1)
     second_run = s.bytes_sent_to(3)[sent_before[3]:]
-    check(second_run.startswith(poll_request(IC7300, READ_FREQUENCY)),
+    check(second_run.startswith(polls(s, ic7300)[0]),
           "the second run's first frame on COM3 is a poll at 94, not a probe: no search")
-    check_polls_only(second_run, IC7300, "the second run on COM3")
+    check_polls_only(s, second_run, ic7300, "the second run on COM3")
     check(len(s.bytes_sent_to(1)) == sent_before[1], "no frame reached COM1 in the second run")
-    check(s.file(CONFIG_FILE).read_bytes() == fixture, f"the second run left {CONFIG_FILE} as it was")
+    check(s.config_file.read_bytes() == fixture, f"the second run left {s.config_file.name} as it was")
     s.screenshot()
 
 
 def scenario_newer_model_ic705(s):
-    caption = "CAT  IC705  COM1"
+    ic705 = s.civ.model("IC705")
+    record_size = s.civ.files.config_record_size
     s.start_radio(1, "--model", "IC705", "--freq", "145500000", "--mode", "5", "--filter", "1")
     s.start_radio(2, "--off")
     s.start_pcat()
-    s.wait("TFCat", "text", caption)
+    s.wait("TFCat", "text", caption("IC705", 1))
     s.wait("LF", "text", "145.500,000")
-    s.wait("LReadMode", "text", "FM")
-    searched = probes(FIRST_PASS + SECOND_PASS[:SECOND_PASS.index(IC705) + 1])
+    s.wait("LReadMode", "text", s.civ.mode_label(5))
+    searched = first_pass_probes(s) + probes(s, 2, up_to=ic705.address)
     sent = s.bytes_sent_to(1)
-    check(sent.startswith(searched + poll_request(IC705, READ_FREQUENCY)),
+    check(sent.startswith(searched + polls(s, ic705.address)[0]),
           "COM1 got the ten probes, then the second pass up to the IC-705's A4, then a poll at A4")
-    check_polls_only(sent[len(searched):], IC705, "COM1 after the search")
-    check(s.bytes_sent_to(2) == probes(FIRST_PASS),
+    check_polls_only(s, sent[len(searched):], ic705.address, "COM1 after the search")
+    check(s.bytes_sent_to(2) == first_pass_probes(s),
           "COM2 (radio off) got the ten probes only: the IC-705 was found before its second pass")
-    saved = s.file(CONFIG_FILE).read_bytes()
-    record = saved[22 * 20:23 * 20]
-    check(record == b"\x0eyIC705       \xa4" + bytes(5), f"entry 22 names the IC-705 at A4 ({record.hex(' ')})")
-    check(saved[20 * 20:22 * 20] == bytes(40) and saved[23 * 20:39 * 20] == bytes(16 * 20),
+    saved = s.config_file.read_bytes()
+    entry = ic705.entry
+    check(saved[entry * record_size:(entry + 1) * record_size] == s.civ.config_record("yIC705       \xa4"),
+          f"entry {entry} names the IC-705 at A4")
+    later = [m.entry for m in s.civ.models if m.search_pass == 2 and m.entry != entry]
+    check(all(saved[e * record_size:(e + 1) * record_size] == bytes(record_size) for e in later),
           "the other entries of the second pass stay empty")
-    check(saved[1 * 20:2 * 20].startswith(b"\x0eyCOM1      CAT"), "COM1 is the CAT port in the file")
-    check(s.wait_for_bytes(EXPORT_FILE, export_record(b"145.500", b"5", b"1")), f"{EXPORT_FILE} holds 145.500, FM")
+    check(saved[record_size:2 * record_size] == s.civ.config_record("yCOM1      CAT"), "COM1 is the CAT port in the file")
+    follows_the_dial(s, "145.500", 5, 1)
     s.screenshot()
 
 

@@ -1,0 +1,49 @@
+"""Every time bound of the harness, in seconds, stated once. A runner's worst
+case is summed here from the bounds of its steps; the runner refuses to start
+when the caller (ctest) would kill it before that worst case is over, since a
+killed run leaves its processes and its Wine prefix behind."""
+
+# Stopping processes: SIGTERM, TERM_GRACE_S for them to end, then SIGKILL and as long again.
+TERM_GRACE_S = 5
+PROCESS_STOP_S = 2 * TERM_GRACE_S
+# wine-env's own bounds (summed in scripts/wine-env) with room: its kill, and its destroy (the
+# kill, then the prefix's removal).
+WINE_KILL_S = 30
+WINE_DESTROY_S = WINE_KILL_S + 15
+WINE_BOOT_S = 175
+# Single Wine and set-up commands.
+WINE_REG_S = 30
+WINE_STRIP_S = 10
+WINE_SESSION_START_S = 60
+SCREENSHOT_S = 30
+X_CLIENT_S = 10  # the X client's pointer parking (2 s at most) and its start
+UNFREEZE_S = 10  # chattr -i on the files a scenario made immutable
+RADIO_CONTROL_S = 5  # a radio's control FIFO has a reader within this
+# The longest a driver command may take to answer: the longest wait a scenario asks for (40 s), and room.
+DRIVER_LIMIT_S = 50
+
+# A scenario stops itself after SCENARIO_LIMIT_S, then cleans up within CLEANUP_LIMIT_S whatever
+# hangs: Wine's kill, the processes' stop, the files' unfreezing, Wine's kill once more.
+SCENARIO_LIMIT_S = 100
+CLEANUP_LIMIT_S = WINE_KILL_S + PROCESS_STOP_S + UNFREEZE_S + WINE_KILL_S
+# What a run needs beyond its steps' bounds: the interpreter's start and the removal of a
+# scenario's folder, a few seconds, with room.
+ROOM_S = 15
+
+# The booted prefix every scenario copies: a destroy of what was there, the boot, the registry
+# entry for Wine's title bars, the kill that writes the registry out, and the COM links' removal.
+BOOT_WORST_S = WINE_DESTROY_S + WINE_BOOT_S + WINE_REG_S + WINE_KILL_S + WINE_STRIP_S + ROOM_S
+CLEAN_WORST_S = WINE_DESTROY_S + ROOM_S
+
+
+def scenario_worst_s(limit_s=SCENARIO_LIMIT_S):
+    """The longest a scenario run with that limit may take, clean-up included."""
+    return limit_s + CLEANUP_LIMIT_S + ROOM_S
+
+
+def refusal(worst_s, killed_after, what):
+    """Why a run must not start, or None: it may take worst_s but is killed after killed_after."""
+    if killed_after is None or worst_s <= killed_after:
+        return None
+    return (f"{what} may take {worst_s} s, but is killed after {killed_after} s, leaving its processes "
+            f"and folder: raise the caller's time-out")

@@ -1,0 +1,94 @@
+"""The X display: a private Xvfb, and what the harness asks of X through its
+one X client (xclient.py): the pointer parked, windows seen mapped."""
+
+import os
+import subprocess
+import time
+from pathlib import Path
+
+from .budgets import SCREENSHOT_S, X_CLIENT_S
+from .checks import wait_until
+from .processes import LineCollector, StageError, stop_process
+from .signals import die_with_parent
+
+# Debian's interpreter, which Debian's python3-xlib is installed for, runs the X client.
+X_CLIENT = ["/usr/bin/python3", "-m", f"{__package__}.xclient"]
+SCRIPTS = Path(__file__).resolve().parents[1]
+
+
+def start_xvfb(width, height, preexec_fn=die_with_parent):
+    """A private Xvfb on a free display; returns (process, display name)."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
+        pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=preexec_fn)
+    os.close(write_end)
+    with os.fdopen(read_end) as numbers:
+        number = numbers.readline().strip()
+    if not number:
+        stop_process(xvfb, "Xvfb")
+        raise StageError("Xvfb did not start")
+    return xvfb, f":{number}"
+
+
+def park_pointer(display):
+    """Moves the X pointer to the screen's top-left corner and checks that it
+    is there. Xvfb puts it in the middle of the screen, right over a centred
+    window's controls, whose tool tips would then cover the screenshots.
+
+    Through X itself: Wine's own SetCursorPos wants a pointer grab and may
+    refuse. Call it once the display has been in use for a while: a warp
+    right after Xvfb's start may be undone when the server centres its
+    pointer, so screenshot() parks it again. Returns whether the pointer had
+    to be moved."""
+    try:
+        result = subprocess.run([*X_CLIENT, "park", display], cwd=SCRIPTS, capture_output=True, text=True,
+                                timeout=X_CLIENT_S)
+    except (OSError, subprocess.SubprocessError) as failure:
+        raise StageError(f"cannot park the pointer of display {display}: {failure}")
+    if result.returncode != 0:
+        raise StageError(f"cannot park the pointer of display {display}: {result.stderr.strip()}")
+    return result.stdout.strip() == "moved"
+
+
+def screenshot(display, target):
+    """The whole screen as a PNG; the file is replaced in one step, so a
+    viewer never finds it half written."""
+    target = Path(target)
+    partial = target.with_name(target.name + ".part")
+    if park_pointer(display):
+        time.sleep(0.5)  # a tool tip the pointer had called up goes once the pointer has left
+    subprocess.run(["import", "-display", display, "-window", "root", f"png:{partial}"], check=True,
+                   timeout=SCREENSHOT_S, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.replace(partial, target)
+
+
+class WindowMapWatch:
+    """The times (monotonic ms) and names at which top-level windows are
+    mapped on the display: the moment a window appears on screen."""
+
+    def __init__(self, display):
+        self.process = subprocess.Popen([*X_CLIENT, "maps", display], cwd=SCRIPTS, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, text=True, preexec_fn=die_with_parent)
+        if self.process.stdout.readline().strip() != "ready":
+            stop_process(self.process, "X client")
+            raise StageError(f"cannot watch display {display}: {self.process.stderr.read().strip()}")
+        self.maps = LineCollector(self.process, self.parse)
+
+    @staticmethod
+    def parse(line):
+        at, _, name = line.partition(" ")
+        return float(at), name
+
+    def first_map(self, name_prefix, since_ms, timeout_s):
+        """When the first window whose name starts with name_prefix was mapped, since since_ms."""
+        return wait_until(lambda: next((at for at, name in list(self.maps.items)
+                                         if at >= since_ms and name.startswith(name_prefix)), None),
+                          f"a window named {name_prefix!r} on screen", timeout_s, period_s=0.01)
+
+    def running(self):
+        return [(self.process, "X client")]
+
+    def close(self):
+        stop_process(self.process, "X client")
+        self.maps.join(5)

@@ -1,0 +1,179 @@
+"""The system's tables as the program's own tools give them (civsim --tables):
+protocol bytes, the models the search tries, the modes, the files beside the
+program; and the frames and records built from them. Loaded once per run from
+the civsim binary the run uses."""
+
+import functools
+import json
+import subprocess
+from dataclasses import dataclass, fields
+
+from .processes import StageError
+
+TABLES_S = 10
+
+
+@dataclass(frozen=True)
+class Protocol:
+    preamble: int
+    end_of_message: int
+    controller_address: int
+    broadcast_address: int
+    nak: int
+    read_frequency: int
+    read_mode: int
+    transceive_frequency: int
+    transceive_mode: int
+    request_frame_size: int
+    probe_frame_size: int
+    rx_buffer_size: int
+
+
+@dataclass(frozen=True)
+class Model:
+    entry: int  # its entry in the configuration table
+    address: int
+    name: str
+    search_pass: int  # the search tries every model of pass 1 first
+
+
+@dataclass(frozen=True)
+class Mode:
+    code: int
+    label: str
+    sets_digit: bool  # the export file's mode digit follows it
+
+
+@dataclass(frozen=True)
+class Files:
+    config: str
+    export: str
+    config_entries: int
+    config_record_size: int
+    export_head: bytes
+
+
+def known_fields(cls, data):
+    """The fields of cls from a JSON object; keys the harness does not know are left aside."""
+    return cls(**{field.name: data[field.name] for field in fields(cls)})
+
+
+class Tables:
+    # The export record after its head: a length byte (the field's length plus 4), zeros, the
+    # key "<field>_<mode digit><filter digit>", then a zero and the end-of-file mark.
+    EXPORT_ZEROS_AFTER_LENGTH = 15
+    EXPORT_END = b"\x00\x1a"
+
+    def __init__(self, data):
+        try:
+            self.protocol = known_fields(Protocol, data["protocol"])
+            self.models = tuple(Model(m["entry"], m["address"], m["name"], m["pass"]) for m in data["models"])
+            self.modes = tuple(known_fields(Mode, m) for m in data["modes"])
+            files = data["files"]
+            self.files = known_fields(Files, dict(files, export_head=bytes.fromhex(files["export_head"])))
+        except (KeyError, TypeError, ValueError) as failure:
+            raise StageError(f"civsim --tables does not give the tables the harness reads: {failure!r}")
+
+    # Models and modes.
+
+    def model(self, name):
+        for model in self.models:
+            if model.name == name:
+                return model
+        raise KeyError(f"no model {name} in civsim's tables")
+
+    def probe_addresses(self, search_pass=None):
+        """The addresses the search tries on a port, in order: those of one
+        pass (1: on every port; 2: only after the first pass found nothing, on
+        the ports whose interface echoed), or of both."""
+        return [model.address for model in self.models if search_pass in (None, model.search_pass)]
+
+    def mode_label(self, code):
+        for mode in self.modes:
+            if mode.code == code:
+                return mode.label
+        raise KeyError(f"no mode {code} in civsim's tables")
+
+    # Frames.
+
+    def frame_head(self, to, sender, command):
+        """What a CI-V frame starts with: preamble twice, addresses, command."""
+        return bytes([self.protocol.preamble, self.protocol.preamble, to, sender, command])
+
+    def frame(self, to, sender, command, data=b""):
+        """A CI-V frame: its head, data, end of message."""
+        return self.frame_head(to, sender, command) + bytes(data) + bytes([self.protocol.end_of_message])
+
+    def reply_head(self, address, command):
+        """What the answer of the radio at `address` to a request starts with."""
+        return self.frame_head(self.protocol.controller_address, address, command)
+
+    def request_frame(self, address, command):
+        """A request as the program sends it: the frame, then zeros up to the request size."""
+        frame = self.frame(address, self.protocol.controller_address, command)
+        return frame.ljust(self.protocol.request_frame_size, b"\0")
+
+    def probe_frame(self, address):
+        """The search's probe of one address: the head of a read-frequency request."""
+        return self.request_frame(address, self.protocol.read_frequency)[:self.protocol.probe_frame_size]
+
+    def frequency_reply(self, address, hz):
+        """The radio's answer to a read-frequency request: ten BCD digits, the lowest pair first."""
+        pairs = [hz // 10 ** (2 * i) % 100 for i in range(5)]
+        return self.frame(self.protocol.controller_address, address, self.protocol.read_frequency,
+                          [pair // 10 << 4 | pair % 10 for pair in pairs])
+
+    # Files.
+
+    def export_record(self, field, mode_digit, filter_digit):
+        """The export file as the program writes it: the frequency field ("14.150"),
+        the mode and filter digits (None: nothing decoded yet, a zero byte)."""
+        def digit(value):
+            return b"\0" if value is None else str(value).encode()
+
+        key = field.encode() + b"_" + digit(mode_digit) + digit(filter_digit)
+        return (self.files.export_head + bytes([len(field) + 4]) + bytes(self.EXPORT_ZEROS_AFTER_LENGTH) + key
+                + self.EXPORT_END)
+
+    def read_export_record(self, data):
+        """(field, mode digit, filter digit) of a whole export record, a digit
+        None where nothing was decoded; None for anything else (a file being written)."""
+        head = len(self.files.export_head)
+        if len(data) <= head or not data.startswith(self.files.export_head) or data[head] < 5:
+            return None
+        field_length = data[head] - 4
+        start = head + 1 + self.EXPORT_ZEROS_AFTER_LENGTH
+        if len(data) != start + field_length + 3 + len(self.EXPORT_END) or not data.endswith(self.EXPORT_END):
+            return None
+        field = data[start:start + field_length].decode("ascii", "replace")
+        digits = data[start + field_length + 1:start + field_length + 3]
+        mode, filter_ = (byte - ord("0") if chr(byte).isdigit() else None for byte in digits)
+        return field, mode, filter_
+
+    def config_record(self, text, length=None):
+        """A record of the configuration file holding text (cp1251), with its own
+        length byte unless one is given."""
+        data = text.encode("cp1251")
+        size = self.files.config_record_size
+        return (bytes([len(data) if length is None else length]) + data).ljust(size, b"\0")
+
+    def with_config_record(self, config, index, record):
+        """The configuration file's bytes with record `index` replaced."""
+        size = self.files.config_record_size
+        return config[:index * size] + record + config[(index + 1) * size:]
+
+
+@functools.cache
+def load_tables(civsim):
+    """The tables of the civsim at that path, read once per run."""
+    try:
+        result = subprocess.run([str(civsim), "--tables"], capture_output=True, text=True, timeout=TABLES_S,
+                                check=True)
+        return Tables(json.loads(result.stdout))
+    except (OSError, subprocess.SubprocessError, json.JSONDecodeError) as failure:
+        raise StageError(f"cannot read the tables from {civsim} --tables: {failure}")
+
+
+def export_field(hz):
+    """The export file's field for a frequency of 1 MHz or more in whole kHz: 28074000 gives 28.074."""
+    return f"{hz // 1_000_000}.{hz // 1000 % 1000:03d}"

@@ -1,0 +1,35 @@
+"""What the program shows, as the scenarios compare it: its error texts, word
+for word, and the way its labels write values."""
+
+# The error boxes, by the routine named at their end.
+NO_REPLY_BOX = "Проверьте подключение интерфейсного блока!  Возможно выключен трансивер! (WriteReadCom)"
+NO_TRANSCEIVER_BOX = ("Проверьте подключение интерфейсного блока!!!  Возможно выключен трансивер или не включен "
+                      "в список подключаемых!!! (TestComP)")
+CONFIG_READ_BOX = "Ошибка ввода/вывода!  Перезагрузите программу! (ReadCatFile)"
+ERROR_TITLE = "Error"
+# The toolkit's standard error box, titled with the program's name.
+TOOLKIT_TITLE = "PCat"
+
+
+def file_access_denied(name):
+    return f"File access denied: {name}"
+
+
+def not_an_integer(text):
+    return f"'{text}' is not a valid integer value"
+
+
+# LF and LReadMode before the first reply is decoded: their design texts.
+INITIAL_LABELS = ("000.000,000", "Mode")
+NO_RADIO_CAPTION = "CAT  No  No"
+
+
+def caption(model, port_no):
+    """The main window's caption while it polls `model` on COM<port_no>."""
+    return f"CAT  {model}  COM{port_no}"
+
+
+def lf_text(hz):
+    """The frequency as the main window's LF shows it: 14150000 shows 014.150,000."""
+    digits = f"{hz:010d}"
+    return f"{digits[1:4]}.{digits[4:7]},{digits[7:10]}"

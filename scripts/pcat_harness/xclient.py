@@ -1,0 +1,84 @@
+"""The harness's one X client, through Debian's python3-xlib. It runs as a
+program of its own under Debian's interpreter, which that package is
+installed for, whatever interpreter runs the harness (display.py starts it,
+from scripts/):
+
+  python3 -m pcat_harness.xclient park DISPLAY
+      moves the pointer to the screen's top-left corner; prints "moved" or "stayed"
+  python3 -m pcat_harness.xclient maps DISPLAY
+      prints "ready", then "<monotonic ms> <window name>" each time a top-level
+      window is mapped, until ended
+"""
+
+import select
+import sys
+import time
+
+from Xlib import X
+from Xlib import display as xlib_display
+from Xlib.error import XError
+
+from .checks import TimedOut, wait_until
+
+PARK_S = 2
+
+
+def park(connection):
+    root = connection.screen().root
+
+    def at_corner():
+        pointer = root.query_pointer()
+        return (pointer.root_x, pointer.root_y) == (0, 0)
+
+    def warped():
+        root.warp_pointer(0, 0)
+        connection.sync()
+        return at_corner()
+
+    if at_corner():
+        return "stayed"
+    try:
+        wait_until(warped, "the pointer in the corner", PARK_S)
+    except TimedOut as failure:
+        pointer = root.query_pointer()
+        raise SystemExit(f"{failure}: it stays at {pointer.root_x}, {pointer.root_y}")
+    return "moved"
+
+
+def name_of(window):
+    try:
+        name = window.get_wm_name()
+    except XError:  # gone again already
+        return ""
+    return name.decode("utf-8", "replace") if isinstance(name, bytes) else name or ""
+
+
+def report_maps(connection):
+    connection.screen().root.change_attributes(event_mask=X.SubstructureNotifyMask)
+    connection.sync()
+    print("ready", flush=True)
+    while True:
+        while connection.pending_events():
+            event = connection.next_event()
+            at = time.monotonic() * 1000
+            if event.type == X.MapNotify:
+                print(f"{at:.3f} {name_of(event.window)}", flush=True)
+        select.select([connection], [], [])
+
+
+def main():
+    command, display = sys.argv[1:3]
+    connection = xlib_display.Display(display)
+    try:
+        if command == "park":
+            print(park(connection), flush=True)
+        elif command == "maps":
+            report_maps(connection)
+        else:
+            raise SystemExit(f"xclient: no command {command}")
+    finally:
+        connection.close()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,80 @@
+"""What the scenario modules share: the radio they mostly poll, the requests
+and replies on its line, and the checks of an error box and the program's end."""
+
+import time
+
+from pcat_harness.checks import check
+from pcat_harness.texts import caption
+
+RADIO = "IC7600"
+RADIO_PORT = 3
+CAPTION = caption(RADIO, RADIO_PORT)
+# Unanswered frequency reads in a row that stop the program.
+NO_REPLY_LIMIT = 22
+
+
+def radio_address(s):
+    return s.civ.model(RADIO).address
+
+
+def frequency_request(s):
+    return s.civ.request_frame(radio_address(s), s.civ.protocol.read_frequency)
+
+
+def mode_request(s):
+    return s.civ.request_frame(radio_address(s), s.civ.protocol.read_mode)
+
+
+def frequency_reply_head(s):
+    return s.civ.reply_head(radio_address(s), s.civ.protocol.read_frequency)
+
+
+def probes(s, search_pass=None, up_to=None):
+    """The probes of one pass of the search on a port, or of both, in order;
+    up to the address `up_to`, which answers, if given."""
+    addresses = s.civ.probe_addresses(search_pass)
+    if up_to is not None:
+        addresses = addresses[:addresses.index(up_to) + 1]
+    return b"".join(s.civ.probe_frame(address) for address in addresses)
+
+
+def all_probes(s):
+    """What the search sends a port whose interface echoes but where no radio
+    answers: the probes of both passes, in order."""
+    return probes(s)
+
+
+def first_pass_probes(s):
+    """What a port gets when the first pass finds the radio elsewhere, or
+    when its interface does not echo."""
+    return probes(s, 1)
+
+
+def requests_sent(s, request, port_no=RADIO_PORT):
+    return s.bytes_sent_to(port_no).count(request)
+
+
+def check_still_sent(s, port_no, count, what, pause_s=1.0):
+    """Nothing more than `count` bytes reaches COM<port_no> within the pause."""
+    time.sleep(pause_s)
+    sent = len(s.bytes_sent_to(port_no))
+    check(sent == count, f"{what} ({sent - count} more bytes on COM{port_no})")
+
+
+def expect_error_box(s, title, text, timeout_ms=30000):
+    got_title, got_text = s.error_box(timeout_ms)
+    check(got_title == title and got_text == text, f"a box titled {title!r}: {got_text!r}")
+
+
+def expect_no_box(s):
+    check(s.driver_value("error-boxes", key="count") == "0", "no box is up")
+
+
+def confirm_and_expect_end(s, what):
+    s.driver("confirm-error")
+    s.wait_for_exit(what)
+    check(s.pcat.returncode == 0, f"exit code 0 ({s.pcat.returncode})")
+
+
+def check_only_program_left(s, what="both files are deleted"):
+    check(s.files_beside_program() == ["PCat.exe"], f"{what}: {s.files_beside_program()}")
