@@ -22,7 +22,8 @@ from .radios import start_radio
 from .stage import start_session_on_xvfb
 from .tables import load_tables
 from .texts import lf_text
-from .wine import check_wineserver, com_link, com_links, kill_prefix, set_prefix_dpi, start_wine_program
+from .wine import (check_wineserver, com_link, com_links, kill_prefix, set_prefix_dpi, start_wine_program,
+                   start_wine_session)
 
 SCREEN = (1024, 768)
 DESIGN_DPI = 96
@@ -141,10 +142,12 @@ class Session(Staged):
 
     # Radios.
 
-    def start_radio(self, port_no, *civsim_args):
+    def start_radio(self, port_no, *civsim_args, link=None):
         """A civsim transceiver linked as COM<port_no> of the prefix, with a control
-        FIFO for tell_radio and a log of every byte on its line for radio_log."""
-        radio = start_radio(self.options.civsim, com_link(self.prefix, port_no),
+        FIFO for tell_radio and a log of every byte on its line for radio_log.
+        With `link`, its pty is linked there instead (a device path, as a user
+        names the interface in Wine's registry), and COM<port_no> is left to Wine."""
+        radio = start_radio(self.options.civsim, link or com_link(self.prefix, port_no),
                             self.work / f"radio-com{port_no}.ctl", self.work / f"radio-com{port_no}.log",
                             *civsim_args)
         self.radios[port_no] = radio
@@ -188,6 +191,19 @@ class Session(Staged):
 
     def held_ports(self):
         return [port_no for port_no in sorted(self.radios) if self.port_held(port_no)]
+
+    # Wine's session.
+
+    def restart_wine_session(self):
+        """Ends the prefix's Wine session (wineserver -k) and starts the next, as a
+        user's next `wine` does; its mount manager makes the COM links from the
+        registry, and they are left as it makes them. The serving driver, a
+        Wine program too, comes back with the next command."""
+        self.ui.stop()
+        kill_prefix(self.prefix)
+        stop_processes([(self.wineserver, "wineserver")])
+        self.wineserver = start_wine_session(self.prefix, self.env, strip_com=False)
+        print(f"  a new Wine session, wineserver pid {self.wineserver.pid}", flush=True)
 
     # The program.
 

@@ -76,7 +76,7 @@ def set_prefix_dpi(prefix, dpi):
     user.write_text("\n\n".join(keys))
 
 
-def start_wine_session(prefix, env, preexec_fn=die_with_parent):
+def start_wine_session(prefix, env, preexec_fn=die_with_parent, strip_com=True):
     """Starts the prefix's wineserver and services ahead of the program and
     returns the wineserver's process.
 
@@ -84,18 +84,29 @@ def start_wine_session(prefix, env, preexec_fn=die_with_parent):
     time a prefix's services start; it runs once per session. wine-env boot
     sends them to COM10 and up; still, the session is started first, kept
     alive (-p), and its COM links removed: from then on only the links a
-    caller makes exist."""
+    caller makes exist. With strip_com false the links stay as the mount
+    manager made them, from the registry's Ports key (set_port_device)."""
     wineserver = subprocess.Popen(["wineserver", "-f", "-p"], env=env, stdout=subprocess.DEVNULL,
                                   stderr=subprocess.DEVNULL, preexec_fn=preexec_fn)
     try:
         subprocess.run(["wine", "cmd", "/c", "exit"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                        timeout=WINE_SESSION_START_S, check=True)
         check_wineserver(wineserver)
-        subprocess.run([WINE_ENV, "strip-com", prefix], check=True, timeout=WINE_STRIP_S)
+        if strip_com:
+            subprocess.run([WINE_ENV, "strip-com", prefix], check=True, timeout=WINE_STRIP_S)
     except BaseException:
         stop_process(wineserver, "wineserver")
         raise
     return wineserver
+
+
+def set_port_device(env, port_no, device):
+    """COM<port_no> = device under HKLM\\Software\\Wine\\Ports, as a user gives an
+    interface a fixed COM number: Wine's mount manager links the port to the
+    device at every session start."""
+    subprocess.run(["wine", "reg", "add", r"HKLM\Software\Wine\Ports", "/v", f"COM{port_no}", "/t", "REG_SZ",
+                    "/d", str(device), "/f"], env=env, check=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=WINE_REG_S)
 
 
 def check_wineserver(wineserver):
