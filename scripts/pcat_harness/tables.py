@@ -51,6 +51,8 @@ class Files:
     config_entries: int
     config_record_size: int
     export_head: bytes
+    export_zeros_after_length: int
+    export_end: bytes  # the record's last byte, after a zero byte
 
 
 def known_fields(cls, data):
@@ -61,8 +63,6 @@ def known_fields(cls, data):
 class Tables:
     # The export record after its head: a length byte (the field's length plus 4), zeros, the
     # key "<field>_<mode digit><filter digit>", then a zero and the end-of-file mark.
-    EXPORT_ZEROS_AFTER_LENGTH = 15
-    EXPORT_END = b"\x00\x1a"
 
     def __init__(self, data):
         try:
@@ -70,7 +70,8 @@ class Tables:
             self.models = tuple(Model(m["entry"], m["address"], m["name"], m["pass"]) for m in data["models"])
             self.modes = tuple(known_fields(Mode, m) for m in data["modes"])
             files = data["files"]
-            self.files = known_fields(Files, dict(files, export_head=bytes.fromhex(files["export_head"])))
+            self.files = known_fields(Files, dict(files, export_head=bytes.fromhex(files["export_head"]),
+                                                  export_end=b"\0" + bytes.fromhex(files["export_end"])))
         except (KeyError, TypeError, ValueError) as failure:
             raise StageError(f"civsim --tables does not give the tables the harness reads: {failure!r}")
 
@@ -132,8 +133,8 @@ class Tables:
             return b"\0" if value is None else str(value).encode()
 
         key = field.encode() + b"_" + digit(mode_digit) + digit(filter_digit)
-        return (self.files.export_head + bytes([len(field) + 4]) + bytes(self.EXPORT_ZEROS_AFTER_LENGTH) + key
-                + self.EXPORT_END)
+        return (self.files.export_head + bytes([len(field) + 4]) + bytes(self.files.export_zeros_after_length) + key
+                + self.files.export_end)
 
     def read_export_record(self, data):
         """(field, mode digit, filter digit) of a whole export record, a digit
@@ -142,8 +143,8 @@ class Tables:
         if len(data) <= head or not data.startswith(self.files.export_head) or data[head] < 5:
             return None
         field_length = data[head] - 4
-        start = head + 1 + self.EXPORT_ZEROS_AFTER_LENGTH
-        if len(data) != start + field_length + 3 + len(self.EXPORT_END) or not data.endswith(self.EXPORT_END):
+        start = head + 1 + self.files.export_zeros_after_length
+        if len(data) != start + field_length + 3 + len(self.files.export_end) or not data.endswith(self.files.export_end):
             return None
         field = data[start:start + field_length].decode("ascii", "replace")
         digits = data[start + field_length + 1:start + field_length + 3]

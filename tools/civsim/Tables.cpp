@@ -89,6 +89,8 @@ std::string Files() {
       Field("config_entries", kConfigEntryCount),
       Field("config_record_size", kConfigRecordSize),
       Field("export_head", Quoted(Hex(kExportRecordHead))),
+      Field("export_zeros_after_length", static_cast<long long>(kExportZerosAfterLength)),
+      Field("export_end", Quoted(Hex(std::string_view(&kExportEndOfRecord, 1)))),
   };
   return Object(fields);
 }
