@@ -20,24 +20,49 @@ struct KnownModel {
 
 // Tried on every port that opens, until one answers. Their entries are part
 // of the default table, marked "n".
+// clang-format off
 inline constexpr KnownModel kFirstPassModels[] = {
-    {10, 0x6A, "IC7800"},    {11, 0x74, "IC7700"},    {12, 0x7A, "IC7600"}, {13, 0x66, "IC7400"},
-    {14, 0x76, "IC7200"},    {15, 0x70, "IC7000"},    {16, 0x6E, "IC756PRO3"},
-    {17, 0x64, "IC756PRO2"}, {18, 0x5C, "IC756PRO"},  {19, 0x48, "IC706MK2"},
+    {10, 0x6A, "IC7800"},
+    {11, 0x74, "IC7700"},
+    {12, 0x7A, "IC7600"},
+    {13, 0x66, "IC7400"},
+    {14, 0x76, "IC7200"},
+    {15, 0x70, "IC7000"},
+    {16, 0x6E, "IC756PRO3"},
+    {17, 0x64, "IC756PRO2"},
+    {18, 0x5C, "IC756PRO"},
+    {19, 0x48, "IC706MK2"},
 };
+// clang-format on
 
 // Tried only when no port answered a first-pass address, and only on the
 // ports whose interface echoed a first-pass probe. Their entries stay empty
 // until one answers, so a search that ends in the first pass writes the same
 // table as before they were known. 4E is the IC-706MKII's factory address;
 // the first pass's 48 is the first IC-706's.
+// clang-format off
 inline constexpr KnownModel kSecondPassModels[] = {
-    {20, 0x94, "IC7300"},    {21, 0x98, "IC7610"},   {22, 0xA4, "IC705"},  {23, 0xA2, "IC9700"},
-    {24, 0x88, "IC7100"},    {25, 0x4E, "IC706MK2"}, {26, 0x58, "IC706MK2G"}, {27, 0x80, "IC7410"},
-    {28, 0x7C, "IC9100"},    {29, 0x8E, "IC7851"},   {30, 0xB6, "IC7300MK2"}, {31, 0xAC, "IC905"},
-    {32, 0xB2, "IC7760"},    {33, 0x5E, "IC718"},    {34, 0x56, "IC746"},  {35, 0x50, "IC756"},
-    {36, 0x60, "IC910"},     {37, 0x68, "IC703"},    {38, 0x96, "ICR8600"},
+    {20, 0x94, "IC7300"},
+    {21, 0x98, "IC7610"},
+    {22, 0xA4, "IC705"},
+    {23, 0xA2, "IC9700"},
+    {24, 0x88, "IC7100"},
+    {25, 0x4E, "IC706MK2"},
+    {26, 0x58, "IC706MK2G"},
+    {27, 0x80, "IC7410"},
+    {28, 0x7C, "IC9100"},
+    {29, 0x8E, "IC7851"},
+    {30, 0xB6, "IC7300MK2"},
+    {31, 0xAC, "IC905"},
+    {32, 0xB2, "IC7760"},
+    {33, 0x5E, "IC718"},
+    {34, 0x56, "IC746"},
+    {35, 0x50, "IC756"},
+    {36, 0x60, "IC910"},
+    {37, 0x68, "IC703"},
+    {38, 0x96, "ICR8600"},
 };
+// clang-format on
 
 // Both passes in the order of the search; a name or an address is looked up
 // in this order too.

@@ -150,6 +150,7 @@ void TurnDialEveryThirdTick(Scene& s, int tick) {
 // more set-up; what changes before a tick; ticks | error boxes, the tick of
 // the stop, standard error reports, unanswered reads still counted, polling
 // on at the end, the two labels, and what the two files hold.
+// clang-format off
 const FaultCase kCases[] = {
     // The interface unit gives no echo.
     {"NoEchoAtDiscovery", std::nullopt, kLastRun, sim::RadioSettings{.echo = false}, nullptr, nullptr, 3,
@@ -266,6 +267,7 @@ const FaultCase kCases[] = {
      },
      30, {kNoReply}, 22, 0, 0, false, "000.000,000", "Mode", Absent(), Holds(kStartRecord)},
 };
+// clang-format on
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
