@@ -65,6 +65,7 @@ WAIT_PERIOD_S = 0.02
 
 # Figures.
 
+
 def percentile(values, fraction):
     """The nearest-rank percentile."""
     ordered = sorted(values)
@@ -92,8 +93,7 @@ class CpuMeter:
 
     def stop(self):
         elapsed = time.monotonic() - self.started
-        self.percent = {name: 100 * (cpu_seconds(pid) - self.before[name]) / elapsed
-                        for name, pid in self.pids.items()}
+        self.percent = {name: 100 * (cpu_seconds(pid) - self.before[name]) / elapsed for name, pid in self.pids.items()}
         return self.percent
 
 
@@ -114,15 +114,19 @@ class LabelFollower:
     @staticmethod
     def parse(line):
         text = line.strip()
-        return (time.monotonic() * 1000, text[len("text="):]) if text.startswith("text=") else None
+        return (time.monotonic() * 1000, text[len("text=") :]) if text.startswith("text=") else None
 
     def wait_for(self, text, since_ms, timeout_s):
-        return wait_until(lambda: next((at for at, seen in list(self.texts.items) if seen == text and at >= since_ms),
-                                       None),
-                          f"LF showing {text!r}", timeout_s, period_s=0.002)
+        return wait_until(
+            lambda: next((at for at, seen in list(self.texts.items) if seen == text and at >= since_ms), None),
+            f"LF showing {text!r}",
+            timeout_s,
+            period_s=0.002,
+        )
 
 
 # The stage.
+
 
 class Bench(Staged):
     def __init__(self, pcat_exe, logs=None):
@@ -156,10 +160,17 @@ class Bench(Staged):
     def clean_up(self):
         # Wine first: the prefix's wineserver ends its programs, and only those.
         kill_prefix(self.prefix)
-        stop_processes([(self.pcat, "PCat.exe"), *self.processes, *(self.ui.running() if self.ui else []),
-                        *((radio.process, f"civsim COM{port_no}") for port_no, radio in self.radios.items()),
-                        *(self.watch.running() if self.watch else []),
-                        (self.wineserver, "wineserver"), (self.xvfb, "Xvfb")])
+        stop_processes(
+            [
+                (self.pcat, "PCat.exe"),
+                *self.processes,
+                *(self.ui.running() if self.ui else []),
+                *((radio.process, f"civsim COM{port_no}") for port_no, radio in self.radios.items()),
+                *(self.watch.running() if self.watch else []),
+                (self.wineserver, "wineserver"),
+                (self.xvfb, "Xvfb"),
+            ]
+        )
         if self.ui:
             self.ui.forget()
         self.radios = {}
@@ -174,9 +185,13 @@ class Bench(Staged):
 
     def start_radios(self, phase, ports, *civsim_args):
         for port_no in ports:
-            self.radios[port_no] = start_radio(CIVSIM, com_link(self.prefix, port_no),
-                                               self.work / f"{phase}-com{port_no}.ctl",
-                                               self.work / f"{phase}-com{port_no}.log", *civsim_args)
+            self.radios[port_no] = start_radio(
+                CIVSIM,
+                com_link(self.prefix, port_no),
+                self.work / f"{phase}-com{port_no}.ctl",
+                self.work / f"{phase}-com{port_no}.log",
+                *civsim_args,
+            )
 
     def radio_log(self, port_no):
         return self.radios[port_no].log
@@ -188,9 +203,11 @@ class Bench(Staged):
     def requests(self, port_no, size, command=None):
         """Times of the frames of `size` bytes sent to COM<port_no>, of that command when given."""
         preamble = self.civ.protocol.preamble
-        return [ms for ms, data in self.radio_log(port_no).frames_sent()
-                if len(data) == size and data[:2] == bytes([preamble, preamble])
-                and (command is None or data[4] == command)]
+        return [
+            ms
+            for ms, data in self.radio_log(port_no).frames_sent()
+            if len(data) == size and data[:2] == bytes([preamble, preamble]) and (command is None or data[4] == command)
+        ]
 
     def frequency_requests(self, port_no):
         return self.requests(port_no, self.civ.protocol.request_frame_size, self.civ.protocol.read_frequency)
@@ -201,11 +218,13 @@ class Bench(Staged):
     # Programs.
 
     def run_floor(self, *args):
-        result = subprocess.run(["wine", str(POLL_FLOOR), *args], env=self.env, capture_output=True,
-                                timeout=FLOOR_LIMIT_S)
+        result = subprocess.run(
+            ["wine", str(POLL_FLOOR), *args], env=self.env, capture_output=True, timeout=FLOOR_LIMIT_S
+        )
         if result.returncode != 0:
-            raise CheckFailed(f"poll_floor.exe {' '.join(args)} failed: {result.stdout.decode()} "
-                              f"{result.stderr.decode()}")
+            raise CheckFailed(
+                f"poll_floor.exe {' '.join(args)} failed: {result.stdout.decode()} " f"{result.stderr.decode()}"
+            )
         return result
 
     def start_pcat(self, config=None):
@@ -245,6 +264,7 @@ class Bench(Staged):
 
 # The measurements.
 
+
 def first_request(bench, port_no, what, timeout_s):
     return wait_until(lambda: bench.frequency_requests(port_no), what, timeout_s, period_s=WAIT_PERIOD_S)[0]
 
@@ -252,9 +272,17 @@ def first_request(bench, port_no, what, timeout_s):
 def measure_floor_poll(bench, figures, key, *floor_args):
     """The floor's cycle periods and CPU; with "timer" its cycles start on ticks."""
     bench.start_radios(f"{key}-poll", [3], "--model", RADIO)
-    floor = start_wine_program(POLL_FLOOR, bench.env, "poll", "COM3", str(FLOOR_POLL_CYCLES),
-                               f"{bench.radio_address:02X}", *floor_args, stdout=subprocess.PIPE,
-                               stderr=subprocess.PIPE)
+    floor = start_wine_program(
+        POLL_FLOOR,
+        bench.env,
+        "poll",
+        "COM3",
+        str(FLOOR_POLL_CYCLES),
+        f"{bench.radio_address:02X}",
+        *floor_args,
+        stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE,
+    )
     bench.processes.append((floor, "poll_floor"))
     first = first_request(bench, 3, "the floor's first frame", 30)
     time.sleep(max(0.0, first / 1000 + WARM_UP_S - time.monotonic()))
@@ -357,6 +385,7 @@ def probe_counts(civ):
 
 # The table.
 
+
 def distance(value, floor):
     return f"{100 * (value - floor) / floor:+.1f} %"
 
@@ -373,31 +402,73 @@ def print_table(figures, load_before, load_after):
     size = figures["exe size"]
 
     def with_floor(what, value, floor, timer_floor, unit, goal):
-        return (what, f"{value:.1f} {unit}", f"{floor:.1f} {unit}", distance(value, floor),
-                f"{timer_floor:.1f} {unit}", goal)
+        return (
+            what,
+            f"{value:.1f} {unit}",
+            f"{floor:.1f} {unit}",
+            distance(value, floor),
+            f"{timer_floor:.1f} {unit}",
+            goal,
+        )
 
     rows = [
-        with_floor("poll cycle period, median", median["pcat"], median["floor"], median["timer_floor"], "ms",
-                   "within 3 %"),
-        with_floor("poll cycle period, 95th percentile", p95["pcat"], p95["floor"], p95["timer_floor"], "ms",
-                   "within 3 %"),
-        ("display latency, median / longest",
-         f"{statistics.median(latencies) / cycle:.2f} / {max(latencies) / cycle:.2f} cycles", "", "", "",
-         "within 1 cycle"),
+        with_floor(
+            "poll cycle period, median", median["pcat"], median["floor"], median["timer_floor"], "ms", "within 3 %"
+        ),
+        with_floor(
+            "poll cycle period, 95th percentile", p95["pcat"], p95["floor"], p95["timer_floor"], "ms", "within 3 %"
+        ),
+        (
+            "display latency, median / longest",
+            f"{statistics.median(latencies) / cycle:.2f} / {max(latencies) / cycle:.2f} cycles",
+            "",
+            "",
+            "",
+            "within 1 cycle",
+        ),
         ("  the same in ms", f"{statistics.median(latencies):.0f} / {max(latencies):.0f} ms", "", "", "", ""),
-        ("  read-frequency requests until shown", f"at most {max(figures['requests until shown'])}", "1", "", "",
-         ""),
-        ("  reply on the wire to text on LF", f"{statistics.median(figures['reply to shown']):.0f} / "
-         f"{max(figures['reply to shown']):.0f} ms", "", "", "", ""),
-        ("CPU while polling, program", f"{cpu['pcat']['program']:.2f} %", f"{cpu['floor']['program']:.2f} %", "",
-         f"{cpu['timer_floor']['program']:.2f} %", "below 1 %"),
-        ("CPU while polling, wineserver", f"{cpu['pcat']['wineserver']:.2f} %",
-         f"{cpu['floor']['wineserver']:.2f} %", "", f"{cpu['timer_floor']['wineserver']:.2f} %", "below 1 %"),
+        ("  read-frequency requests until shown", f"at most {max(figures['requests until shown'])}", "1", "", "", ""),
+        (
+            "  reply on the wire to text on LF",
+            f"{statistics.median(figures['reply to shown']):.0f} / " f"{max(figures['reply to shown']):.0f} ms",
+            "",
+            "",
+            "",
+            "",
+        ),
+        (
+            "CPU while polling, program",
+            f"{cpu['pcat']['program']:.2f} %",
+            f"{cpu['floor']['program']:.2f} %",
+            "",
+            f"{cpu['timer_floor']['program']:.2f} %",
+            "below 1 %",
+        ),
+        (
+            "CPU while polling, wineserver",
+            f"{cpu['pcat']['wineserver']:.2f} %",
+            f"{cpu['floor']['wineserver']:.2f} %",
+            "",
+            f"{cpu['timer_floor']['wineserver']:.2f} %",
+            "below 1 %",
+        ),
         ("window shown to first frame", f"{figures['start to first frame']:.0f} ms", "", "", "", "within 200 ms"),
-        ("discovery, 9 ports without a radio", f"{figures['pcat nine']:.0f} ms", f"{figures['floor nine']:.0f} ms",
-         distance(figures["pcat nine"], figures["floor nine"]), "", "within 5 %"),
-        ("discovery, radio on COM3", f"{figures['pcat com3']:.0f} ms", f"{figures['floor com3']:.0f} ms",
-         distance(figures["pcat com3"], figures["floor com3"]), "", "within 5 %"),
+        (
+            "discovery, 9 ports without a radio",
+            f"{figures['pcat nine']:.0f} ms",
+            f"{figures['floor nine']:.0f} ms",
+            distance(figures["pcat nine"], figures["floor nine"]),
+            "",
+            "within 5 %",
+        ),
+        (
+            "discovery, radio on COM3",
+            f"{figures['pcat com3']:.0f} ms",
+            f"{figures['floor com3']:.0f} ms",
+            distance(figures["pcat com3"], figures["floor com3"]),
+            "",
+            "within 5 %",
+        ),
         ("exe size", f"{size / 1000:.0f} KB ({size} bytes)", "", "", "", "under 800 KB"),
     ]
     header = ("figure", "PCat.exe", "floor", "distance", "floor on a timer", "goal")
@@ -406,13 +477,19 @@ def print_table(figures, load_before, load_after):
     for row in [header, tuple("-" * w for w in widths), *rows]:
         print("  ".join(cell.ljust(width) for cell, width in zip(row, widths)).rstrip())
     print()
-    print(f"cycle periods: {len(periods['pcat'])} of PCat.exe, {len(periods['floor'])} of the floor and "
-          f"{len(periods['timer_floor'])} of the floor on a timer, over {CPU_INTERVAL_S:.0f} s each")
-    print(f"display latencies (ms): {', '.join(f'{v:.0f}' for v in latencies)}; of which after the reply: "
-          f"{', '.join(f'{v:.0f}' for v in figures['reply to shown'])}")
+    print(
+        f"cycle periods: {len(periods['pcat'])} of PCat.exe, {len(periods['floor'])} of the floor and "
+        f"{len(periods['timer_floor'])} of the floor on a timer, over {CPU_INTERVAL_S:.0f} s each"
+    )
+    print(
+        f"display latencies (ms): {', '.join(f'{v:.0f}' for v in latencies)}; of which after the reply: "
+        f"{', '.join(f'{v:.0f}' for v in figures['reply to shown'])}"
+    )
     nine, com3 = figures["probes"]
-    print(f"discovery: first to last probe frame on the wire ({nine - 1} of {nine}, {com3 - 1} of {com3} exchanges); "
-          "the floor makes as many probes on one port")
+    print(
+        f"discovery: first to last probe frame on the wire ({nine - 1} of {nine}, {com3 - 1} of {com3} exchanges); "
+        "the floor makes as many probes on one port"
+    )
     print(f"load average (1 min) at the start and the end: {load_before:.2f}, {load_after:.2f}")
 
 
@@ -423,8 +500,10 @@ def main():
     options = parser.parse_args()
     for path in (Path(options.pcat), POLL_FLOOR, UI_DRIVER, CIVSIM):
         if not path.is_file():
-            print(f"bench_wine: {path} is missing: build the windows and native presets first (make bench does)",
-                  file=sys.stderr)
+            print(
+                f"bench_wine: {path} is missing: build the windows and native presets first (make bench does)",
+                file=sys.stderr,
+            )
             return 1
     load_before = os.getloadavg()[0]
     figures = {"exe size": Path(options.pcat).stat().st_size}
@@ -435,17 +514,29 @@ def main():
             first_address = bench.civ.probe_addresses()[0]
             steps = [
                 ("floor: poll cycles", lambda: measure_floor_poll(bench, figures, "floor")),
-                ("floor: poll cycles on a 100 ms timer", lambda: measure_floor_poll(bench, figures, "timer_floor",
-                                                                                    "timer")),
+                (
+                    "floor: poll cycles on a 100 ms timer",
+                    lambda: measure_floor_poll(bench, figures, "timer_floor", "timer"),
+                ),
                 ("PCat.exe: polling, CPU, display", lambda: measure_pcat_poll(bench, figures)),
-                (f"floor: {nine} probes", lambda: measure_floor_probes(bench, figures, "nine", 1, nine,
-                                                                       first_address, "--off")),
-                ("PCat.exe: discovery on nine ports", lambda: measure_discovery(bench, figures, "nine",
-                                                                                range(1, 10), None, nine)),
-                (f"floor: {com3} probes", lambda: measure_floor_probes(bench, figures, "com3", 3, com3,
-                                                                       bench.radio_address, "--model", RADIO)),
-                ("PCat.exe: discovery of a radio on COM3", lambda: measure_discovery(bench, figures, "com3",
-                                                                                     [1, 2], 3, com3)),
+                (
+                    f"floor: {nine} probes",
+                    lambda: measure_floor_probes(bench, figures, "nine", 1, nine, first_address, "--off"),
+                ),
+                (
+                    "PCat.exe: discovery on nine ports",
+                    lambda: measure_discovery(bench, figures, "nine", range(1, 10), None, nine),
+                ),
+                (
+                    f"floor: {com3} probes",
+                    lambda: measure_floor_probes(
+                        bench, figures, "com3", 3, com3, bench.radio_address, "--model", RADIO
+                    ),
+                ),
+                (
+                    "PCat.exe: discovery of a radio on COM3",
+                    lambda: measure_discovery(bench, figures, "com3", [1, 2], 3, com3),
+                ),
             ]
             for what, step in steps:
                 print(f"{what} ...", flush=True)

@@ -33,8 +33,14 @@ def main():
     DOCS.mkdir(exist_ok=True)
     with tempfile.TemporaryDirectory(prefix="pcat-docs-") as work:
         options = SimpleNamespace(
-            prefix_template=Path(work) / "prefix-template", artifacts=Path(work) / "artifacts",
-            exe=PCAT_EXE, driver=UI_DRIVER, civsim=CIVSIM, killed_after=None, name=None)
+            prefix_template=Path(work) / "prefix-template",
+            artifacts=Path(work) / "artifacts",
+            exe=PCAT_EXE,
+            driver=UI_DRIVER,
+            civsim=CIVSIM,
+            killed_after=None,
+            name=None,
+        )
         raise_on_stop_signals()
         try:
             boot(options)
@@ -45,8 +51,11 @@ def main():
                     print(f"docs_screenshots: {scenario} failed; docs/ keeps its older pictures", file=sys.stderr)
                     return 1
                 # -trim cuts the black screen around the windows; +repage drops the offset it leaves.
-                subprocess.run(["convert", str(options.artifacts / shot), "-trim", "+repage", "-strip",
-                                f"png:{DOCS / picture}"], check=True, timeout=60)
+                subprocess.run(
+                    ["convert", str(options.artifacts / shot), "-trim", "+repage", "-strip", f"png:{DOCS / picture}"],
+                    check=True,
+                    timeout=60,
+                )
                 print(f"docs/{picture} from {scenario}")
         except Stop as stop:
             print(f"docs_screenshots: {stop}", file=sys.stderr)

@@ -59,10 +59,13 @@ def main():
     parser.add_argument("--out", type=Path, required=True)
     options = parser.parse_args()
     options.out.parent.mkdir(parents=True, exist_ok=True)
-    make_zip(options.out, [
-        ("PCat.exe", options.exe.read_bytes()),
-        ("README.txt", readme_for_windows(options.readme.read_text(encoding="utf-8"), options.version)),
-    ])
+    make_zip(
+        options.out,
+        [
+            ("PCat.exe", options.exe.read_bytes()),
+            ("README.txt", readme_for_windows(options.readme.read_text(encoding="utf-8"), options.version)),
+        ],
+    )
     print(f"{options.out}: PCat.exe and README.txt, version {options.version}")
 
 

@@ -45,5 +45,7 @@ def refusal(worst_s, killed_after, what):
     """Why a run must not start, or None: it may take worst_s but is killed after killed_after."""
     if killed_after is None or worst_s <= killed_after:
         return None
-    return (f"{what} may take {worst_s} s, but is killed after {killed_after} s, leaving its processes "
-            f"and folder: raise the caller's time-out")
+    return (
+        f"{what} may take {worst_s} s, but is killed after {killed_after} s, leaving its processes "
+        f"and folder: raise the caller's time-out"
+    )

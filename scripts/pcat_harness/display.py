@@ -21,7 +21,11 @@ def start_xvfb(width, height, preexec_fn=die_with_parent):
     read_end, write_end = os.pipe()
     xvfb = subprocess.Popen(
         ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
-        pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=preexec_fn)
+        pass_fds=[write_end],
+        stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL,
+        preexec_fn=preexec_fn,
+    )
     os.close(write_end)
     with os.fdopen(read_end) as numbers:
         number = numbers.readline().strip()
@@ -42,8 +46,9 @@ def park_pointer(display):
     pointer, so screenshot() parks it again. Returns whether the pointer had
     to be moved."""
     try:
-        result = subprocess.run([*X_CLIENT, "park", display], cwd=SCRIPTS, capture_output=True, text=True,
-                                timeout=X_CLIENT_S)
+        result = subprocess.run(
+            [*X_CLIENT, "park", display], cwd=SCRIPTS, capture_output=True, text=True, timeout=X_CLIENT_S
+        )
     except (OSError, subprocess.SubprocessError) as failure:
         raise StageError(f"cannot park the pointer of display {display}: {failure}")
     if result.returncode != 0:
@@ -58,8 +63,13 @@ def screenshot(display, target):
     partial = target.with_name(target.name + ".part")
     if park_pointer(display):
         time.sleep(0.5)  # a tool tip the pointer had called up goes once the pointer has left
-    subprocess.run(["import", "-display", display, "-window", "root", f"png:{partial}"], check=True,
-                   timeout=SCREENSHOT_S, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run(
+        ["import", "-display", display, "-window", "root", f"png:{partial}"],
+        check=True,
+        timeout=SCREENSHOT_S,
+        stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL,
+    )
     os.replace(partial, target)
 
 
@@ -68,8 +78,14 @@ class WindowMapWatch:
     mapped on the display: the moment a window appears on screen."""
 
     def __init__(self, display):
-        self.process = subprocess.Popen([*X_CLIENT, "maps", display], cwd=SCRIPTS, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, text=True, preexec_fn=die_with_parent)
+        self.process = subprocess.Popen(
+            [*X_CLIENT, "maps", display],
+            cwd=SCRIPTS,
+            stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE,
+            text=True,
+            preexec_fn=die_with_parent,
+        )
         if self.process.stdout.readline().strip() != "ready":
             stop_process(self.process, "X client")
             raise StageError(f"cannot watch display {display}: {self.process.stderr.read().strip()}")
@@ -82,9 +98,14 @@ class WindowMapWatch:
 
     def first_map(self, name_prefix, since_ms, timeout_s):
         """When the first window whose name starts with name_prefix was mapped, since since_ms."""
-        return wait_until(lambda: next((at for at, name in list(self.maps.items)
-                                         if at >= since_ms and name.startswith(name_prefix)), None),
-                          f"a window named {name_prefix!r} on screen", timeout_s, period_s=0.01)
+        return wait_until(
+            lambda: next(
+                (at for at, name in list(self.maps.items) if at >= since_ms and name.startswith(name_prefix)), None
+            ),
+            f"a window named {name_prefix!r} on screen",
+            timeout_s,
+            period_s=0.01,
+        )
 
     def running(self):
         return [(self.process, "X client")]

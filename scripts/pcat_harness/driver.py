@@ -11,8 +11,21 @@ from .processes import stop_processes
 from .wine import start_wine_program
 
 # Driver commands that change nothing in the program, so running one twice is harmless.
-READING_COMMANDS = {"wait-window", "wait-gone", "main", "menu", "get", "wait", "error-box", "about", "geometry",
-                    "tab-order", "layout", "error-boxes", "windows"}
+READING_COMMANDS = {
+    "wait-window",
+    "wait-gone",
+    "main",
+    "menu",
+    "get",
+    "wait",
+    "error-box",
+    "about",
+    "geometry",
+    "tab-order",
+    "layout",
+    "error-boxes",
+    "windows",
+}
 
 
 class DriverLost(Exception):
@@ -39,8 +52,9 @@ class ServingDriver:
 
     def start(self):
         with open(self.log_path, "ab") as log:
-            self.process = start_wine_program(self.exe, self.env, "serve", stdin=subprocess.PIPE,
-                                              stdout=subprocess.PIPE, stderr=log)
+            self.process = start_wine_program(
+                self.exe, self.env, "serve", stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=log
+            )
         self.pending = b""
         print(f"ui_driver serving, pid {self.process.pid}", flush=True)
 
@@ -57,8 +71,9 @@ class ServingDriver:
         except OSError as failure:
             raise DriverEnded(f"the driver (pid {self.process.pid}) ended, taking no more commands: {failure}")
         try:
-            return wait_until(self.answer, f"no full answer from the driver (pid {self.process.pid})", timeout_s,
-                              period_s=0)
+            return wait_until(
+                self.answer, f"no full answer from the driver (pid {self.process.pid})", timeout_s, period_s=0
+            )
         except TimedOut as late:
             raise DriverHung(str(late))
 
@@ -71,8 +86,9 @@ class ServingDriver:
                 chunk = os.read(stdout, 65536)
                 if not chunk:
                     code = self.process.poll()
-                    raise DriverEnded(f"the driver (pid {self.process.pid}) ended"
-                                      + (f", code {code}" if code is not None else ""))
+                    raise DriverEnded(
+                        f"the driver (pid {self.process.pid}) ended" + (f", code {code}" if code is not None else "")
+                    )
                 self.pending += chunk
                 whole = self.take_answer()
         return whole
@@ -82,9 +98,9 @@ class ServingDriver:
         lines = self.pending.split(b"\n")[:-1]  # the last one is not whole yet
         for index, line in enumerate(lines):
             if line.startswith(self.END):
-                self.pending = b"\n".join(self.pending.split(b"\n")[index + 1:])
+                self.pending = b"\n".join(self.pending.split(b"\n")[index + 1 :])
                 text = [done.decode("utf-8").rstrip("\r") for done in lines[:index]]
-                return int(line[len(self.END):]), text
+                return int(line[len(self.END) :]), text
         return None
 
     def running(self):

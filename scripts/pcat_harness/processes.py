@@ -71,6 +71,7 @@ def stop_processes(named):
 
 def still_running_after(named, timeout_s):
     """Those of (process, name) still running after timeout_s in all."""
+
     def running():
         return [(process, name) for process, name in named if process.poll() is None]
 

@@ -35,9 +35,21 @@ def start_radio(civsim, link, control, log_path, *civsim_args, verbose=True, pre
     its log to log_path: every byte on the line and every control line when
     verbose."""
     with open(log_path, "w") as log:
-        process = subprocess.Popen([str(civsim), "--link", str(link), "--control", str(control),
-                                    *(["--verbose"] if verbose else []), *civsim_args],
-                                   stdout=subprocess.PIPE, stderr=log, text=True, preexec_fn=preexec_fn)
+        process = subprocess.Popen(
+            [
+                str(civsim),
+                "--link",
+                str(link),
+                "--control",
+                str(control),
+                *(["--verbose"] if verbose else []),
+                *civsim_args,
+            ],
+            stdout=subprocess.PIPE,
+            stderr=log,
+            text=True,
+            preexec_fn=preexec_fn,
+        )
     pty = process.stdout.readline().strip()
     if not pty or not Path(link).is_symlink():
         stop_process(process, "civsim")
@@ -47,6 +59,7 @@ def start_radio(civsim, link, control, log_path, *civsim_args, verbose=True, pre
 
 def tell_radio(control, line, timeout_s=RADIO_CONTROL_S):
     """One control line to the radio reading the FIFO `control`."""
+
     def writer():
         try:
             return os.fdopen(os.open(control, os.O_WRONLY | os.O_NONBLOCK), "wb", buffering=0)
@@ -114,8 +127,11 @@ class RadioLog:
 
     def applied(self, control_line):
         """When civsim applied a control line (monotonic ms), the last time it did."""
-        times = [float(line.split()[1]) for line in self.lines()
-                 if line.startswith("civsim ") and line.split(None, 4)[3:] == ["ctl", control_line]]
+        times = [
+            float(line.split()[1])
+            for line in self.lines()
+            if line.startswith("civsim ") and line.split(None, 4)[3:] == ["ctl", control_line]
+        ]
         return self.origin() + times[-1] if times else None
 
     def reply_end(self, reply, since_ms):

@@ -22,8 +22,9 @@ def all_scenarios():
     """{name: function of the session} of every scenario module in tests/e2e/scenarios."""
     package = sys.modules.get("scenarios")
     if package is None:
-        spec = importlib.util.spec_from_file_location("scenarios", E2E_SCENARIOS / "__init__.py",
-                                                      submodule_search_locations=[str(E2E_SCENARIOS)])
+        spec = importlib.util.spec_from_file_location(
+            "scenarios", E2E_SCENARIOS / "__init__.py", submodule_search_locations=[str(E2E_SCENARIOS)]
+        )
         package = importlib.util.module_from_spec(spec)
         sys.modules["scenarios"] = package
         spec.loader.exec_module(package)
@@ -64,8 +65,9 @@ def run_scenario(options, scenario, limit_s=SCENARIO_LIMIT_S):
         return 2
     for path, what in [(options.exe, "PCat.exe"), (options.driver, "ui_driver.exe"), (options.civsim, "civsim")]:
         if not Path(path).is_file():
-            print(f"{what} is missing at {path}: build the windows and native presets first (make build)",
-                  file=sys.stderr)
+            print(
+                f"{what} is missing at {path}: build the windows and native presets first (make build)", file=sys.stderr
+            )
             return 1
     if not (Path(options.prefix_template) / "system.reg").is_file():
         print(f"no booted prefix at {options.prefix_template}: run the boot command first", file=sys.stderr)
@@ -74,8 +76,12 @@ def run_scenario(options, scenario, limit_s=SCENARIO_LIMIT_S):
     signal.alarm(limit_s)
     started = time.monotonic()
     try:
-        with Session(options.name, options, dpi=getattr(scenario, "dpi", DESIGN_DPI),
-                     second_drive=getattr(scenario, "second_drive", None)) as session:
+        with Session(
+            options.name,
+            options,
+            dpi=getattr(scenario, "dpi", DESIGN_DPI),
+            second_drive=getattr(scenario, "second_drive", None),
+        ) as session:
             print(f"scenario {options.name} in {session.work}", flush=True)
             scenario(session)
     except (CheckFailed, StageError, Stop, subprocess.SubprocessError) as failure:

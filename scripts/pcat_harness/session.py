@@ -22,8 +22,15 @@ from .radios import start_radio
 from .stage import start_session_on_xvfb
 from .tables import load_tables
 from .texts import lf_text
-from .wine import (check_wineserver, com_link, com_links, kill_prefix, set_prefix_dpi, start_wine_program,
-                   start_wine_session)
+from .wine import (
+    check_wineserver,
+    com_link,
+    com_links,
+    kill_prefix,
+    set_prefix_dpi,
+    start_wine_program,
+    start_wine_session,
+)
 
 SCREEN = (1024, 768)
 DESIGN_DPI = 96
@@ -73,8 +80,11 @@ class Session(Staged):
         if self.second_drive:
             (self.prefix / "dosdevices" / f"{self.second_drive}:").symlink_to(self.work)
         self.xvfb, self.display, self.env, self.wineserver = start_session_on_xvfb(self.prefix, SCREEN)
-        print(f"Xvfb pid {self.xvfb.pid} on display {self.display}; wineserver pid {self.wineserver.pid}, "
-              "services up, COM links removed", flush=True)
+        print(
+            f"Xvfb pid {self.xvfb.pid} on display {self.display}; wineserver pid {self.wineserver.pid}, "
+            "services up, COM links removed",
+            flush=True,
+        )
         # Started now, the driver comes up while the scenario sets up its radios and program.
         self.ui = ServingDriver(self.options.driver, self.env, self.work / "ui_driver.err")
         self.ui.start()
@@ -86,10 +96,16 @@ class Session(Staged):
             watch.close()
         # Wine first: its wineserver ends PCat.exe and the drivers of this prefix only.
         kill_prefix(self.prefix)
-        stop_processes([(self.pcat, "PCat.exe"), *(self.ui.running() if self.ui else []), *self.others,
-                        (self.wineserver, "wineserver"),
-                        *((radio.process, f"civsim COM{port_no}") for port_no, radio in self.radios.items()),
-                        (self.xvfb, "Xvfb")])
+        stop_processes(
+            [
+                (self.pcat, "PCat.exe"),
+                *(self.ui.running() if self.ui else []),
+                *self.others,
+                (self.wineserver, "wineserver"),
+                *((radio.process, f"civsim COM{port_no}") for port_no, radio in self.radios.items()),
+                (self.xvfb, "Xvfb"),
+            ]
+        )
         if self.ui:
             self.ui.forget()
         if self.immutable:
@@ -147,9 +163,13 @@ class Session(Staged):
         FIFO for tell_radio and a log of every byte on its line for radio_log.
         With `link`, its pty is linked there instead (a device path, as a user
         names the interface in Wine's registry), and COM<port_no> is left to Wine."""
-        radio = start_radio(self.options.civsim, link or com_link(self.prefix, port_no),
-                            self.work / f"radio-com{port_no}.ctl", self.work / f"radio-com{port_no}.log",
-                            *civsim_args)
+        radio = start_radio(
+            self.options.civsim,
+            link or com_link(self.prefix, port_no),
+            self.work / f"radio-com{port_no}.ctl",
+            self.work / f"radio-com{port_no}.log",
+            *civsim_args,
+        )
         self.radios[port_no] = radio
         print(f"  civsim (pid {radio.process.pid}) is COM{port_no} on {radio.pty}", flush=True)
         return radio
@@ -318,8 +338,10 @@ class Session(Staged):
         pairs = [tuple(line.split("=", 1)) if "=" in line else (line, "") for line in lines]
         if code != 0:
             errors = self.ui.errors()
-            raise CheckFailed(f"ui_driver {command} ended with code {code}: {lines}"
-                              + (f", stderr: {errors}" if errors and code == 2 else ""))
+            raise CheckFailed(
+                f"ui_driver {command} ended with code {code}: {lines}"
+                + (f", stderr: {errors}" if errors and code == 2 else "")
+            )
         return pairs
 
     def driver_value(self, *args, key):

@@ -53,6 +53,7 @@ def raise_on_stop_signals(alarm_text=None):
     so that the clean-up the exception leads to runs to its end. With
     alarm_text, SIGALRM (a time limit set with signal.alarm) raises Stop with
     that text too."""
+
     def stop(signum, _frame):
         hold_signals()
         raise Stop(alarm_text if signum == signal.SIGALRM else f"stopped by {signal.Signals(signum).name}")

@@ -70,8 +70,14 @@ class Tables:
             self.models = tuple(Model(m["entry"], m["address"], m["name"], m["pass"]) for m in data["models"])
             self.modes = tuple(known_fields(Mode, m) for m in data["modes"])
             files = data["files"]
-            self.files = known_fields(Files, dict(files, export_head=bytes.fromhex(files["export_head"]),
-                                                  export_end=b"\0" + bytes.fromhex(files["export_end"])))
+            self.files = known_fields(
+                Files,
+                dict(
+                    files,
+                    export_head=bytes.fromhex(files["export_head"]),
+                    export_end=b"\0" + bytes.fromhex(files["export_end"]),
+                ),
+            )
         except (KeyError, TypeError, ValueError) as failure:
             raise StageError(f"civsim --tables does not give the tables the harness reads: {failure!r}")
 
@@ -116,25 +122,35 @@ class Tables:
 
     def probe_frame(self, address):
         """The search's probe of one address: the head of a read-frequency request."""
-        return self.request_frame(address, self.protocol.read_frequency)[:self.protocol.probe_frame_size]
+        return self.request_frame(address, self.protocol.read_frequency)[: self.protocol.probe_frame_size]
 
     def frequency_reply(self, address, hz):
         """The radio's answer to a read-frequency request: ten BCD digits, the lowest pair first."""
         pairs = [hz // 10 ** (2 * i) % 100 for i in range(5)]
-        return self.frame(self.protocol.controller_address, address, self.protocol.read_frequency,
-                          [pair // 10 << 4 | pair % 10 for pair in pairs])
+        return self.frame(
+            self.protocol.controller_address,
+            address,
+            self.protocol.read_frequency,
+            [pair // 10 << 4 | pair % 10 for pair in pairs],
+        )
 
     # Files.
 
     def export_record(self, field, mode_digit, filter_digit):
         """The export file as the program writes it: the frequency field ("14.150"),
         the mode and filter digits (None: nothing decoded yet, a zero byte)."""
+
         def digit(value):
             return b"\0" if value is None else str(value).encode()
 
         key = field.encode() + b"_" + digit(mode_digit) + digit(filter_digit)
-        return (self.files.export_head + bytes([len(field) + 4]) + bytes(self.files.export_zeros_after_length) + key
-                + self.files.export_end)
+        return (
+            self.files.export_head
+            + bytes([len(field) + 4])
+            + bytes(self.files.export_zeros_after_length)
+            + key
+            + self.files.export_end
+        )
 
     def read_export_record(self, data):
         """(field, mode digit, filter digit) of a whole export record, a digit
@@ -144,10 +160,12 @@ class Tables:
             return None
         field_length = data[head] - 4
         start = head + 1 + self.files.export_zeros_after_length
-        if len(data) != start + field_length + 3 + len(self.files.export_end) or not data.endswith(self.files.export_end):
+        if len(data) != start + field_length + 3 + len(self.files.export_end) or not data.endswith(
+            self.files.export_end
+        ):
             return None
-        field = data[start:start + field_length].decode("ascii", "replace")
-        digits = data[start + field_length + 1:start + field_length + 3]
+        field = data[start : start + field_length].decode("ascii", "replace")
+        digits = data[start + field_length + 1 : start + field_length + 3]
         mode, filter_ = (byte - ord("0") if chr(byte).isdigit() else None for byte in digits)
         return field, mode, filter_
 
@@ -161,15 +179,14 @@ class Tables:
     def with_config_record(self, config, index, record):
         """The configuration file's bytes with record `index` replaced."""
         size = self.files.config_record_size
-        return config[:index * size] + record + config[(index + 1) * size:]
+        return config[: index * size] + record + config[(index + 1) * size :]
 
 
 @functools.cache
 def load_tables(civsim):
     """The tables of the civsim at that path, read once per run."""
     try:
-        result = subprocess.run([str(civsim), "--tables"], capture_output=True, text=True, timeout=TABLES_S,
-                                check=True)
+        result = subprocess.run([str(civsim), "--tables"], capture_output=True, text=True, timeout=TABLES_S, check=True)
         return Tables(json.loads(result.stdout))
     except (OSError, subprocess.SubprocessError, json.JSONDecodeError) as failure:
         raise StageError(f"cannot read the tables from {civsim} --tables: {failure}")

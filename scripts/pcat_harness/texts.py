@@ -3,8 +3,10 @@ for word, and the way its labels write values."""
 
 # The error boxes, by the routine named at their end.
 NO_REPLY_BOX = "Проверьте подключение интерфейсного блока!  Возможно выключен трансивер! (WriteReadCom)"
-NO_TRANSCEIVER_BOX = ("Проверьте подключение интерфейсного блока!!!  Возможно выключен трансивер или не включен "
-                      "в список подключаемых!!! (TestComP)")
+NO_TRANSCEIVER_BOX = (
+    "Проверьте подключение интерфейсного блока!!!  Возможно выключен трансивер или не включен "
+    "в список подключаемых!!! (TestComP)"
+)
 CONFIG_READ_BOX = "Ошибка ввода/вывода!  Перезагрузите программу! (ReadCatFile)"
 ERROR_TITLE = "Error"
 # The toolkit's standard error box, titled with the program's name.

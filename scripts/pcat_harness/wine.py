@@ -6,8 +6,7 @@ import shutil
 import subprocess
 from pathlib import Path
 
-from .budgets import (WINE_BOOT_S, WINE_DESTROY_S, WINE_KILL_S, WINE_REG_S, WINE_SESSION_START_S,
-                      WINE_STRIP_S)
+from .budgets import WINE_BOOT_S, WINE_DESTROY_S, WINE_KILL_S, WINE_REG_S, WINE_SESSION_START_S, WINE_STRIP_S
 from .paths import WINE_ENV
 from .processes import StageError, run_bounded, stop_process
 from .signals import die_with_parent
@@ -42,9 +41,14 @@ def boot_prefix(prefix, wine_draws_frames):
     destroy_prefix(prefix)
     subprocess.run([WINE_ENV, "boot", prefix], check=True, timeout=WINE_BOOT_S)
     if wine_draws_frames:
-        subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Decorated", "/d", "N", "/f"],
-                       env=wine_environment(prefix), check=True, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, timeout=WINE_REG_S)
+        subprocess.run(
+            ["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Decorated", "/d", "N", "/f"],
+            env=wine_environment(prefix),
+            check=True,
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+            timeout=WINE_REG_S,
+        )
     # Debian's Wine does not load the fonts of its data folder (MS Sans Serif,
     # Marlett for the title-bar buttons); from the Windows font folder it does.
     fonts = Path(prefix) / "drive_c" / "windows" / "Fonts"
@@ -86,11 +90,18 @@ def start_wine_session(prefix, env, preexec_fn=die_with_parent, strip_com=True):
     alive (-p), and its COM links removed: from then on only the links a
     caller makes exist. With strip_com false the links stay as the mount
     manager made them, from the registry's Ports key (set_port_device)."""
-    wineserver = subprocess.Popen(["wineserver", "-f", "-p"], env=env, stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.DEVNULL, preexec_fn=preexec_fn)
+    wineserver = subprocess.Popen(
+        ["wineserver", "-f", "-p"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=preexec_fn
+    )
     try:
-        subprocess.run(["wine", "cmd", "/c", "exit"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                       timeout=WINE_SESSION_START_S, check=True)
+        subprocess.run(
+            ["wine", "cmd", "/c", "exit"],
+            env=env,
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+            timeout=WINE_SESSION_START_S,
+            check=True,
+        )
         check_wineserver(wineserver)
         if strip_com:
             subprocess.run([WINE_ENV, "strip-com", prefix], check=True, timeout=WINE_STRIP_S)
@@ -104,9 +115,26 @@ def set_port_device(env, port_no, device):
     """COM<port_no> = device under HKLM\\Software\\Wine\\Ports, as a user gives an
     interface a fixed COM number: Wine's mount manager links the port to the
     device at every session start."""
-    subprocess.run(["wine", "reg", "add", r"HKLM\Software\Wine\Ports", "/v", f"COM{port_no}", "/t", "REG_SZ",
-                    "/d", str(device), "/f"], env=env, check=True, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, timeout=WINE_REG_S)
+    subprocess.run(
+        [
+            "wine",
+            "reg",
+            "add",
+            r"HKLM\Software\Wine\Ports",
+            "/v",
+            f"COM{port_no}",
+            "/t",
+            "REG_SZ",
+            "/d",
+            str(device),
+            "/f",
+        ],
+        env=env,
+        check=True,
+        stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL,
+        timeout=WINE_REG_S,
+    )
 
 
 def check_wineserver(wineserver):
@@ -114,8 +142,10 @@ def check_wineserver(wineserver):
     next session start would link COM1 to the host's port again."""
     code = wineserver.poll()
     if code is not None:
-        raise StageError(f"the prefix's persistent wineserver (pid {wineserver.pid}) ended "
-                         f"with code {code}; the session's COM links are not under control")
+        raise StageError(
+            f"the prefix's persistent wineserver (pid {wineserver.pid}) ended "
+            f"with code {code}; the session's COM links are not under control"
+        )
 
 
 def com_links(prefix):
@@ -129,8 +159,25 @@ def com_link(prefix, port_no):
     return Path(prefix) / "dosdevices" / f"com{port_no}"
 
 
-def start_wine_program(exe, env, *args, cwd=None, preexec_fn=die_with_parent, stdin=None,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, text=False):
+def start_wine_program(
+    exe,
+    env,
+    *args,
+    cwd=None,
+    preexec_fn=die_with_parent,
+    stdin=None,
+    stdout=subprocess.DEVNULL,
+    stderr=subprocess.DEVNULL,
+    text=False,
+):
     """A Windows program of the prefix that `env` names, started under Wine."""
-    return subprocess.Popen(["wine", str(exe), *args], cwd=cwd, env=env, stdin=stdin, stdout=stdout, stderr=stderr,
-                            text=text, preexec_fn=preexec_fn)
+    return subprocess.Popen(
+        ["wine", str(exe), *args],
+        cwd=cwd,
+        env=env,
+        stdin=stdin,
+        stdout=stdout,
+        stderr=stderr,
+        text=text,
+        preexec_fn=preexec_fn,
+    )

@@ -48,8 +48,6 @@ std::string SingleCopyMutexName(const std::optional<FolderIdentity>& identity, s
   return kNamePrefix + std::string(name);
 }
 
-bool IsFirstCopy(MutexOutcome outcome) {
-  return outcome == MutexOutcome::Created || outcome == MutexOutcome::Failed;
-}
+bool IsFirstCopy(MutexOutcome outcome) { return outcome == MutexOutcome::Created || outcome == MutexOutcome::Failed; }
 
 }  // namespace pcat

@@ -64,14 +64,13 @@ std::string EncodeRecord(const Text& entry) {
 // A length byte above 19 would reach into the next record: the text is cut
 // to the 19 bytes this record holds.
 Text DecodeRecord(const std::string& record) {
-  const std::size_t length =
-      std::min<std::size_t>(static_cast<std::uint8_t>(record[0]), kConfigRecordSize - 1);
+  const std::size_t length = std::min<std::size_t>(static_cast<std::uint8_t>(record[0]), kConfigRecordSize - 1);
   return record.substr(1, length);
 }
 
 // The reader's failure path: the damaged file goes, the program ends.
 void StopOnUnreadableFile(AppState& app, std::optional<SharedFile>& file) {
-  file.reset();  // closed before it is deleted
+  file.reset();                                        // closed before it is deleted
   DeleteFileIfExists(ConfigFilePath(app.programDir));  // a failed deletion is not reported
   app.ui.ShowErrorBox(kReadFailedMessage);
   app.ui.RequestQuit();

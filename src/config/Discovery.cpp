@@ -28,11 +28,9 @@ class WaitCursor {
   Ui& ui_;
 };
 
-
 // FE FE address E0 03 FD: a read-frequency request without fillers.
 std::array<std::uint8_t, civ::kProbeFrameSize> ProbeFrame(std::uint8_t address) {
-  return {civ::kPreamble, civ::kPreamble, address,
-          civ::kControllerAddress, civ::kCmdReadFrequency, civ::kEndOfMessage};
+  return {civ::kPreamble, civ::kPreamble, address, civ::kControllerAddress, civ::kCmdReadFrequency, civ::kEndOfMessage};
 }
 
 // Bytes 0..5 are the interface's echo; the answer starts at byte 6 and
@@ -84,8 +82,8 @@ bool TryPort(AppState& app, int portNo) {
   // Opened and set up as the serial link does.
   const CommHandle handle = OpenPortByName(comm, app.ProbePortName);
   CommState state;
-  const bool firstStepsOk = handle != kNoHandle && comm.SetupComm(handle, kQueueSize, kQueueSize) &&
-                            comm.GetCommState(handle, state);
+  const bool firstStepsOk =
+      handle != kNoHandle && comm.SetupComm(handle, kQueueSize, kQueueSize) && comm.GetCommState(handle, state);
   // A port that cannot be opened or set up is skipped quietly. A handle that
   // opened is released here, since no slot will hold it.
   if (!firstStepsOk) {

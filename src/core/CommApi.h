@@ -48,17 +48,14 @@ class CommApi {
  public:
   virtual ~CommApi() = default;
   // Gives a handle, or kInvalidHandle when the port cannot be opened.
-  virtual CommHandle CreateFileA(const std::string& name, std::uint32_t access,
-                                 std::uint32_t shareMode, std::uint32_t creationDisposition,
-                                 std::uint32_t flagsAndAttributes) = 0;
+  virtual CommHandle CreateFileA(const std::string& name, std::uint32_t access, std::uint32_t shareMode,
+                                 std::uint32_t creationDisposition, std::uint32_t flagsAndAttributes) = 0;
   virtual bool SetupComm(CommHandle handle, std::uint32_t inQueue, std::uint32_t outQueue) = 0;
   virtual bool GetCommState(CommHandle handle, CommState& state) = 0;
   virtual bool SetCommState(CommHandle handle, const CommState& state) = 0;
   virtual bool SetCommTimeouts(CommHandle handle, const CommTimeouts& timeouts) = 0;
-  virtual bool WriteFile(CommHandle handle, const std::uint8_t* data, std::uint32_t count,
-                         std::uint32_t& written) = 0;
-  virtual bool ReadFile(CommHandle handle, std::uint8_t* data, std::uint32_t count,
-                        std::uint32_t& read) = 0;
+  virtual bool WriteFile(CommHandle handle, const std::uint8_t* data, std::uint32_t count, std::uint32_t& written) = 0;
+  virtual bool ReadFile(CommHandle handle, std::uint8_t* data, std::uint32_t count, std::uint32_t& read) = 0;
   virtual bool PurgeComm(CommHandle handle, std::uint32_t flags) = 0;
   virtual bool CloseHandle(CommHandle handle) = 0;
 };

@@ -8,7 +8,8 @@
 
 namespace pcat {
 
-inline constexpr std::string_view kExportRecordHead{"\x53\x54\x46\x52\x49\x4D\x00\x00\x00\x00\x00\x43\x00\x00\x00\x00", 16};
+inline constexpr std::string_view kExportRecordHead{"\x53\x54\x46\x52\x49\x4D\x00\x00\x00\x00\x00\x43\x00\x00\x00\x00",
+                                                    16};
 inline constexpr std::size_t kExportZerosAfterLength = 15;
 inline constexpr char kExportEndOfRecord = '\x1A';
 

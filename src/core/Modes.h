@@ -15,9 +15,9 @@ struct Mode {
 };
 
 inline constexpr Mode kModes[] = {
-    {0x00, "LSB", true},   {0x01, "USB", true},  {0x02, "AM", true},     {0x03, "CW", true},
-    {0x04, "RTTY", true},  {0x05, "FM", true},   {0x06, "WFM", true},    {0x07, "CW-R", true},
-    {0x08, "RTTY-R", true}, {0x09, "", true},    {0x12, "PSK", false},   {0x13, "PSK-R", false},
+    {0x00, "LSB", true},    {0x01, "USB", true}, {0x02, "AM", true},   {0x03, "CW", true},
+    {0x04, "RTTY", true},   {0x05, "FM", true},  {0x06, "WFM", true},  {0x07, "CW-R", true},
+    {0x08, "RTTY-R", true}, {0x09, "", true},    {0x12, "PSK", false}, {0x13, "PSK-R", false},
 };
 
 // Filter codes 01 to 03 set the filter digit; the window does not show it.

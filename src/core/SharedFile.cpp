@@ -2,8 +2,7 @@
 
 namespace pcat {
 
-SharedFile::SharedFile(const NativePath& path, FileOpen how, FileSharing sharing)
-    : name_(FileNameForMessages(path)) {
+SharedFile::SharedFile(const NativePath& path, FileOpen how, FileSharing sharing) : name_(FileNameForMessages(path)) {
   file_ = OpenSharedFileHandle(path, how, sharing);
   if (!file_) throw FileIoError("File access denied: " + name_);
 }

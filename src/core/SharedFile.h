@@ -18,9 +18,9 @@ class FileIoError : public std::runtime_error {
 };
 
 enum class FileOpen {
-  ExistingReadOnly,   // open an existing file for reading only
-  CreateReadWrite,    // create anew (emptying a file of that name), read and write
-  CreateWriteOnly,    // create anew, write only
+  ExistingReadOnly,  // open an existing file for reading only
+  CreateReadWrite,   // create anew (emptying a file of that name), read and write
+  CreateWriteOnly,   // create anew, write only
 };
 
 // What other programs may do with the file while this one holds it. An open

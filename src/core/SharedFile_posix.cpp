@@ -6,10 +6,10 @@
 // such a holder has the file, before anything in it is changed; a deletion is
 // refused then too (ProgramFiles_posix.cpp). An open for reading meets
 // neither refusal.
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include "core/ProgramFiles.h"
 #include "core/SharedFile.h"

@@ -11,12 +11,9 @@ namespace {
 
 const wchar_t* ModeOf(FileOpen how) {
   switch (how) {
-    case FileOpen::ExistingReadOnly:
-      return L"rb";
-    case FileOpen::CreateReadWrite:
-      return L"w+b";
-    case FileOpen::CreateWriteOnly:
-      return L"wb";
+    case FileOpen::ExistingReadOnly: return L"rb";
+    case FileOpen::CreateReadWrite: return L"w+b";
+    case FileOpen::CreateWriteOnly: return L"wb";
   }
   return L"rb";
 }

@@ -14,8 +14,8 @@ constexpr std::uint8_t kTwoStopBits = 2;
 constexpr std::uint32_t kBinaryModeOnly = 1;  // fBinary; every other flag off
 constexpr std::uint32_t kTimeoutMillis = 70;
 
-const Text kNoReplyMessage = Cp1251FromUtf8(
-    "Проверьте подключение интерфейсного блока!  Возможно выключен трансивер! (WriteReadCom)");
+const Text kNoReplyMessage =
+    Cp1251FromUtf8("Проверьте подключение интерфейсного блока!  Возможно выключен трансивер! (WriteReadCom)");
 
 enum class OpenRole { Cat, Ptt };
 
@@ -28,8 +28,8 @@ void OpenLinkPort(AppState& app, const Text& portText, int& portNo, OpenRole rol
   const CommHandle handle = OpenPortByName(comm, portText);
   CommState state;
   // A handle of 0 fails here; the invalid-handle value fails at the queue sizes.
-  const bool firstStepsOk = handle != kNoHandle && comm.SetupComm(handle, kQueueSize, kQueueSize) &&
-                            comm.GetCommState(handle, state);
+  const bool firstStepsOk =
+      handle != kNoHandle && comm.SetupComm(handle, kQueueSize, kQueueSize) && comm.GetCommState(handle, state);
   if (!firstStepsOk) {
     if (role == OpenRole::Cat) {
       // The slot keeps what it held. A handle that opened is released, or
@@ -65,23 +65,20 @@ void ApplyLineSettings(CommState& state) {
   state.flags = kBinaryModeOnly;
 }
 
-CommTimeouts LinkTimeouts() {
-  return CommTimeouts{0xFFFFFFFFu, 0, kTimeoutMillis, 0, kTimeoutMillis};
-}
+CommTimeouts LinkTimeouts() { return CommTimeouts{0xFFFFFFFFu, 0, kTimeoutMillis, 0, kTimeoutMillis}; }
 
 void ReleaseUnstoredHandle(CommApi& comm, CommHandle handle) {
   if (handle != kNoHandle && handle != kInvalidHandle) comm.CloseHandle(handle);
 }
 
 CommHandle OpenPortByName(CommApi& comm, const Text& name) {
-  return comm.CreateFileA(name, kGenericRead | kGenericWrite, kShareReadWrite, kOpenExisting,
-                          kFileAttributeNormal);
+  return comm.CreateFileA(name, kGenericRead | kGenericWrite, kShareReadWrite, kOpenExisting, kFileAttributeNormal);
 }
 
 Text RequestFrame(std::uint8_t address, std::uint8_t command) {
-  Text frame{static_cast<char>(civ::kPreamble), static_cast<char>(civ::kPreamble), static_cast<char>(address),
-             static_cast<char>(civ::kControllerAddress), static_cast<char>(command),
-             static_cast<char>(civ::kEndOfMessage)};
+  Text frame{static_cast<char>(civ::kPreamble), static_cast<char>(civ::kPreamble),
+             static_cast<char>(address),        static_cast<char>(civ::kControllerAddress),
+             static_cast<char>(command),        static_cast<char>(civ::kEndOfMessage)};
   frame.resize(civ::kRequestFrameSize, '\0');
   return frame;
 }
@@ -106,9 +103,8 @@ bool IsUnansweredFrequencyExchange(const AppState& app) {
   using namespace civ::rx;
   const auto& rx = app.RxBuffer;
   return rx[kEchoPreamble1] == civ::kPreamble && rx[kEchoPreamble2] == civ::kPreamble &&
-         rx[kEchoCommand] == civ::kCmdReadFrequency && rx[kEchoEnd] == civ::kEndOfMessage &&
-         rx[kReplyPreamble1] == 0 && rx[kReplyPreamble2] == 0 && rx[kReplyCommand] == 0 &&
-         rx[kFrequencyReplyEnd] == 0;
+         rx[kEchoCommand] == civ::kCmdReadFrequency && rx[kEchoEnd] == civ::kEndOfMessage && rx[kReplyPreamble1] == 0 &&
+         rx[kReplyPreamble2] == 0 && rx[kReplyCommand] == 0 && rx[kFrequencyReplyEnd] == 0;
 }
 
 void WriteReadCom(AppState& app) {

@@ -8,9 +8,7 @@ namespace pcat {
 ConversionError::ConversionError(const Text& text)
     : std::runtime_error("'" + text + "' is not a valid integer value") {}
 
-std::uint8_t CharCode(const Text& text) {
-  return text.size() == 1 ? static_cast<std::uint8_t>(text[0]) : 0;
-}
+std::uint8_t CharCode(const Text& text) { return text.size() == 1 ? static_cast<std::uint8_t>(text[0]) : 0; }
 
 Text LeftText(const Text& text, std::int32_t count) {
   if (count <= 0) return {};

@@ -63,7 +63,9 @@ class StartUpTest : public CoreFixture {
     WriteBytes(ConfigFile(), bytes);
   }
   // The show handler as the frontend runs it: an escaping error is reported.
-  void Show() { RunEventHandler(app, [this] { FormShow(app); }); }
+  void Show() {
+    RunEventHandler(app, [this] { FormShow(app); });
+  }
 
   void ExpectPolling() {
     EXPECT_EQ(app.ReadFreqEnabled, 1);
@@ -96,15 +98,14 @@ TEST_F(StartUpTest, LinkSelectionFromTheTable) {
     bool discovers;  // no CAT entry: discovery in the start-up, which finds COM3
   } cases[] = {
       {"a saved IC-7600 on COM3", [](Table&) {}, "COM3", "IC7600", 0x7A, false},
-      {"two CAT entries: the later one wins",
-       [](Table& t) { t[2] = "yCOM2      CAT", t[5] = "yCOM5      CAT"; }, "COM5", "IC7600", 0x7A, false},
-      {"the mark before the port name is not looked at", [](Table& t) { t[3] = "nCOM3      CAT"; }, "COM3",
-       "IC7600", 0x7A, false},
+      {"two CAT entries: the later one wins", [](Table& t) { t[2] = "yCOM2      CAT", t[5] = "yCOM5      CAT"; },
+       "COM5", "IC7600", 0x7A, false},
+      {"the mark before the port name is not looked at", [](Table& t) { t[3] = "nCOM3      CAT"; }, "COM3", "IC7600",
+       0x7A, false},
       {"no CAT entry: discovery's model wins over the one the file marks",
-       [](Table& t) { t[3] = "yCOM3      No ", t[12] = "nIC7600      z", t[13] = "yIC7400      f"; }, "COM3",
-       "IC7600", 0x7A, true},
-      {"a role in lower case is no role", [](Table& t) { t[3] = "yCOM3      cat"; }, "COM3", "IC7600", 0x7A,
-       true},
+       [](Table& t) { t[3] = "yCOM3      No ", t[12] = "nIC7600      z", t[13] = "yIC7400      f"; }, "COM3", "IC7600",
+       0x7A, true},
+      {"a role in lower case is no role", [](Table& t) { t[3] = "yCOM3      cat"; }, "COM3", "IC7600", 0x7A, true},
       {"'Y' is not taken", [](Table& t) { t[12] = "nIC7600      z", t[13] = "YIC7400      f"; }, "COM3", "No", 0,
        false},
       {"a 'y' beyond entry 19 is taken, and the last one wins",

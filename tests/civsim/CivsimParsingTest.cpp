@@ -31,8 +31,8 @@ std::string Describe(const sim::RadioSettings& s) {
                 "address=%02X hz=%lld mode=%u filter=%u echo=%d on=%d delay_us=%lld limit=%d answer_as=%s noise=%d "
                 "bad_bcd=%d transceive=%d lose=%d",
                 s.address, static_cast<long long>(s.frequencyHz), s.mode, s.filter, s.echo, s.poweredOn,
-                static_cast<long long>(s.replyDelayMicros), s.replyByteLimit,
-                answerAs, s.noiseBytes, s.badBcdDigit, s.transceive, s.loseOneReplyIn);
+                static_cast<long long>(s.replyDelayMicros), s.replyByteLimit, answerAs, s.noiseBytes, s.badBcdDigit,
+                s.transceive, s.loseOneReplyIn);
   return text;
 }
 
@@ -127,7 +127,7 @@ TEST(CivsimOptions, InvalidCommandLinesAreRejectedWithTheReason) {
       {{"--freq", "7074000", "--address", "XY", "--off"}, "bad address XY"},
       {{"--off=1"}, "--off takes no value"},
       {{"--bad-bcd=1"}, "--bad-bcd takes no value"},
-      {{"--no"}, "ambiguous option --no"},  // --no-pace or --no-echo
+      {{"--no"}, "ambiguous option --no"},         // --no-pace or --no-echo
       {{"--mod", "3"}, "ambiguous option --mod"},  // --model or --mode
       {{"--", "--off"}, "unknown option --off"},
   };
@@ -202,7 +202,7 @@ TEST(CivsimControlLines, EachLineChangesTheRadioAsItSays) {
   } cases[] = {
       {"freq 3573000", {}, {.frequencyHz = 3'573'000}},
       {"  freq\t28074000\r", {}, {.frequencyHz = 28'074'000}},  // a line written with CR LF
-      {"mode 2", {.filter = 3}, {.mode = 2, .filter = 3}},     // the filter stays
+      {"mode 2", {.filter = 3}, {.mode = 2, .filter = 3}},      // the filter stays
       {"mode 0 2", {}, {.mode = 0, .filter = 2}},
       {"off", {}, {.poweredOn = false}},
       {"on", {.poweredOn = false}, {}},

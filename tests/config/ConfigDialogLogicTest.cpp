@@ -58,8 +58,12 @@ class DialogRun : public test::ProgramUnderTest {
   }
   // The frontend writes the selector's text as the user picks or types it.
   void Pick(const Text& pttText) { app.CBComPTT = pttText; }
-  void PressOk() { RunEventHandler(app, [this] { BOKClick(app); }); }
-  void PressExit() { RunEventHandler(app, [this] { BExitClick(app); }); }
+  void PressOk() {
+    RunEventHandler(app, [this] { BOKClick(app); });
+  }
+  void PressExit() {
+    RunEventHandler(app, [this] { BExitClick(app); });
+  }
 
   std::vector<Text> OpensSinceShown() const {
     std::vector<Text> names;

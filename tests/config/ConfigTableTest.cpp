@@ -92,9 +92,18 @@ TEST_F(ConfigTableTest, ReaderTakesLengthBytesUpToTheRecordsEnd) {
   } cases[] = {
       {"length 0, bytes after it ignored", "\0garbage"s, ""},
       {"length 5, bytes after it ignored", "\x05hello-and-more", "hello"},
-      {"length 19", "\x13" "0123456789abcdefghi", "0123456789abcdefghi"},
-      {"length 25 cut to the record", "\x19" "0123456789abcdefghi", "0123456789abcdefghi"},
-      {"length 255 cut to the record", "\xFF" "0123456789abcdefghi", "0123456789abcdefghi"},
+      {"length 19",
+       "\x13"
+       "0123456789abcdefghi",
+       "0123456789abcdefghi"},
+      {"length 25 cut to the record",
+       "\x19"
+       "0123456789abcdefghi",
+       "0123456789abcdefghi"},
+      {"length 255 cut to the record",
+       "\xFF"
+       "0123456789abcdefghi",
+       "0123456789abcdefghi"},
   };
   for (const Case& c : cases) {
     std::string bytes = NumberedRecords(kConfigEntryCount);
@@ -109,7 +118,8 @@ TEST_F(ConfigTableTest, ReaderTakesLengthBytesUpToTheRecordsEnd) {
 }
 
 TEST_F(ConfigTableTest, BytesPastTheLastRecordAreIgnored) {
-  WriteBytes(ConfigFile(), NumberedRecords(kConfigEntryCount) + Record("\x05" "extra"));
+  WriteBytes(ConfigFile(), NumberedRecords(kConfigEntryCount) + Record("\x05"
+                                                                       "extra"));
   ASSERT_TRUE(ReadCatFile(app));
   EXPECT_EQ(app.ConfigTable[159], "E159");
   EXPECT_EQ(ui.quitRequests, 0);
@@ -207,7 +217,8 @@ TEST_F(ConfigTableTest, MissingFileRunsDiscovery) {
     if (radioPresent) {
       const std::string bytes = ReadBytes(p.ConfigFile());
       ASSERT_EQ(bytes.size(), 3200u);
-      EXPECT_EQ(bytes.substr(0, 20), Record("\x0E" "D-M V 1.0.0.0 "));
+      EXPECT_EQ(bytes.substr(0, 20), Record("\x0E"
+                                            "D-M V 1.0.0.0 "));
       EXPECT_EQ(p.app.ConfigTable[3], "yCOM3      CAT");
     } else {
       EXPECT_FALSE(FileExists(p.ConfigFile()));

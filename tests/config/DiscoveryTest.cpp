@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "CoreFixture.h"
 #include "ProgramMessages.h"
 #include "config/ConfigTable.h"
@@ -209,7 +208,9 @@ TEST_F(DiscoveryTest, ProbeRejectsAReplyFailingAnyOneOfItsChecks) {
   } cases[] = {
       {"echo and answer as they should be", {}, true, 1},
       {"bytes not looked at: the echo's source, command and end, the answer's destination, command, data and end",
-       {{3, 0x00}, {4, 0x00}, {5, 0x00}, {8, 0x00}, {10, 0x00}, {11, 0xFF}, {16, 0xFE}}, true, 1},
+       {{3, 0x00}, {4, 0x00}, {5, 0x00}, {8, 0x00}, {10, 0x00}, {11, 0xFF}, {16, 0xFE}},
+       true,
+       1},
       {"echo's first byte", {{0, 0xFD}}, false, 10},
       {"echo's second byte", {{1, 0x00}}, false, 10},
       {"echo's address", {{2, 0x10}}, false, 10},

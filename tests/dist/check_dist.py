@@ -45,10 +45,11 @@ def check(condition, what):
 
 # Resources of a PE file.
 
+
 def resources(exe):
     """{(type id, name id): data} of every resource of the PE image `exe` (bytes)."""
     pe = struct.unpack_from("<I", exe, 0x3C)[0]
-    check(exe[pe:pe + 4] == b"PE\0\0", "PCat.exe is a PE image")
+    check(exe[pe : pe + 4] == b"PE\0\0", "PCat.exe is a PE image")
     section_count, optional_size = struct.unpack_from("<H12xH", exe, pe + 6)
     sections = pe + 24 + optional_size
     for index in range(section_count):
@@ -70,7 +71,7 @@ def resources(exe):
             for _, data_entry in entries(languages):
                 data_rva, size = struct.unpack_from("<II", exe, raw + data_entry)
                 start = raw + data_rva - rva
-                found[(type_id, name_id)] = exe[start:start + size]
+                found[(type_id, name_id)] = exe[start : start + size]
     return found
 
 
@@ -82,10 +83,10 @@ def version_info(block):
         length, value_length, kind = struct.unpack_from("<HHH", block, offset)
         key_end = block.index(b"\0\0", offset + 6)
         key_end += (key_end - offset) % 2  # the terminator of a UTF-16 text starts on an even byte
-        key = block[offset + 6:key_end].decode("utf-16-le")
+        key = block[offset + 6 : key_end].decode("utf-16-le")
         value_start = (key_end + 2 + 3) & ~3
         value_size = value_length * 2 if kind == 1 else value_length
-        value = block[value_start:value_start + value_size]
+        value = block[value_start : value_start + value_size]
         children, child = [], (value_start + value_size + 3) & ~3
         while child < offset + length:
             children.append(node(child))
@@ -112,14 +113,17 @@ def four_numbers(most, least):
 
 # The checks.
 
+
 def check_package(zip_path, built_exe):
     name = ZIP_NAME.fullmatch(zip_path.name)
     check(name is not None, f"the zip is named PCat-<version>-win64.zip ({zip_path.name})")
     version = ".".join(name.groups())
     with zipfile.ZipFile(zip_path) as package:
         entries = package.infolist()
-        check([entry.filename for entry in entries] == ["PCat.exe", "README.txt"],
-              f"the zip holds PCat.exe and README.txt, nothing else: {[entry.filename for entry in entries]}")
+        check(
+            [entry.filename for entry in entries] == ["PCat.exe", "README.txt"],
+            f"the zip holds PCat.exe and README.txt, nothing else: {[entry.filename for entry in entries]}",
+        )
         check(package.testzip() is None, "every entry's checksum holds")
         times = {entry.filename: entry.date_time for entry in entries}
         check(set(times.values()) == {FIXED_TIME}, f"every entry carries the same fixed time: {times}")
@@ -129,14 +133,20 @@ def check_package(zip_path, built_exe):
     found = resources(exe)
     file_version, product_version, strings = version_info(found[(RT_VERSION, 1)])
     numbers = tuple(int(part) for part in name.groups()) + (0,)
-    check(file_version == numbers and product_version == numbers,
-          f"the exe's file and product version are {version} ({file_version}, {product_version})")
-    check(strings.get("FileVersion") == version and strings.get("ProductVersion") == version,
-          f"the exe's version texts are {version} ({strings.get('FileVersion')!r}, {strings.get('ProductVersion')!r})")
+    check(
+        file_version == numbers and product_version == numbers,
+        f"the exe's file and product version are {version} ({file_version}, {product_version})",
+    )
+    check(
+        strings.get("FileVersion") == version and strings.get("ProductVersion") == version,
+        f"the exe's version texts are {version} ({strings.get('FileVersion')!r}, {strings.get('ProductVersion')!r})",
+    )
     manifest = found[(RT_MANIFEST, 1)].decode("utf-8")
     identity = re.search(r'<assemblyIdentity type="win32" name="PCat" version="([^"]*)"', manifest)
-    check(identity is not None and identity.group(1) == f"{version}.0",
-          f"the manifest names the program's version {version}.0 ({identity and identity.group(1)!r})")
+    check(
+        identity is not None and identity.group(1) == f"{version}.0",
+        f"the manifest names the program's version {version}.0 ({identity and identity.group(1)!r})",
+    )
 
     check(readme.startswith(b"\xef\xbb\xbf"), "README.txt starts with the UTF-8 byte-order mark Notepad looks for")
     check(re.search(rb"(?<!\r)\n", readme) is None and b"\r\n" in readme, "README.txt has CRLF line ends only")
@@ -151,8 +161,9 @@ def check_package(zip_path, built_exe):
 def run_in_group(command, cwd):
     """(exit code, output) of a build command run in a process group of its own,
     which is killed whole (ninja and the compilers too) should it take too long."""
-    build = subprocess.Popen(command, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                             start_new_session=True)
+    build = subprocess.Popen(
+        command, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, start_new_session=True
+    )
     try:
         output, _ = build.communicate(timeout=BUILD_LIMIT_S)
     except subprocess.TimeoutExpired:
@@ -176,13 +187,18 @@ def check_rebuild(zip_path, built_exe):
             else:
                 shutil.copy2(item, copy / item.name)
         print(f"tree copied to {copy}; building the windows preset there", flush=True)
-        for command in (["cmake", "--preset", "windows"], ["cmake", "--build", "--preset", "windows", "--target", "dist"]):
+        for command in (
+            ["cmake", "--preset", "windows"],
+            ["cmake", "--build", "--preset", "windows", "--target", "dist"],
+        ):
             code, output = run_in_group(command, copy)
             check(code == 0, f"{' '.join(command)} in the copy" + ("" if code == 0 else f": {output[-2000:]}"))
         again_exe = copy / "build" / "windows" / "PCat.exe"
         again_zip = copy / "build" / "dist" / zip_path.name
-        check(again_exe.read_bytes() == built_exe.read_bytes(),
-              f"PCat.exe built at {copy} equals {built_exe}, byte for byte")
+        check(
+            again_exe.read_bytes() == built_exe.read_bytes(),
+            f"PCat.exe built at {copy} equals {built_exe}, byte for byte",
+        )
         check(again_zip.read_bytes() == zip_path.read_bytes(), f"the zip made there equals {zip_path}, byte for byte")
     finally:
         shutil.rmtree(copy, ignore_errors=True)

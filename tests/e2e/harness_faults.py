@@ -60,10 +60,13 @@ def hanging_scenario(s):
     failure = fails_its_check(lambda: s.driver("click", "RBCatStop"))
     check(failure and "ended" in failure, f"a click the dead driver may or may not have made fails: {failure}")
     check(s.get("RBCatStart", "checked") == "1", "and the next command has a driver again")
-    failure = fails_its_check(lambda: s.driver("wait", "LF", "text", "never shown", "600000",
-                                               limit_s=HUNG_DRIVER_LIMIT_S))
-    check(failure and "no full answer" in failure and s.ui.process is None,
-          f"a driver that does not answer in time is stopped, failing the check: {failure}")
+    failure = fails_its_check(
+        lambda: s.driver("wait", "LF", "text", "never shown", "600000", limit_s=HUNG_DRIVER_LIMIT_S)
+    )
+    check(
+        failure and "no full answer" in failure and s.ui.process is None,
+        f"a driver that does not answer in time is stopped, failing the check: {failure}",
+    )
     s.watch_labels(600000)
     signal.alarm(STOP_AFTER_S)  # the limit's alarm, brought forward
     s.driver("wait", "LF", "text", "never shown", "600000", limit_s=BACKSTOP_S)
@@ -95,8 +98,11 @@ def alive(pid):
 def leftovers(work, pids):
     """Processes of the stopped run still alive: those it named, and any that works in its folder."""
     named = [pid for pid in pids if alive(pid)]
-    others = [int(p.name) for p in Path("/proc").iterdir()
-              if p.name.isdigit() and int(p.name) != os.getpid() and alive(p.name) and mentions(p.name, work)]
+    others = [
+        int(p.name)
+        for p in Path("/proc").iterdir()
+        if p.name.isdigit() and int(p.name) != os.getpid() and alive(p.name) and mentions(p.name, work)
+    ]
     return named, [pid for pid in others if pid not in named]
 
 
@@ -115,8 +121,9 @@ def sweep(work, pids):
 def parent(argv):
     started = time.monotonic()
     try:
-        run = subprocess.run([sys.executable, __file__, "--child", *argv], stdout=subprocess.PIPE, text=True,
-                             timeout=CHILD_WORST_S)
+        run = subprocess.run(
+            [sys.executable, __file__, "--child", *argv], stdout=subprocess.PIPE, text=True, timeout=CHILD_WORST_S
+        )
         output, code = run.stdout, run.returncode
     except subprocess.TimeoutExpired as late:  # the child, past every bound, was killed
         output, code = late.stdout or "", None
@@ -127,10 +134,14 @@ def parent(argv):
     work = folder.group(1) if folder else None
     pids = sorted({int(pid) for pid in re.findall(r"\bpid (\d+)", output)})
     try:
-        check(code == 1 and re.search(r"^FAILED: .*took longer than", output, re.MULTILINE),
-              f"the run failed, naming its time limit (exit code {code})")
-        check(work and "ok: LReadMode text is 'USB'" in output and "cleaning up" in output,
-              "it was stopped with the program polling and the driver waiting")
+        check(
+            code == 1 and re.search(r"^FAILED: .*took longer than", output, re.MULTILINE),
+            f"the run failed, naming its time limit (exit code {code})",
+        )
+        check(
+            work and "ok: LReadMode text is 'USB'" in output and "cleaning up" in output,
+            "it was stopped with the program polling and the driver waiting",
+        )
         check(len(pids) >= 5, f"the run named the processes it started: {pids}")
         named, others = leftovers(work, pids)
         check(not named, f"none of them is left: {named}")
@@ -157,8 +168,13 @@ def main():
     if refused(WORST_S, options, "the harness check"):
         return 2
     try:
-        return parent([arg for option in CHILD_OPTIONS
-                       for arg in (f"--{option.replace('_', '-')}", str(getattr(options, option)))])
+        return parent(
+            [
+                arg
+                for option in CHILD_OPTIONS
+                for arg in (f"--{option.replace('_', '-')}", str(getattr(options, option)))
+            ]
+        )
     except Exception as failure:  # a failed check or a child past every bound
         print(f"FAILED: {failure}", flush=True)
         return 1

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""End-to-end scenarios: the real PCat.exe under Wine on a private Xvfb,
+r"""End-to-end scenarios: the real PCat.exe under Wine on a private Xvfb,
 driven by ui_driver.exe, checking window texts and the files beside the
 program.
 

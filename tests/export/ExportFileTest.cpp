@@ -72,7 +72,9 @@ TEST_F(ExportFileTest, KeyComparesZeroBytesToo) {
   WriteExportFile(app);
   app.FilterChar = '2';
   WriteExportFile(app);
-  EXPECT_EQ(test::ReadBytes(ExportFile()), kHead + "\x0A" + kFifteenZeros + "14.150_\0" "2\0\x1A"s);
+  EXPECT_EQ(test::ReadBytes(ExportFile()), kHead + "\x0A" + kFifteenZeros +
+                                               "14.150_\0"
+                                               "2\0\x1A"s);
 }
 
 TEST_F(ExportFileTest, ReadOnlyFileFailsAndKeepsTheOldKey) {
@@ -144,15 +146,15 @@ TEST_P(FoxSwitchTest, DecidesWhetherTheFileFollowsTheRadio) {
   EXPECT_TRUE(ui.standardErrors.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Switch, FoxSwitchTest,
-    ::testing::Values(
-        FoxCase{"FoxOnFollowsTheRadio", 0, false, true, kHead + "\x09" + kFifteenZeros + "7.074_01\0\x1A"s},
-        FoxCase{"FoxOffDeletesTheFile", 1, false, false, std::nullopt},
-        FoxCase{"SecondFoxOffFindsNothingToDelete", 2, false, false, std::nullopt},
-        FoxCase{"FoxOnAfterFoxOffDoesNotBringItBack", 1, false, true, std::nullopt},
-        FoxCase{"FoxOffLeavesAFileAnotherProgramMade", 1, true, false, "another program's"}),
-    [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Switch, FoxSwitchTest,
+                         ::testing::Values(FoxCase{"FoxOnFollowsTheRadio", 0, false, true,
+                                                   kHead + "\x09" + kFifteenZeros + "7.074_01\0\x1A"s},
+                                           FoxCase{"FoxOffDeletesTheFile", 1, false, false, std::nullopt},
+                                           FoxCase{"SecondFoxOffFindsNothingToDelete", 2, false, false, std::nullopt},
+                                           FoxCase{"FoxOnAfterFoxOffDoesNotBringItBack", 1, false, true, std::nullopt},
+                                           FoxCase{"FoxOffLeavesAFileAnotherProgramMade", 1, true, false,
+                                                   "another program's"}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 // A file the cycle cannot write ends the cycle before polling is back on: the
 // toolkit's report shows, and ticks send nothing until CAT OFF and ON. Then

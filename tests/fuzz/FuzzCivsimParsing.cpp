@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::CheckSettings(radio.settings());
     if (outcome.quit) break;
     // One read-frequency exchange after each line.
-    const std::uint8_t request[] = {civ::kPreamble, civ::kPreamble, radio.settings().address,
+    const std::uint8_t request[] = {civ::kPreamble,          civ::kPreamble,         radio.settings().address,
                                     civ::kControllerAddress, civ::kCmdReadFrequency, civ::kEndOfMessage};
     now = radio.ReceiveFromController(request, now) + fuzz::kMicrosBetweenLines;
     radio.TakeArrived(now + radio.settings().replyDelayMicros, SIZE_MAX);

@@ -28,8 +28,7 @@ class ScriptedLine : public CommApi {
   explicit ScriptedLine(std::span<const std::uint8_t> script) : script_(script) {}
   bool Exhausted() const { return script_.empty(); }
 
-  CommHandle CreateFileA(const std::string& name, std::uint32_t, std::uint32_t, std::uint32_t,
-                         std::uint32_t) override {
+  CommHandle CreateFileA(const std::string& name, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) override {
     return name == "COM1" ? kHandle : kInvalidHandle;
   }
   bool SetupComm(CommHandle, std::uint32_t, std::uint32_t) override { return true; }

@@ -58,13 +58,12 @@ TEST_P(TickTest, SendsAndShows) {
 
 INSTANTIATE_TEST_SUITE_P(
     Flags, TickTest,
-    ::testing::Values(
-        TickCase{"PollingOnSendsBothRequests", 1, 1, 1, Joined(kFrequencyRequest, kModeRequest), 2, 1,
-                 "014.150,000", "USB"},
-        TickCase{"PollingOffDoesNothing", 0, 1, 1, {}, 0, 0, "000.000,000", "Mode"},
-        TickCase{"FrequencyPassOnly", 1, 1, 0, kFrequencyRequest, 1, 1, "014.150,000", "Mode"},
-        TickCase{"ModePassOnly", 1, 0, 1, kModeRequest, 1, 1, "000.000,000", "USB"},
-        TickCase{"BothPassesOffSendNothing", 1, 0, 0, {}, 0, 1, "000.000,000", "Mode"}),
+    ::testing::Values(TickCase{"PollingOnSendsBothRequests", 1, 1, 1, Joined(kFrequencyRequest, kModeRequest), 2, 1,
+                               "014.150,000", "USB"},
+                      TickCase{"PollingOffDoesNothing", 0, 1, 1, {}, 0, 0, "000.000,000", "Mode"},
+                      TickCase{"FrequencyPassOnly", 1, 1, 0, kFrequencyRequest, 1, 1, "014.150,000", "Mode"},
+                      TickCase{"ModePassOnly", 1, 0, 1, kModeRequest, 1, 1, "000.000,000", "USB"},
+                      TickCase{"BothPassesOffSendNothing", 1, 0, 0, {}, 0, 1, "000.000,000", "Mode"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(PollCycleTest, FrequencyWorkedExamples) {
@@ -73,7 +72,7 @@ TEST_F(PollCycleTest, FrequencyWorkedExamples) {
     Text label, freqText;
   } cases[] = {
       {14'150'000, "014.150,000", "14150"},
-      {7'074'500, "007.074,500", "7074"},       // an exact half goes to the even kHz
+      {7'074'500, "007.074,500", "7074"},  // an exact half goes to the even kHz
       {7'075'500, "007.075,500", "7076"},
       {1'296'500'000, "296.500,000", "1296500"},  // the 1 GHz digit is not shown
       {3'456'789'012, "456.789,012", "3456789"},  // above the 32-bit range
@@ -117,13 +116,13 @@ TEST_P(UndecodableReplyTest, ChangesNothing) {
   EXPECT_EQ(app.PollEnabled, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Buffers, UndecodableReplyTest,
-    ::testing::Values(UndecodableCase{"EchoOnly", {.poweredOn = false}}, UndecodableCase{"NoEcho", {.echo = false}},
-                      UndecodableCase{"PartialReply", {.replyByteLimit = 7}},
-                      UndecodableCase{"NoiseAheadOfTheReply", {.noiseBytes = 3}},
-                      UndecodableCase{"LateReplies", {.replyDelayMicros = 65'000}}),
-    [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Buffers, UndecodableReplyTest,
+                         ::testing::Values(UndecodableCase{"EchoOnly", {.poweredOn = false}},
+                                           UndecodableCase{"NoEcho", {.echo = false}},
+                                           UndecodableCase{"PartialReply", {.replyByteLimit = 7}},
+                                           UndecodableCase{"NoiseAheadOfTheReply", {.noiseBytes = 3}},
+                                           UndecodableCase{"LateReplies", {.replyDelayMicros = 65'000}}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 // Every byte the frequency frame test looks at, spoilt one at a time in an
 // otherwise good echo and reply: nothing is decoded.
@@ -133,7 +132,7 @@ TEST_F(PollCycleTest, FrequencyFrameTestChecksEachOfItsBytes) {
     int position;
     std::uint8_t value;
   } cases[] = {{9, 0x01}, {10, 0x01}, {11, 0x00}, {12, 0x00}, {15, 0x04}, {21, 0x00}};
-  const sim::Bytes good{0xFE, 0xFE, 0x7A, 0xE0, 0x03, 0xFD, 0, 0, 0, 0, 0,
+  const sim::Bytes good{0xFE, 0xFE, 0x7A, 0xE0, 0x03, 0xFD, 0,    0,    0,    0,    0,
                         0xFE, 0xFE, 0xE0, 0x7A, 0x03, 0x00, 0x00, 0x15, 0x14, 0x00, 0xFD};
   for (const auto& c : cases) {
     sim::Bytes reply = good;
@@ -182,13 +181,13 @@ TEST(DecodeMode, ModeAndFilterTables) {
     const char* label;
     std::uint8_t modeChar, filterChar;
   } cases[] = {
-      {0, 0, 0x00, 0x01, "LSB", '0', '1'},      {0, 0, 0x01, 0x02, "USB", '1', '2'},
-      {0, 0, 0x02, 0x03, "AM", '2', '3'},       {0, 0, 0x03, 0x01, "CW", '3', '1'},
-      {0, 0, 0x04, 0x01, "RTTY", '4', '1'},     {0, 0, 0x05, 0x01, "FM", '5', '1'},
-      {0, 0, 0x06, 0x01, "WFM", '6', '1'},      {0, 0, 0x07, 0x01, "CW-R", '7', '1'},
-      {0, 0, 0x08, 0x01, "RTTY-R", '8', '1'},   {'1', '1', 0x09, 0x01, "", '9', '1'},
-      {'1', '2', 0x12, 0x00, "PSK", '1', '2'},  {'3', '2', 0x13, 0x04, "PSK-R", '3', '2'},
-      {0, 0, 0x20, 0x01, "", 0, '1'},           {'5', '3', 0x0A, 0x00, "FM", '5', '3'},
+      {0, 0, 0x00, 0x01, "LSB", '0', '1'},     {0, 0, 0x01, 0x02, "USB", '1', '2'},
+      {0, 0, 0x02, 0x03, "AM", '2', '3'},      {0, 0, 0x03, 0x01, "CW", '3', '1'},
+      {0, 0, 0x04, 0x01, "RTTY", '4', '1'},    {0, 0, 0x05, 0x01, "FM", '5', '1'},
+      {0, 0, 0x06, 0x01, "WFM", '6', '1'},     {0, 0, 0x07, 0x01, "CW-R", '7', '1'},
+      {0, 0, 0x08, 0x01, "RTTY-R", '8', '1'},  {'1', '1', 0x09, 0x01, "", '9', '1'},
+      {'1', '2', 0x12, 0x00, "PSK", '1', '2'}, {'3', '2', 0x13, 0x04, "PSK-R", '3', '2'},
+      {0, 0, 0x20, 0x01, "", 0, '1'},          {'5', '3', 0x0A, 0x00, "FM", '5', '3'},
       {0, 0, 0x12, 0x02, "PSK", 0, '2'},
   };
   for (const auto& c : cases) {
@@ -210,8 +209,8 @@ TEST(DecodeMode, ModeAndFilterTables) {
 // otherwise good reply: label, mode and filter stay as they were.
 TEST(DecodeMode, FrameTestChecksEachOfItsBytes) {
   // The echo of the read-mode request, then FE FE E0 7A 04 03 02 FD: CW, filter 2.
-  const sim::Bytes good{0xFE, 0xFE, 0x7A, 0xE0, 0x04, 0xFD, 0, 0, 0, 0, 0,
-                        0xFE, 0xFE, 0xE0, 0x7A, 0x04, 0x03, 0x02, 0xFD};
+  const sim::Bytes good{0xFE, 0xFE, 0x7A, 0xE0, 0x04, 0xFD, 0,    0,    0,   0,
+                        0,    0xFE, 0xFE, 0xE0, 0x7A, 0x04, 0x03, 0x02, 0xFD};
   const test::ByteChanges cases[] = {{}, {{11, 0x00}}, {{12, 0xFD}}, {{15, 0x03}}, {{18, 0x00}}};
   for (const test::ByteChanges& spoilt : cases) {
     const int position = spoilt.empty() ? -1 : spoilt[0].first;

@@ -80,10 +80,10 @@ TEST_F(SerialLinkTest, FailedSetUpStepsPerRole) {
       {"absent port", [](test::VirtualPort& p) { p.exists = false; }, Slot::Untouched, Slot::Invalid, false},
       {"open refused", [](test::VirtualPort& p) { p.refuseOpen = true; }, Slot::Untouched, Slot::Invalid, false},
       {"queue sizes", [](test::VirtualPort& p) { p.failSetupComm = true; }, Slot::Untouched, Slot::Handle, true},
-      {"first state read", [](test::VirtualPort& p) { p.failFirstGetState = true; }, Slot::Untouched,
-       Slot::Handle, true},
-      {"second state read", [](test::VirtualPort& p) { p.failSecondGetState = true; }, Slot::Handle,
-       Slot::Handle, false},
+      {"first state read", [](test::VirtualPort& p) { p.failFirstGetState = true; }, Slot::Untouched, Slot::Handle,
+       true},
+      {"second state read", [](test::VirtualPort& p) { p.failSecondGetState = true; }, Slot::Handle, Slot::Handle,
+       false},
       {"state write", [](test::VirtualPort& p) { p.failSetState = true; }, Slot::Handle, Slot::Handle, false},
   };
   constexpr CommHandle kEarlier = 0x77;
@@ -164,7 +164,7 @@ TEST_F(SerialLinkTest, ShortFrameIsSentAsElevenBytesAndEchoPrecedesTheReply) {
   WriteReadCom(app);
   const Bytes frame{0xFE, 0xFE, 0x7A, 0xE0, 0x03, 0xFD, 0, 0, 0, 0, 0};
   EXPECT_EQ(bus.Port(2).written, frame);
-  const Bytes expected{0xFE, 0xFE, 0x7A, 0xE0, 0x03, 0xFD, 0, 0, 0, 0, 0,
+  const Bytes expected{0xFE, 0xFE, 0x7A, 0xE0, 0x03, 0xFD, 0,    0,    0,    0,    0,
                        0xFE, 0xFE, 0xE0, 0x7A, 0x03, 0x00, 0x00, 0x15, 0x14, 0x00, 0xFD};
   EXPECT_EQ(RxPrefix(app, 22), expected);
   EXPECT_EQ(app.RxBuffer[22], 0);

@@ -52,9 +52,9 @@ BOX_CHECK_PERIOD_S = 60
 FREQUENCIES_HZ = [7_074_000, 3_573_000, 21_074_000, 28_074_000, 10_136_000, 144_174_000, 1_840_000, 14_150_000]
 MODES = [(0, 2), (3, 1), (2, 3), (5, 1), (1, 1)]
 
-BLOCK = 1000            # the fault pattern repeats every BLOCK cycles
-DIAL_EVERY = 50         # a frequency change every 50 cycles
-MODE_EVERY = 150        # a mode change every 150 cycles
+BLOCK = 1000  # the fault pattern repeats every BLOCK cycles
+DIAL_EVERY = 50  # a frequency change every 50 cycles
+MODE_EVERY = 150  # a mode change every 150 cycles
 LATE_REPLY_EVERY = 5000  # replies later than the read window: each costs at most one unanswered read
 
 # Within each block: (first cycle, last cycle, line that sets the fault, line that clears it).
@@ -189,15 +189,16 @@ class RadioLine:
                 self.window = b""
                 self.window_times = [at_ms]
         last_end = max((at + len(kind) for at, kind in requests), default=0)
-        self.sent_tail = stream[max(last_end, len(stream) - len(self.frequency_frame) + 1):]
+        self.sent_tail = stream[max(last_end, len(stream) - len(self.frequency_frame) + 1) :]
 
     def close_window(self, next_request_ms):
         if self.window is not None and self.frequency_echo.startswith(self.window):
             self.echo_only_reads += 1
             self.echo_only_cycles.append(self.frequency_reads)
             sent = self.window_times[0]
-            self.echo_only_timings.append((self.frequency_reads, round(next_request_ms - sent),
-                                           [round(t - sent) for t in self.window_times[1:]]))
+            self.echo_only_timings.append(
+                (self.frequency_reads, round(next_request_ms - sent), [round(t - sent) for t in self.window_times[1:]])
+            )
         self.window = None
 
 
@@ -285,8 +286,9 @@ def soak(session, cycles, profile):
     civ, address = session.civ, session.civ.model(RADIO).address
     read_frequency, read_mode = civ.protocol.read_frequency, civ.protocol.read_mode
     frames = (civ.frame(address, civ.protocol.controller_address, command) for command in (read_frequency, read_mode))
-    line = RadioLine(session.radio_log(RADIO_PORT).path, *frames,
-                     frequency_echo=civ.request_frame(address, read_frequency))
+    line = RadioLine(
+        session.radio_log(RADIO_PORT).path, *frames, frequency_echo=civ.request_frame(address, read_frequency)
+    )
     export = ExportWatch(session.export_file)
     labels = LabelWatch(session, 7 * 24 * 3600 * 1000)
     start_fds, start_rss = resources(pid)
@@ -313,8 +315,11 @@ def soak(session, cycles, profile):
             break
         if line.frequency_reads >= next_report:
             fds, rss = resources(pid)
-            print(f"  {line.frequency_reads} cycles, {time.monotonic() - started:.0f} s: {fds} descriptors, "
-                  f"VmRSS {rss}, {labels.updates()} label and {export.updates} file updates", flush=True)
+            print(
+                f"  {line.frequency_reads} cycles, {time.monotonic() - started:.0f} s: {fds} descriptors, "
+                f"VmRSS {rss}, {labels.updates()} label and {export.updates} file updates",
+                flush=True,
+            )
             next_report += max(cycles // 10, 1)
         if time.monotonic() >= next_box_check:
             if session.driver_value("error-boxes", key="count") != "0":
@@ -328,12 +333,18 @@ def soak(session, cycles, profile):
     boxes = session.driver_value("error-boxes", key="count") if alive else "-"
     labels.stop()
     wrong = [(lf, mode) for lf, mode in labels.changes.items if lf not in allowed_lf or mode not in allowed_modes]
-    print(f"cycles run: {line.frequency_reads} of {cycles} in {elapsed:.0f} s "
-          f"({1000 * elapsed / max(line.frequency_reads, 1):.0f} ms a cycle)")
-    print(f"faults and dial changes sent to the radio: {next_event}"
-          + (f"; dropouts: {dropouts.count}" if dropouts else ""))
-    print(f"frequency reads that brought back nothing but their echo (from civsim's log): {line.echo_only_reads}, "
-          f"in cycles {line.echo_only_cycles[:40]}")
+    print(
+        f"cycles run: {line.frequency_reads} of {cycles} in {elapsed:.0f} s "
+        f"({1000 * elapsed / max(line.frequency_reads, 1):.0f} ms a cycle)"
+    )
+    print(
+        f"faults and dial changes sent to the radio: {next_event}"
+        + (f"; dropouts: {dropouts.count}" if dropouts else "")
+    )
+    print(
+        f"frequency reads that brought back nothing but their echo (from civsim's log): {line.echo_only_reads}, "
+        f"in cycles {line.echo_only_cycles[:40]}"
+    )
     print(f"longest run of them in a row (22 would stop the program): {longest_run(line.echo_only_cycles)}")
     for cycle, next_request_ms, byte_ms in line.echo_only_timings[:10]:
         print(f"  cycle {cycle}: next request after {next_request_ms} ms; echo bytes at {byte_ms} ms")

@@ -6,8 +6,8 @@
 
 namespace pcat::test {
 
-inline const Text kNoReplyMessage = Cp1251FromUtf8(
-    "Проверьте подключение интерфейсного блока!  Возможно выключен трансивер! (WriteReadCom)");
+inline const Text kNoReplyMessage =
+    Cp1251FromUtf8("Проверьте подключение интерфейсного блока!  Возможно выключен трансивер! (WriteReadCom)");
 inline const Text kNoTransceiverMessage = Cp1251FromUtf8(
     "Проверьте подключение интерфейсного блока!!!  "
     "Возможно выключен трансивер или не включен в список подключаемых!!! (TestComP)");

@@ -18,12 +18,12 @@ class RecordingUi : public Ui {
   bool foxOnSelected = true;
   bool foxGroupEnabled = true;
   bool waitCursor = false;
-  std::vector<Text> captions;       // every caption set, in order
-  std::vector<Text> errorBoxes;     // the system's own error boxes
-  std::vector<Text> standardErrors; // the toolkit's error reports
-  std::vector<Text> aboutBoxes;     // the version text of each opening
+  std::vector<Text> captions;                    // every caption set, in order
+  std::vector<Text> errorBoxes;                  // the system's own error boxes
+  std::vector<Text> standardErrors;              // the toolkit's error reports
+  std::vector<Text> aboutBoxes;                  // the version text of each opening
   std::vector<ConfigDialogTexts> configDialogs;  // what each showing of the dialog showed
-  int configDialogCloses = 0;  // closings by the core (OK)
+  int configDialogCloses = 0;                    // closings by the core (OK)
   int waitCursorShown = 0;
   int quitRequests = 0;
   int closeRequests = 0;

@@ -35,12 +35,8 @@ class TempDir {
 
 // The program's two files beside it, their names spelt out here rather than
 // taken from the program, so that a misspelt name in the program shows.
-inline std::filesystem::path ConfigFileIn(const std::filesystem::path& programDir) {
-  return programDir / "dunmir.ini";
-}
-inline std::filesystem::path ExportFileIn(const std::filesystem::path& programDir) {
-  return programDir / "zuzavo.mem";
-}
+inline std::filesystem::path ConfigFileIn(const std::filesystem::path& programDir) { return programDir / "dunmir.ini"; }
+inline std::filesystem::path ExportFileIn(const std::filesystem::path& programDir) { return programDir / "zuzavo.mem"; }
 
 inline std::string ReadBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -95,8 +95,7 @@ bool VirtualBus::SetCommTimeouts(CommHandle handle, const CommTimeouts& timeouts
   return true;
 }
 
-bool VirtualBus::WriteFile(CommHandle handle, const std::uint8_t* data, std::uint32_t count,
-                           std::uint32_t& written) {
+bool VirtualBus::WriteFile(CommHandle handle, const std::uint8_t* data, std::uint32_t count, std::uint32_t& written) {
   written = 0;
   OpenPort* open = Find(handle);
   if (!open) return false;

@@ -23,7 +23,7 @@ struct VirtualPort {
   bool failFirstGetState = false;
   bool failSecondGetState = false;
   bool failSetState = false;
-  int failWritesFrom = 0;  // writes fail from this call on (1: every write); 0: none
+  int failWritesFrom = 0;                  // writes fail from this call on (1: every write); 0: none
   std::unique_ptr<sim::RadioModel> radio;  // nothing on the line when empty
   // Bytes made by hand in place of the radio: what the line brings back for
   // each write, echo included, all of it there for the next read.
@@ -81,8 +81,7 @@ class VirtualBus : public CommApi {
   bool GetCommState(CommHandle handle, CommState& state) override;
   bool SetCommState(CommHandle handle, const CommState& state) override;
   bool SetCommTimeouts(CommHandle handle, const CommTimeouts& timeouts) override;
-  bool WriteFile(CommHandle handle, const std::uint8_t* data, std::uint32_t count,
-                 std::uint32_t& written) override;
+  bool WriteFile(CommHandle handle, const std::uint8_t* data, std::uint32_t count, std::uint32_t& written) override;
   bool ReadFile(CommHandle handle, std::uint8_t* data, std::uint32_t count, std::uint32_t& read) override;
   bool PurgeComm(CommHandle handle, std::uint32_t flags) override;
   bool CloseHandle(CommHandle handle) override;

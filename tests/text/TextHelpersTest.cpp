@@ -83,7 +83,9 @@ TEST(ClassifyDigits, TellingInputs) {
       {"123           X", "N"},
       {"-12", "S"},
       {"\0"s + "12", "N"},  // a leading zero byte is trimmed
-      {"12\x01" "3", "S"},
+      {"12\x01"
+       "3",
+       "S"},
   };
   for (const auto& c : cases) EXPECT_EQ(ClassifyDigits(c.in), c.out) << '"' << c.in << '"';
 }

@@ -33,8 +33,17 @@ constexpr int kSmokePort = 3;
 using Frame = std::basic_string<std::uint8_t>;
 
 Frame ReadFrequencyRequest(std::uint8_t address) {
-  return {civ::kPreamble, civ::kPreamble, address, civ::kControllerAddress, civ::kCmdReadFrequency,
-          civ::kEndOfMessage, 0, 0, 0, 0, 0};
+  return {civ::kPreamble,
+          civ::kPreamble,
+          address,
+          civ::kControllerAddress,
+          civ::kCmdReadFrequency,
+          civ::kEndOfMessage,
+          0,
+          0,
+          0,
+          0,
+          0};
 }
 
 // Written out here rather than taken from the radio model, so that the check
@@ -99,10 +108,10 @@ bool CheckDcbFlags() {
   ok &= Check(dcb.fBinary == TRUE, "the line settings: fBinary on");
   ok &= Check(dcb.fDtrControl == DTR_CONTROL_DISABLE, "the line settings: DTR_CONTROL_DISABLE");
   ok &= Check(dcb.fRtsControl == RTS_CONTROL_DISABLE, "the line settings: RTS_CONTROL_DISABLE");
-  ok &= Check(!dcb.fParity && !dcb.fOutxCtsFlow && !dcb.fOutxDsrFlow && !dcb.fDsrSensitivity &&
-                  !dcb.fTXContinueOnXoff && !dcb.fOutX && !dcb.fInX && !dcb.fErrorChar && !dcb.fNull &&
-                  !dcb.fAbortOnError && !dcb.fDummy2,
-              "the line settings: every other flag off");
+  ok &=
+      Check(!dcb.fParity && !dcb.fOutxCtsFlow && !dcb.fOutxDsrFlow && !dcb.fDsrSensitivity && !dcb.fTXContinueOnXoff &&
+                !dcb.fOutX && !dcb.fInX && !dcb.fErrorChar && !dcb.fNull && !dcb.fAbortOnError && !dcb.fDummy2,
+            "the line settings: every other flag off");
   return ok;
 }
 
@@ -119,9 +128,9 @@ bool CheckLineAsSet(CommHandle handle) {
   }
   std::printf("port state: %lu baud, %u data bits, parity %u, stop bits code %u, flags %08X\n", dcb.BaudRate,
               dcb.ByteSize, dcb.Parity, dcb.StopBits, static_cast<unsigned>(FlagsWordIn(dcb)));
-  bool ok = Check(dcb.BaudRate == CBR_9600 && dcb.ByteSize == 8 && dcb.Parity == NOPARITY &&
-                      dcb.StopBits == TWOSTOPBITS,
-                  "the port runs at 9600 baud, 8 data bits, no parity, two stop bits");
+  bool ok =
+      Check(dcb.BaudRate == CBR_9600 && dcb.ByteSize == 8 && dcb.Parity == NOPARITY && dcb.StopBits == TWOSTOPBITS,
+            "the port runs at 9600 baud, 8 data bits, no parity, two stop bits");
   ok &= Check(!dcb.fOutxCtsFlow && !dcb.fOutX && !dcb.fInX, "the port has no flow control");
   return ok;
 }

@@ -63,8 +63,7 @@ class TimedComm : public Win32CommApi {
     names_[handle] = name;
     return handle;
   }
-  bool WriteFile(CommHandle handle, const std::uint8_t* data, std::uint32_t count,
-                 std::uint32_t& written) override {
+  bool WriteFile(CommHandle handle, const std::uint8_t* data, std::uint32_t count, std::uint32_t& written) override {
     const Clock::time_point start = Clock::now();
     const bool ok = Win32CommApi::WriteFile(handle, data, count, written);
     writeMillis += MillisSince(start);
@@ -135,8 +134,8 @@ int Run() {
   std::printf("caption: %s\n", ui.caption.c_str());
   std::printf("address: %02X\n", app.CivAddress);
   std::printf("config file: %s\n", ignored ? "none" : (std::to_string(fileSize) + " bytes").c_str());
-  std::printf("probe tries: %d writes (%.1f ms in all), %d reads (%.1f ms in all, longest %.1f ms)\n",
-              comm.writes, comm.writeMillis, comm.reads, comm.readMillis, comm.longestReadMillis);
+  std::printf("probe tries: %d writes (%.1f ms in all), %d reads (%.1f ms in all, longest %.1f ms)\n", comm.writes,
+              comm.writeMillis, comm.reads, comm.readMillis, comm.longestReadMillis);
   for (const auto& [key, pass] : comm.tries) {
     std::printf("pass %d on %s: %d tries, %.0f ms (%.1f ms a try)\n", key.first, key.second.c_str(), pass.tries,
                 pass.millis, pass.millis / pass.tries);

@@ -44,7 +44,8 @@ ControlOutcome Freq(const Context& c) {
 
 ControlOutcome Mode(const Context& c) {
   const auto mode = ParseNumber(c.words[1], 0, 0xFF);
-  const auto filter = c.words.size() > 2 ? ParseNumber(c.words[2], 0, 0xFF) : std::optional<std::int64_t>{c.radio.settings().filter};
+  const auto filter =
+      c.words.size() > 2 ? ParseNumber(c.words[2], 0, 0xFF) : std::optional<std::int64_t>{c.radio.settings().filter};
   if (!mode || !filter) return Failed("bad mode or filter");
   c.radio.SetMode(static_cast<std::uint8_t>(*mode), static_cast<std::uint8_t>(*filter), c.nowMicros);
   return {};
@@ -81,9 +82,8 @@ struct ControlCommand {
 };
 
 constexpr std::array kCommands{
-    ControlCommand{"freq", 2, 2, Freq},     ControlCommand{"mode", 2, 3, Mode},
-    ControlCommand{"off", 1, 1, PowerOff},  ControlCommand{"on", 1, 1, PowerOn},
-    ControlCommand{"fault", 2, 3, SetFault}, ControlCommand{"quit", 1, 1, Quit},
+    ControlCommand{"freq", 2, 2, Freq},  ControlCommand{"mode", 2, 3, Mode},      ControlCommand{"off", 1, 1, PowerOff},
+    ControlCommand{"on", 1, 1, PowerOn}, ControlCommand{"fault", 2, 3, SetFault}, ControlCommand{"quit", 1, 1, Quit},
 };
 
 }  // namespace
@@ -91,8 +91,8 @@ constexpr std::array kCommands{
 ControlOutcome ApplyControlLine(std::string_view line, sim::RadioModel& radio, std::int64_t nowMicros) {
   const Words words = SplitWords(line);
   if (words.empty() || words[0].starts_with('#')) return {};
-  const auto it = std::find_if(kCommands.begin(), kCommands.end(),
-                               [&](const ControlCommand& cmd) { return cmd.word == words[0]; });
+  const auto it =
+      std::find_if(kCommands.begin(), kCommands.end(), [&](const ControlCommand& cmd) { return cmd.word == words[0]; });
   if (it == kCommands.end()) return Failed("unknown control line");
   if (words.size() < it->minWords || words.size() > it->maxWords) return Failed("wrong number of words");
   return it->apply(Context{words, radio, nowMicros});

@@ -13,9 +13,9 @@
 namespace pcat::civsim {
 
 struct LoopFds {
-  int master;                    // the pty's master side
-  int endRequests;               // SignalWatch
-  std::vector<int> controlFds;   // FIFO and/or standard input
+  int master;                   // the pty's master side
+  int endRequests;              // SignalWatch
+  std::vector<int> controlFds;  // FIFO and/or standard input
 };
 
 class EventLoop {

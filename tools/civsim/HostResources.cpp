@@ -14,9 +14,7 @@
 namespace pcat::civsim {
 namespace {
 
-[[noreturn]] void ThrowErrno(const std::string& what) {
-  throw std::system_error(errno, std::generic_category(), what);
-}
+[[noreturn]] void ThrowErrno(const std::string& what) { throw std::system_error(errno, std::generic_category(), what); }
 
 int CheckFd(int fd, const std::string& what) {
   if (fd < 0) ThrowErrno(what);

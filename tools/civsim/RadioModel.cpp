@@ -89,10 +89,8 @@ void RadioModel::Schedule(const Bytes& bytes, std::int64_t earliestStartMicros) 
   }
 }
 
-std::int64_t RadioModel::ReceiveFromController(std::span<const std::uint8_t> bytes,
-                                               std::int64_t startMicros) {
-  const std::int64_t chunkEnd =
-      startMicros + static_cast<std::int64_t>(bytes.size()) * civ::kByteTimeMicros;
+std::int64_t RadioModel::ReceiveFromController(std::span<const std::uint8_t> bytes, std::int64_t startMicros) {
+  const std::int64_t chunkEnd = startMicros + static_cast<std::int64_t>(bytes.size()) * civ::kByteTimeMicros;
   if (settings_.echo) Schedule(Bytes(bytes.begin(), bytes.end()), startMicros);
 
   Bytes replies;
@@ -100,7 +98,7 @@ std::int64_t RadioModel::ReceiveFromController(std::span<const std::uint8_t> byt
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const std::uint8_t b = bytes[i];
     const bool preamble = b == civ::kPreamble;
-    if (frame_.empty() && !preamble) continue;  // filler or noise between frames
+    if (frame_.empty() && !preamble) continue;     // filler or noise between frames
     if (frame_.size() == 2 && preamble) continue;  // extra preamble bytes
     frame_.push_back(b);
     if (frame_.size() == 2 && !preamble) frame_.clear();
@@ -136,9 +134,7 @@ Bytes RadioModel::TakeArrived(std::int64_t untilMicros, std::size_t maxCount) {
   return taken;
 }
 
-std::optional<std::int64_t> RadioModel::NextArrivalMicros() const {
-  return ArrivalMicrosOf(0);
-}
+std::optional<std::int64_t> RadioModel::NextArrivalMicros() const { return ArrivalMicrosOf(0); }
 
 std::optional<std::int64_t> RadioModel::ArrivalMicrosOf(std::size_t n) const {
   if (n >= outgoing_.size()) return std::nullopt;
@@ -147,8 +143,7 @@ std::optional<std::int64_t> RadioModel::ArrivalMicrosOf(std::size_t n) const {
 
 void RadioModel::BroadcastFrequency(std::int64_t nowMicros) {
   if (!settings_.transceive || !settings_.poweredOn) return;
-  Bytes frame{civ::kPreamble, civ::kPreamble, civ::kBroadcastAddress, settings_.address,
-              civ::kCmdTransceiveFrequency};
+  Bytes frame{civ::kPreamble, civ::kPreamble, civ::kBroadcastAddress, settings_.address, civ::kCmdTransceiveFrequency};
   const Bytes digits = EncodeFrequency(settings_.frequencyHz);
   frame.insert(frame.end(), digits.begin(), digits.end());
   frame.push_back(civ::kEndOfMessage);
@@ -164,8 +159,8 @@ void RadioModel::SetMode(std::uint8_t mode, std::uint8_t filter, std::int64_t no
   settings_.mode = mode;
   settings_.filter = filter;
   if (!settings_.transceive || !settings_.poweredOn) return;
-  Schedule(Bytes{civ::kPreamble, civ::kPreamble, civ::kBroadcastAddress, settings_.address,
-                 civ::kCmdTransceiveMode, mode, filter, civ::kEndOfMessage},
+  Schedule(Bytes{civ::kPreamble, civ::kPreamble, civ::kBroadcastAddress, settings_.address, civ::kCmdTransceiveMode,
+                 mode, filter, civ::kEndOfMessage},
            nowMicros);
 }
 

@@ -17,10 +17,10 @@ using Bytes = std::vector<std::uint8_t>;
 struct RadioSettings {
   std::uint8_t address = 0x7A;  // IC-7600
   std::int64_t frequencyHz = 14'150'000;
-  std::uint8_t mode = 0x01;    // USB
-  std::uint8_t filter = 0x01;  // FIL1
-  bool echo = true;            // the interface unit returns every byte sent
-  bool poweredOn = true;       // a radio that is off never answers
+  std::uint8_t mode = 0x01;               // USB
+  std::uint8_t filter = 0x01;             // FIL1
+  bool echo = true;                       // the interface unit returns every byte sent
+  bool poweredOn = true;                  // a radio that is off never answers
   std::int64_t replyDelayMicros = 2'000;  // turnaround before the first reply byte
   int replyByteLimit = -1;                // answer only the first N bytes of each reply
   std::optional<std::uint8_t> answerAs;   // another station's address in the replies
@@ -73,7 +73,7 @@ class RadioModel {
 
   RadioSettings settings_;
   std::minstd_rand lossDraw_{1};  // a fixed seed: the same run loses the same replies
-  Bytes frame_;  // the frame being received, from its first FE
+  Bytes frame_;                   // the frame being received, from its first FE
   std::deque<TimedByte> outgoing_;
 };
 

@@ -64,8 +64,7 @@ std::string Models() {
   for (std::size_t pass = 0; pass < std::size(kModelPasses); ++pass) {
     for (const KnownModel& model : kModelPasses[pass]) {
       const std::string fields[] = {Field("entry", model.entry), Field("address", model.address),
-                                    Field("name", Quoted(model.name)),
-                                    Field("pass", static_cast<long long>(pass + 1))};
+                                    Field("name", Quoted(model.name)), Field("pass", static_cast<long long>(pass + 1))};
       rows.push_back(Object(fields));
     }
   }

@@ -56,8 +56,8 @@ struct FontDesign {
 };
 
 // The windows' own font: MS Sans Serif, 11 pixels high.
-inline constexpr FontDesign kWindowFontDesign{FontRole::Window, L"MS Sans Serif", kScalableSansSerif, 11,
-                                              DEFAULT_CHARSET, DEFAULT_PITCH | FF_SWISS};
+inline constexpr FontDesign kWindowFontDesign{FontRole::Window, L"MS Sans Serif",        kScalableSansSerif, 11,
+                                              DEFAULT_CHARSET,  DEFAULT_PITCH | FF_SWISS};
 
 // The fonts of one window, made for one DPI. A window makes a new set when
 // its DPI changes and drops the old one once its controls use the new.

@@ -41,7 +41,7 @@ int RunMessageLoop(const TFCat& main) {
   for (;;) {
     const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
     if (got == 0) return static_cast<int>(msg.wParam);  // WM_QUIT carries the exit code
-    if (got == -1) return kQueueFailed;                  // msg holds nothing then
+    if (got == -1) return kQueueFailed;                 // msg holds nothing then
     if (main.hwnd() && IsDialogMessageW(main.hwnd(), &msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);

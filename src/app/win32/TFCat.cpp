@@ -4,8 +4,8 @@
 
 #include "Controls.h"
 #include "WideText.h"
-#include "resource.h"
 #include "app/MainWindowLogic.h"
+#include "resource.h"
 
 namespace pcat::win {
 namespace {
@@ -130,9 +130,7 @@ bool TFCat::IsFoxOnSelected() const {
   return hwnd() && SendMessageW(foxStartButton_, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
-bool TFCat::IsChecked(int controlId) const {
-  return hwnd() && IsDlgButtonChecked(hwnd(), controlId) == BST_CHECKED;
-}
+bool TFCat::IsChecked(int controlId) const { return hwnd() && IsDlgButtonChecked(hwnd(), controlId) == BST_CHECKED; }
 
 void TFCat::EnableFoxGroup(bool enabled) {
   if (!hwnd()) return;
@@ -150,17 +148,12 @@ void TFCat::Run(void (*handler)(AppState&)) {
 
 LRESULT TFCat::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case kFormShowMessage:
-      Run(&FormShow);
-      return 0;
+    case kFormShowMessage: Run(&FormShow); return 0;
     case WM_TIMER:
       if (wParam == IDT_TIMER1) Run(&Timer1Timer);
       return 0;
-    case WM_COMMAND:
-      OnCommand(LOWORD(wParam));
-      return 0;
-    case WM_CTLCOLORSTATIC:
-      return OnControlColour(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+    case WM_COMMAND: OnCommand(LOWORD(wParam)); return 0;
+    case WM_CTLCOLORSTATIC: return OnControlColour(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
     case WM_SETCURSOR:
       if (waitCursor_) {
         SetCursor(LoadCursorW(nullptr, IDC_WAIT));
@@ -182,21 +175,13 @@ LRESULT TFCat::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void TFCat::OnCommand(int id) {
   switch (id) {
-    case IDM_EXIT2:
-      Run(&Exit2Click);
-      return;
-    case IDM_ABOUT1:
-      Run(&About1Click);
-      return;
-    case IDM_CONFIG1:
-      Run(&Config1Click);
-      return;
+    case IDM_EXIT2: Run(&Exit2Click); return;
+    case IDM_ABOUT1: Run(&About1Click); return;
+    case IDM_CONFIG1: Run(&Config1Click); return;
     case IDC_RBCATSTART:
     case IDC_RBCATSTOP:
     case IDC_RBFOXSTART:
-    case IDC_RBFOXSTOP:
-      OnSwitchClicked();
-      return;
+    case IDC_RBFOXSTOP: OnSwitchClicked(); return;
   }
 }
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "WideText.h"
-#include "resource.h"
 #include "app/MainWindowLogic.h"
 #include "config/ConfigDialogLogic.h"
 #include "core/KnownModels.h"
+#include "resource.h"
 
 namespace pcat::win {
 namespace {
@@ -23,7 +23,7 @@ constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
 constexpr DWORD kLabel = SS_LEFT | SS_NOPREFIX;
 constexpr DWORD kEditableCombo = CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL;
 constexpr DWORD kList = LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER;
-constexpr int kComboHeight = 21;        // the selection field, as the user sees it
+constexpr int kComboHeight = 21;         // the selection field, as the user sees it
 constexpr int kDroppedListHeight = 150;  // room for the nine ports when the list drops
 
 // What a selector lists.
@@ -39,14 +39,11 @@ std::vector<std::wstring> PortNames() {
 std::vector<std::wstring> ItemsOf(Items items) {
   std::vector<std::wstring> texts;
   switch (items) {
-    case Items::None:
-      break;
+    case Items::None: break;
     case Items::Models:
       for (const KnownModel& model : kDialogModels) texts.push_back(WideFromCp1251(Text(model.name)));
       break;
-    case Items::PttPorts:
-      texts.push_back(WideFromCp1251(Text(kNoPttPort)));
-      [[fallthrough]];
+    case Items::PttPorts: texts.push_back(WideFromCp1251(Text(kNoPttPort))); [[fallthrough]];
     case Items::Ports:
       for (std::wstring& name : PortNames()) texts.push_back(std::move(name));
       break;
@@ -200,16 +197,12 @@ void TFConfig::StorePttText() {
 
 LRESULT TFConfig::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_COMMAND:
-      OnCommand(LOWORD(wParam));
-      return 0;
+    case WM_COMMAND: OnCommand(LOWORD(wParam)); return 0;
     case DM_GETDEFID:
       // Enter presses OK unless the dialog manager has made the push button
       // with the focus the default one.
       return MAKELRESULT(IDC_BOK, DC_HASDEFID);
-    case WM_ACTIVATE:
-      OnActivate(LOWORD(wParam) != WA_INACTIVE);
-      return 0;
+    case WM_ACTIVATE: OnActivate(LOWORD(wParam) != WA_INACTIVE); return 0;
   }
   return ModalWindow::HandleMessage(message, wParam, lParam);
 }
@@ -222,9 +215,7 @@ void TFConfig::OnCommand(int id) {
         BOKClick(app_);
       });
       return;
-    case IDC_BEXIT:
-      RunEventHandler(app_, [this] { BExitClick(app_); });
-      return;
+    case IDC_BEXIT: RunEventHandler(app_, [this] { BExitClick(app_); }); return;
   }
 }
 

@@ -193,9 +193,7 @@ RECT WorkAreaNear(HWND window) {
 }
 
 // The start of a span of the given size placed at `wanted`, moved inside [low, high) as far as it fits.
-int KeptInside(int wanted, int size, int low, int high) {
-  return std::max(low, std::min(wanted, high - size));
-}
+int KeptInside(int wanted, int size, int low, int high) { return std::max(low, std::min(wanted, high - size)); }
 
 }  // namespace
 

@@ -26,8 +26,8 @@ class Window {
   static void RegisterClassOnce(HINSTANCE instance, const wchar_t* className, int backgroundColour);
   // Creates the window at the given outer position and size; throws when
   // the system refuses. The window's DPI is known from here on.
-  void CreateTheWindow(HINSTANCE instance, const wchar_t* className, const wchar_t* title, DWORD style,
-                       DWORD exStyle, const RECT& outer, HWND owner, HMENU menu);
+  void CreateTheWindow(HINSTANCE instance, const wchar_t* className, const wchar_t* title, DWORD style, DWORD exStyle,
+                       const RECT& outer, HWND owner, HMENU menu);
   // Pixels of the 96-DPI design at the window's DPI.
   int Scaled(int designPixels) const;
   // Sizes the window, its top left corner staying, so that its client area

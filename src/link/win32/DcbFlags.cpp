@@ -21,10 +21,10 @@ void FlagsToDcb(std::uint32_t flags, DCB& dcb) {
 }
 
 std::uint32_t FlagsFromDcb(const DCB& dcb) {
-  return dcb.fBinary | dcb.fParity << 1 | dcb.fOutxCtsFlow << 2 | dcb.fOutxDsrFlow << 3 |
-         dcb.fDtrControl << 4 | dcb.fDsrSensitivity << 6 | dcb.fTXContinueOnXoff << 7 | dcb.fOutX << 8 |
-         dcb.fInX << 9 | dcb.fErrorChar << 10 | dcb.fNull << 11 | dcb.fRtsControl << 12 |
-         dcb.fAbortOnError << 14 | static_cast<std::uint32_t>(dcb.fDummy2) << 15;
+  return dcb.fBinary | dcb.fParity << 1 | dcb.fOutxCtsFlow << 2 | dcb.fOutxDsrFlow << 3 | dcb.fDtrControl << 4 |
+         dcb.fDsrSensitivity << 6 | dcb.fTXContinueOnXoff << 7 | dcb.fOutX << 8 | dcb.fInX << 9 | dcb.fErrorChar << 10 |
+         dcb.fNull << 11 | dcb.fRtsControl << 12 | dcb.fAbortOnError << 14 |
+         static_cast<std::uint32_t>(dcb.fDummy2) << 15;
 }
 
 }  // namespace pcat

@@ -31,11 +31,11 @@ CommHandle Win32CommApi::CreateFileA(const std::string& name, std::uint32_t acce
   // Only the serial ports COM1..COM9: a typed port text never opens a file.
   const int portNo = PortNumberOfName(name);
   if (portNo == 0) return kInvalidHandle;
-  const bool alreadyOpen = std::any_of(openPorts_.begin(), openPorts_.end(),
-                                       [&](const auto& entry) { return entry.second == portNo; });
+  const bool alreadyOpen =
+      std::any_of(openPorts_.begin(), openPorts_.end(), [&](const auto& entry) { return entry.second == portNo; });
   if (alreadyOpen) return kInvalidHandle;
-  const HANDLE handle = ::CreateFileA(name.c_str(), access, shareMode, nullptr, creationDisposition,
-                                      flagsAndAttributes, nullptr);
+  const HANDLE handle =
+      ::CreateFileA(name.c_str(), access, shareMode, nullptr, creationDisposition, flagsAndAttributes, nullptr);
   const CommHandle result = FromHandle(handle);
   if (result != kInvalidHandle && result != kNoHandle) openPorts_[result] = portNo;
   return result;
@@ -96,8 +96,7 @@ bool Win32CommApi::SetCommTimeouts(CommHandle handle, const CommTimeouts& timeou
   return ::SetCommTimeouts(ToHandle(handle), &native) != FALSE;
 }
 
-bool Win32CommApi::WriteFile(CommHandle handle, const std::uint8_t* data, std::uint32_t count,
-                             std::uint32_t& written) {
+bool Win32CommApi::WriteFile(CommHandle handle, const std::uint8_t* data, std::uint32_t count, std::uint32_t& written) {
   written = 0;
   if (!Holds(handle)) return false;
   DWORD done = 0;

@@ -16,8 +16,7 @@ class Win32CommApi : public CommApi {
   bool GetCommState(CommHandle handle, CommState& state) override;
   bool SetCommState(CommHandle handle, const CommState& state) override;
   bool SetCommTimeouts(CommHandle handle, const CommTimeouts& timeouts) override;
-  bool WriteFile(CommHandle handle, const std::uint8_t* data, std::uint32_t count,
-                 std::uint32_t& written) override;
+  bool WriteFile(CommHandle handle, const std::uint8_t* data, std::uint32_t count, std::uint32_t& written) override;
   bool ReadFile(CommHandle handle, std::uint8_t* data, std::uint32_t count, std::uint32_t& read) override;
   bool PurgeComm(CommHandle handle, std::uint32_t flags) override;
   bool CloseHandle(CommHandle handle) override;

@@ -34,7 +34,7 @@ def probes(s, search_pass=None, up_to=None):
     up to the address `up_to`, which answers, if given."""
     addresses = s.civ.probe_addresses(search_pass)
     if up_to is not None:
-        addresses = addresses[:addresses.index(up_to) + 1]
+        addresses = addresses[: addresses.index(up_to) + 1]
     return b"".join(s.civ.probe_frame(address) for address in addresses)
 
 

@@ -83,11 +83,15 @@ def check_layout(s):
         lines = dict(s.driver("geometry", name))
         got_place = tuple(int(v) for v in lines["place"].split(","))
         got_size = tuple(int(v) for v in lines["window"].split(","))[2:]
-        check(got_place == place and (size is None or got_size == size),
-              f"{name} at {place}, {size or 'sized by its text'} ({got_place}, {got_size})")
+        check(
+            got_place == place and (size is None or got_size == size),
+            f"{name} at {place}, {size or 'sized by its text'} ({got_place}, {got_size})",
+        )
         got = {prop: s.get(name, prop) for prop in ("text", "enabled", "visible", "font")}
-        check(got == {"text": text, "enabled": enabled, "visible": "1", "font": font},
-              f"{name}: text {text!r}, enabled {enabled}, shown, font {font} ({got})")
+        check(
+            got == {"text": text, "enabled": enabled, "visible": "1", "font": font},
+            f"{name}: text {text!r}, enabled {enabled}, shown, font {font} ({got})",
+        )
         if items is not None:
             check(s.get(name, "items") == ",".join(items), f"{name} lists {','.join(items)}")
     for name in ("CBTrans", "CBComCAT", "CBComPTT"):

@@ -34,9 +34,16 @@ def read_layout(s, window_class):
         elif key == "control":
             name, kind, visible, rect, room, face, asked, em, extent, text = value.split("|", 9)
             controls[name] = {
-                "kind": kind.lower(), "visible": visible == "1", "rect": tuple(int(v) for v in rect.split(",")),
-                "room": tuple(int(v) for v in room.split(",")), "face": face, "asked": int(asked), "em": int(em),
-                "extent": tuple(int(v) for v in extent.split(",")), "text": text}
+                "kind": kind.lower(),
+                "visible": visible == "1",
+                "rect": tuple(int(v) for v in rect.split(",")),
+                "room": tuple(int(v) for v in room.split(",")),
+                "face": face,
+                "asked": int(asked),
+                "em": int(em),
+                "extent": tuple(int(v) for v in extent.split(",")),
+                "text": text,
+            }
     if client is None:
         raise CheckFailed(f"no layout of {window_class}")
     return client, controls
@@ -50,8 +57,12 @@ def near(got, wanted, dpi):
 def design_rect(design, dpi):
     """A design row's rectangle at dpi as the program places it: both edges scaled."""
     left, top, width, height = design.left, design.top, design.width, design.height
-    return (scaled(left, dpi), scaled(top, dpi), scaled(left + width, dpi) - scaled(left, dpi),
-            scaled(top + height, dpi) - scaled(top, dpi))
+    return (
+        scaled(left, dpi),
+        scaled(top, dpi),
+        scaled(left + width, dpi) - scaled(left, dpi),
+        scaled(top + height, dpi) - scaled(top, dpi),
+    )
 
 
 def overlaps(a, b):
@@ -60,7 +71,7 @@ def overlaps(a, b):
 
 def overlapping_pairs(rects):
     names = sorted(rects)
-    return {(a, b) for i, a in enumerate(names) for b in names[i + 1:] if overlaps(rects[a], rects[b])}
+    return {(a, b) for i, a in enumerate(names) for b in names[i + 1 :] if overlaps(rects[a], rects[b])}
 
 
 def button_room(control, dpi):
@@ -79,8 +90,10 @@ def check_window(s, window_class, design, dpi, sized_by_design=True):
     client, controls = read_layout(s, window_class)
     wanted_client = tuple(scaled(v, dpi) for v in DESIGN_CLIENT[window_class])
     if sized_by_design:
-        check(all(near(g, w, dpi) for g, w in zip(client, wanted_client)),
-              f"{window_class}: client area {client}, the design's {DESIGN_CLIENT[window_class]} at {dpi} DPI")
+        check(
+            all(near(g, w, dpi) for g, w in zip(client, wanted_client)),
+            f"{window_class}: client area {client}, the design's {DESIGN_CLIENT[window_class]} at {dpi} DPI",
+        )
     missing = sorted(set(design) - {name for name, c in controls.items() if c["visible"]})
     check(not missing, f"{window_class}: every control of the design is shown (missing: {missing})")
     placed = {}
@@ -89,30 +102,43 @@ def check_window(s, window_class, design, dpi, sized_by_design=True):
         left, top, width, height = control["rect"]
         wanted = design_rect(row, dpi)
         sized_by_text = row.sized_by_text
-        check(near(left, wanted[0], dpi) and near(top, wanted[1], dpi) and near(height, wanted[3], dpi)
-              and (sized_by_text or near(width, wanted[2], dpi)),
-              f"{name} at {control['rect']}, the design's {tuple(row[:4])} at {dpi} DPI is {wanted}"
-              + (" (width: its text's)" if sized_by_text else ""))
-        check(left >= 0 and top >= 0 and left + width <= client[0] and top + height <= client[1],
-              f"{name} lies inside the client area {client}")
+        check(
+            near(left, wanted[0], dpi)
+            and near(top, wanted[1], dpi)
+            and near(height, wanted[3], dpi)
+            and (sized_by_text or near(width, wanted[2], dpi)),
+            f"{name} at {control['rect']}, the design's {tuple(row[:4])} at {dpi} DPI is {wanted}"
+            + (" (width: its text's)" if sized_by_text else ""),
+        )
+        check(
+            left >= 0 and top >= 0 and left + width <= client[0] and top + height <= client[1],
+            f"{name} lies inside the client area {client}",
+        )
         font_height = row.font * dpi // 96  # rounded down, so that it never outgrows its box
-        check(control["asked"] == font_height and abs(control["em"] - font_height) <= 1,
-              f"{name}: font {control['face']} made {control['em']} pixels high (asked {control['asked']}), "
-              f"the design's {row.font} at {dpi} DPI is {font_height}")
+        check(
+            control["asked"] == font_height and abs(control["em"] - font_height) <= 1,
+            f"{name}: font {control['face']} made {control['em']} pixels high (asked {control['asked']}), "
+            f"the design's {row.font} at {dpi} DPI is {font_height}",
+        )
         if name != "Image1":
             room_w, room_h = control["room"]
             extent_w, extent_h = control["extent"]
             need = extent_w + button_room(control, dpi)
-            check(need <= room_w and extent_h <= room_h,
-                  f"{name}: {control['text']!r} needs {need} x {extent_h} (text {extent_w}), has {room_w} x {room_h}")
+            check(
+                need <= room_w and extent_h <= room_h,
+                f"{name}: {control['text']!r} needs {need} x {extent_h} (text {extent_w}), has {room_w} x {room_h}",
+            )
         placed[name] = control["rect"]
     # Labels sized by their text count with the width they took.
-    design_rects = {name: design_rect(row, 96)[:2] + (placed[name][2] * 96 // dpi if row.sized_by_text else row.width,
-                                                      row.height)
-                    for name, row in design.items()}
+    design_rects = {
+        name: design_rect(row, 96)[:2] + (placed[name][2] * 96 // dpi if row.sized_by_text else row.width, row.height)
+        for name, row in design.items()
+    }
     by_design = overlapping_pairs(design_rects)
-    check(overlapping_pairs(placed) == by_design,
-          f"{window_class}: controls overlap only as in the design {sorted(by_design)}")
+    check(
+        overlapping_pairs(placed) == by_design,
+        f"{window_class}: controls overlap only as in the design {sorted(by_design)}",
+    )
     return controls
 
 
@@ -120,14 +146,18 @@ def check_picture_scale(s, controls, dpi):
     """The picture's frame holds the picture grown by the whole factor."""
     factor = max(1, dpi // 96)
     _, _, width, height = controls["Image1"]["rect"]
-    check(PICTURE[0] * factor <= width and PICTURE[1] * factor <= height,
-          f"the picture at {factor}x ({PICTURE[0] * factor} x {PICTURE[1] * factor}) fits its frame {width} x {height}")
+    check(
+        PICTURE[0] * factor <= width and PICTURE[1] * factor <= height,
+        f"the picture at {factor}x ({PICTURE[0] * factor} x {PICTURE[1] * factor}) fits its frame {width} x {height}",
+    )
 
 
 def check_on_screen(s, window_class):
     left, top, width, height = s.geometry(window_class)[0]
-    check(left >= 0 and top >= 0 and left + width <= SCREEN[0] and top + height <= SCREEN[1],
-          f"{window_class} ({left}, {top}, {width} x {height}) is on the {SCREEN[0]} x {SCREEN[1]} screen")
+    check(
+        left >= 0 and top >= 0 and left + width <= SCREEN[0] and top + height <= SCREEN[1],
+        f"{window_class} ({left}, {top}, {width} x {height}) is on the {SCREEN[0]} x {SCREEN[1]} screen",
+    )
 
 
 def windows_at_dpi(s):
@@ -174,12 +204,20 @@ def scenario_dpi_changes(s):
     96 DPI, so its client area is not the design's at 192 and 144 DPI)."""
     s.start_polling()
     for window_class, design, open_window, close_window in [
-            ("TFCat", MAIN_DESIGN, lambda: None, lambda: None),
-            ("TFAbout", ABOUT_DESIGN, lambda: (s.driver("command", "About1"), s.driver("about")),
-             lambda: s.driver("close", "TFAbout")),
-            ("TFConfig", CONFIG_DESIGN,
-             lambda: (s.driver("command", "Config1"), s.driver("wait-window", "TFConfig", "30000")),
-             lambda: s.driver("close", "TFConfig"))]:
+        ("TFCat", MAIN_DESIGN, lambda: None, lambda: None),
+        (
+            "TFAbout",
+            ABOUT_DESIGN,
+            lambda: (s.driver("command", "About1"), s.driver("about")),
+            lambda: s.driver("close", "TFAbout"),
+        ),
+        (
+            "TFConfig",
+            CONFIG_DESIGN,
+            lambda: (s.driver("command", "Config1"), s.driver("wait-window", "TFConfig", "30000")),
+            lambda: s.driver("close", "TFConfig"),
+        ),
+    ]:
         open_window()
         old = 96
         for dpi in (192, 144, 96):
@@ -200,8 +238,10 @@ def scenario_dpi_changes(s):
 
 def at_dpi(dpi):
     """The scenario on a display of that DPI (the runner sets up the prefix so)."""
+
     def scenario(s):
         windows_at_dpi(s)
+
     scenario.dpi = dpi
     return scenario
 

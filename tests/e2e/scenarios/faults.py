@@ -13,12 +13,37 @@ from pcat_harness.checks import check, check_within
 from pcat_harness.radios import RECEIVED, SENT, positions
 from pcat_harness.session import START_HZ, START_MODE
 from pcat_harness.tables import export_field
-from pcat_harness.texts import (CONFIG_READ_BOX, ERROR_TITLE, INITIAL_LABELS, NO_RADIO_CAPTION, NO_REPLY_BOX,
-                                NO_TRANSCEIVER_BOX, TOOLKIT_TITLE, caption, file_access_denied, lf_text)
+from pcat_harness.texts import (
+    CONFIG_READ_BOX,
+    ERROR_TITLE,
+    INITIAL_LABELS,
+    NO_RADIO_CAPTION,
+    NO_REPLY_BOX,
+    NO_TRANSCEIVER_BOX,
+    TOOLKIT_TITLE,
+    caption,
+    file_access_denied,
+    lf_text,
+)
 
-from .common import (CAPTION, NO_REPLY_LIMIT, RADIO, RADIO_PORT, all_probes, check_only_program_left, first_pass_probes,
-                     check_still_sent, confirm_and_expect_end, expect_error_box, expect_no_box,
-                     frequency_reply_head, frequency_request, mode_request, radio_address, requests_sent)
+from .common import (
+    CAPTION,
+    NO_REPLY_LIMIT,
+    RADIO,
+    RADIO_PORT,
+    all_probes,
+    check_only_program_left,
+    first_pass_probes,
+    check_still_sent,
+    confirm_and_expect_end,
+    expect_error_box,
+    expect_no_box,
+    frequency_reply_head,
+    frequency_request,
+    mode_request,
+    radio_address,
+    requests_sent,
+)
 
 
 def polled_labels(s):
@@ -36,6 +61,7 @@ def start_record(s):
 
 
 # Section: the radio line.
+
 
 def requests_in_time(s, port_no):
     """(log time, frame) of each frame the program sent to COM<port_no>, in
@@ -79,7 +105,7 @@ def unanswered_at_end(s, port_no):
     """The frames sent to COM<port_no> since the last one that was answered."""
     frames = exchanges(s, port_no)
     last = max((index for index, (_, answered) in enumerate(frames) if answered), default=-1)
-    return [frame for frame, _ in frames[last + 1:]]
+    return [frame for frame, _ in frames[last + 1 :]]
 
 
 class NoReplyStop:
@@ -113,11 +139,15 @@ def check_stopped_in_a_row(s, _=None):
     nothing is sent while it is up."""
     check_still_sent(s, RADIO_PORT, len(s.bytes_sent_to(RADIO_PORT)), "nothing more is sent while the box is open")
     since_reply = unanswered_at_end(s, RADIO_PORT)
-    check(all(frame in (frequency_request(s), mode_request(s)) for frame in since_reply),
-          f"the {len(since_reply)} frames since the last reply are polls")
+    check(
+        all(frame in (frequency_request(s), mode_request(s)) for frame in since_reply),
+        f"the {len(since_reply)} frames since the last reply are polls",
+    )
     reads = [frame for frame in since_reply if frame == frequency_request(s)]
-    check(len(reads) == NO_REPLY_LIMIT and since_reply[-1] == frequency_request(s),
-          f"the box came with the 22nd unanswered read-frequency request since the last reply ({len(reads)})")
+    check(
+        len(reads) == NO_REPLY_LIMIT and since_reply[-1] == frequency_request(s),
+        f"the box came with the 22nd unanswered read-frequency request since the last reply ({len(reads)})",
+    )
 
 
 def check_switched_off_line(s, _):
@@ -146,8 +176,9 @@ def dropouts_then_off(s):
         s.tell_radio(RADIO_PORT, f"freq {hz}")
         s.wait("LF", "text", lf_text(hz))
         missed += len(unanswered_reads_of_last_dropout(s))
-        check(s.driver_value("error-boxes", key="count") == "0",
-              f"no box after dropout {n + 1} ({missed} reads missed)")
+        check(
+            s.driver_value("error-boxes", key="count") == "0", f"no box after dropout {n + 1} ({missed} reads missed)"
+        )
     check(missed > NO_REPLY_LIMIT, f"the dropouts left {missed} frequency reads unanswered in all, more than 22")
     s.tell_radio(RADIO_PORT, "off")
 
@@ -218,12 +249,16 @@ class DiscoveryFinds:
         check(s.get("TFCat", "text") == NO_RADIO_CAPTION, "the caption says nothing was found")
         for port_no in self.ports:
             sent = s.bytes_sent_to(port_no)
-            check(sent == self.expected_probes(s),
-                  f"COM{port_no} got the probes in order and nothing else ({sent.hex(' ')})")
+            check(
+                sent == self.expected_probes(s),
+                f"COM{port_no} got the probes in order and nothing else ({sent.hex(' ')})",
+            )
         if self.check_line:
             self.check_line(s)
-        check(s.files_beside_program() == before,
-              f"while the box is up the files are as they were, none written: {s.files_beside_program()}")
+        check(
+            s.files_beside_program() == before,
+            f"while the box is up the files are as they were, none written: {s.files_beside_program()}",
+        )
         s.driver("uncover-main")
         s.screenshot()
         confirm_and_expect_end(s, "OK on the TestComP box")
@@ -247,8 +282,9 @@ def no_echo_on_com3(s):
 
 
 def check_probe_answered(s):
-    check(frequency_reply_head(s) in s.radio_log(RADIO_PORT).received(),
-          "the radio did answer the probe for its address")
+    check(
+        frequency_reply_head(s) in s.radio_log(RADIO_PORT).received(), "the radio did answer the probe for its address"
+    )
 
 
 def scenario_no_echo_while_polling(s):
@@ -257,9 +293,11 @@ def scenario_no_echo_while_polling(s):
     s.install_config()
     s.start_radio(RADIO_PORT, "--no-echo")
     s.start_pcat()
-    check_within(lambda: s.radio_log(RADIO_PORT).received().count(frequency_reply_head(s)) >= NO_REPLY_LIMIT + 10,
-                 "the radio answered 32 frequency reads")
-    request_head = frequency_request(s)[:s.civ.protocol.probe_frame_size]
+    check_within(
+        lambda: s.radio_log(RADIO_PORT).received().count(frequency_reply_head(s)) >= NO_REPLY_LIMIT + 10,
+        "the radio answered 32 frequency reads",
+    )
+    request_head = frequency_request(s)[: s.civ.protocol.probe_frame_size]
     check(request_head not in s.radio_log(RADIO_PORT).received(), "and echoed none of them")
     check(s.get("TFCat", "exists") == "1" and s.pcat.poll() is None, "past 22 reads the program still runs")
     expect_no_box(s)
@@ -279,8 +317,10 @@ def scenario_late_replies(s):
     reads_before = requests_sent(s, frequency_request(s))
     s.tell_radio(RADIO_PORT, "fault reply-delay 85")
     s.tell_radio(RADIO_PORT, "freq 7074000")
-    check_within(lambda: requests_sent(s, frequency_request(s)) >= reads_before + NO_REPLY_LIMIT + 10,
-                 "32 frequency reads with late replies")
+    check_within(
+        lambda: requests_sent(s, frequency_request(s)) >= reads_before + NO_REPLY_LIMIT + 10,
+        "32 frequency reads with late replies",
+    )
     check(spilled_frequency_replies(s, RADIO_PORT) >= NO_REPLY_LIMIT, "the replies spilled into the next exchange")
     check(s.pcat.poll() is None, "the program runs on")
     expect_no_box(s)
@@ -290,8 +330,11 @@ def scenario_late_replies(s):
     s.wait("LF", "text", "007.074,000")
     seen = {lf for lf, _ in s.labels_seen(watch)}
     check(seen <= {"014.150,000", "007.074,000"}, f"LF showed only the radio's frequencies: {sorted(seen)}")
-    check_within(lambda: s.export_file.read_bytes() == s.civ.export_record(export_field(7_074_000), 1, 1),
-                 "the export file follows", timeout_s=5)
+    check_within(
+        lambda: s.export_file.read_bytes() == s.civ.export_record(export_field(7_074_000), 1, 1),
+        "the export file follows",
+        timeout_s=5,
+    )
     check(s.config_file.read_bytes() == s.saved_config(), f"{s.civ.files.config} is untouched")
 
 
@@ -314,23 +357,29 @@ def scenario_transceive_broadcasts(s):
     s.tell_radio(RADIO_PORT, f"mode {mode} {filter_}")
     s.wait("LF", "text", lf_text(last))
     s.wait("LReadMode", "text", s.civ.mode_label(mode))
-    broadcast = s.civ.frame_head(s.civ.protocol.broadcast_address, radio_address(s),
-                                 s.civ.protocol.transceive_frequency)
-    check(s.radio_log(RADIO_PORT).received().count(broadcast) == turns,
-          f"the radio broadcast all {turns} dial changes")
+    broadcast = s.civ.frame_head(
+        s.civ.protocol.broadcast_address, radio_address(s), s.civ.protocol.transceive_frequency
+    )
+    check(s.radio_log(RADIO_PORT).received().count(broadcast) == turns, f"the radio broadcast all {turns} dial changes")
     check(s.pcat.poll() is None, "the program runs on")
     expect_no_box(s)
     seen = s.labels_seen(watch)
     allowed = {lf_text(hz) for hz in [START_HZ, *dial]}
     labels = {s.civ.mode_label(START_MODE), s.civ.mode_label(mode)}
-    check({lf for lf, _ in seen} <= allowed and {label for _, label in seen} <= labels,
-          f"the labels showed only the radio's values: {sorted(set(seen))}")
+    check(
+        {lf for lf, _ in seen} <= allowed and {label for _, label in seen} <= labels,
+        f"the labels showed only the radio's values: {sorted(set(seen))}",
+    )
     s.screenshot()
-    check_within(lambda: s.export_file.read_bytes() == s.civ.export_record(export_field(last), mode, filter_),
-                 "the export file holds the last frequency and mode", timeout_s=5)
+    check_within(
+        lambda: s.export_file.read_bytes() == s.civ.export_record(export_field(last), mode, filter_),
+        "the export file holds the last frequency and mode",
+        timeout_s=5,
+    )
 
 
 # Section: the files beside the program.
+
 
 class ConfigCase:
     """A configuration file the reader meets at start. prepare(s) lays it
@@ -357,8 +406,10 @@ class ConfigCase:
                 check(config.read_bytes() == self.after_run(s), f"{config.name} is as expected afterwards")
                 return
             expect_error_box(s, ERROR_TITLE, CONFIG_READ_BOX)
-            check(s.get("TFCat", "text") == "CAT" and s.labels() == INITIAL_LABELS,
-                  "caption and labels keep their design texts")
+            check(
+                s.get("TFCat", "text") == "CAT" and s.labels() == INITIAL_LABELS,
+                "caption and labels keep their design texts",
+            )
             check(s.bytes_sent_to(RADIO_PORT) == b"", "no byte went to the radio")
             if start == 0:
                 s.screenshot()
@@ -420,8 +471,7 @@ CONFIG_CASES = {
     "fault_config_too_short": ConfigCase(write_config(shorter_config), after_stop=None),
     # Bytes after record 159 are never read, nor written.
     "fault_config_too_long": ConfigCase(write_config(longer_config), after_run=longer_config),
-    "fault_config_length_bytes_out_of_range": ConfigCase(write_config(out_of_range_config),
-                                                         after_run=rewritten_config),
+    "fault_config_length_bytes_out_of_range": ConfigCase(write_config(out_of_range_config), after_run=rewritten_config),
 }
 
 
@@ -466,8 +516,11 @@ class ExportLocked:
         s.driver("click", "RBCatStart")
         if self.released_first:
             s.wait("LF", "text", "014.150,000")
-            check_within(lambda: s.file_holds(export, s.civ.export_record("14.150", 1, 1)),
-                         f"CAT OFF and ON: polling runs and rewrites {export.name}", timeout_s=10)
+            check_within(
+                lambda: s.file_holds(export, s.civ.export_record("14.150", 1, 1)),
+                f"CAT OFF and ON: polling runs and rewrites {export.name}",
+                timeout_s=10,
+            )
             return
         expect_error_box(s, TOOLKIT_TITLE, file_access_denied(export.name))
         check(s.labels() == polled_labels(s), f"the one cycle decoded both replies: {s.labels()}")
@@ -485,6 +538,7 @@ class ExportLocked:
 
 
 # Section: a second copy.
+
 
 def folder_state(folder):
     """Name, bytes and time of change of every file in the folder."""
@@ -568,8 +622,9 @@ def scenario_copies_in_two_folders(s):
 
 SCENARIOS = {
     # Without the echo a port gets no second pass.
-    "fault_no_echo_at_discovery": DiscoveryFinds(no_echo_on_com3, ports=[RADIO_PORT], expected_probes=first_pass_probes,
-                                                 check_line=check_probe_answered),
+    "fault_no_echo_at_discovery": DiscoveryFinds(
+        no_echo_on_com3, ports=[RADIO_PORT], expected_probes=first_pass_probes, check_line=check_probe_answered
+    ),
     "no_radio_anywhere": DiscoveryFinds(no_radio_anywhere, ports=[1, 2], expected_probes=all_probes),
     "fault_no_echo_while_polling": scenario_no_echo_while_polling,
     "fault_radio_off_at_start": NoReplyStop(start_with_radio_off, check_radio_off_line, labels=initial_labels),

@@ -21,8 +21,10 @@ def scenario_wine_ports_key_recipe(s):
     set_port_device(s.env, RADIO_PORT, device)
     s.restart_wine_session()
     link = com_link(s.prefix, RADIO_PORT)
-    check(com_links(s.prefix) == [f"com{RADIO_PORT}"] and os.readlink(link) == str(device),
-          f"Wine's session start linked COM{RADIO_PORT} to {device.name} ({com_links(s.prefix)})")
+    check(
+        com_links(s.prefix) == [f"com{RADIO_PORT}"] and os.readlink(link) == str(device),
+        f"Wine's session start linked COM{RADIO_PORT} to {device.name} ({com_links(s.prefix)})",
+    )
 
     s.start_pcat()
     s.wait("TFCat", "text", CAPTION)

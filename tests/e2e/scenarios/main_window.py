@@ -30,15 +30,24 @@ def scenario_window_comes_up(s):
     check(client == DESIGN_CLIENT["TFCat"], f"client area is {DESIGN_CLIENT['TFCat']} ({client})")
     x, y = centre(outer)
     check(abs(x - SCREEN[0] / 2) <= 1 and abs(y - SCREEN[1] / 2) <= 1, f"window centred on the desktop ({outer})")
-    for control, prop, value in [("RBCatStart", "checked", "1"), ("RBCatStop", "checked", "0"),
-                                 ("RBFoxStart", "checked", "1"), ("RBFoxStop", "checked", "0"),
-                                 ("GrBCat", "text", "CAT"), ("GrBFox", "text", "Fox"), ("LMode", "text", "Mode:"),
-                                 ("RBCatStart", "text", "ON"), ("RBCatStop", "text", "OFF"),
-                                 ("GrBFox", "enabled", "1")]:
+    for control, prop, value in [
+        ("RBCatStart", "checked", "1"),
+        ("RBCatStop", "checked", "0"),
+        ("RBFoxStart", "checked", "1"),
+        ("RBFoxStop", "checked", "0"),
+        ("GrBCat", "text", "CAT"),
+        ("GrBFox", "text", "Fox"),
+        ("LMode", "text", "Mode:"),
+        ("RBCatStart", "text", "ON"),
+        ("RBCatStop", "text", "OFF"),
+        ("GrBFox", "enabled", "1"),
+    ]:
         check(s.get(control, prop) == value, f"{control} {prop} is {value!r}")
     for window_class, caption in [("TFConfig", "Config"), ("TFAbout", "About")]:
-        check(s.get(window_class, "exists") == "1" and s.get(window_class, "visible") == "0",
-              f"{window_class} exists, hidden")
+        check(
+            s.get(window_class, "exists") == "1" and s.get(window_class, "visible") == "0",
+            f"{window_class} exists, hidden",
+        )
         check(s.get(window_class, "text") == caption, f"{window_class} is captioned {caption!r}")
     s.screenshot()
 
@@ -82,8 +91,10 @@ def scenario_about_box(s):
     main_outer, _ = s.geometry("TFCat")
     check(outer[2:] == DESIGN_OUTER["TFAbout"], f"About box is {DESIGN_OUTER['TFAbout']} ({outer})")
     (x, y), (main_x, main_y) = centre(outer), centre(main_outer)
-    check(abs(x - main_x) <= 1 and abs(y - main_y) <= 1,
-          f"About box centred over the main window ({outer} over {main_outer})")
+    check(
+        abs(x - main_x) <= 1 and abs(y - main_y) <= 1,
+        f"About box centred over the main window ({outer} over {main_outer})",
+    )
     check(s.get("TFCat", "enabled") == "0", "the main window takes no input meanwhile")
     # Polling goes on behind the box.
     s.tell_radio(3, "freq 7074000")
@@ -132,8 +143,10 @@ def scenario_close_box_without_export(s):
     s.driver("close", "TFCat")
     s.wait_for_exit("the close box")
     left = s.files_beside_program()
-    check(left == sorted([s.config_file.name, "PCat.exe"]),
-          f"nothing left beside the program but its configuration: {left}")
+    check(
+        left == sorted([s.config_file.name, "PCat.exe"]),
+        f"nothing left beside the program but its configuration: {left}",
+    )
 
 
 SCENARIOS = {

@@ -13,26 +13,33 @@ from .common import all_probes, first_pass_probes, probes
 
 def frames(s, data):
     size = s.civ.protocol.request_frame_size
-    return [data[i:i + size] for i in range(0, len(data), size)]
+    return [data[i : i + size] for i in range(0, len(data), size)]
 
 
 def polls(s, address):
     """The two requests of a poll cycle at the radio's address."""
-    return (s.civ.request_frame(address, s.civ.protocol.read_frequency),
-            s.civ.request_frame(address, s.civ.protocol.read_mode))
+    return (
+        s.civ.request_frame(address, s.civ.protocol.read_frequency),
+        s.civ.request_frame(address, s.civ.protocol.read_mode),
+    )
 
 
 def check_polls_only(s, sent, address, what):
     """Every request-sized frame of `sent` is a poll at `address`."""
     sent_frames = frames(s, sent)
-    check(sent_frames and all(frame in polls(s, address) for frame in sent_frames),
-          f"{what}: all {len(sent_frames)} frames are polls at {address:02X}")
+    check(
+        sent_frames and all(frame in polls(s, address) for frame in sent_frames),
+        f"{what}: all {len(sent_frames)} frames are polls at {address:02X}",
+    )
 
 
 def follows_the_dial(s, field, mode, filter_digit):
     """Waiting for the file also gives the label time to be painted before a screenshot."""
-    check_within(lambda: s.file_holds(s.export_file, s.civ.export_record(field, mode, filter_digit)),
-                 f"{s.export_file.name} holds {field}, mode {mode}, filter {filter_digit}", timeout_s=10)
+    check_within(
+        lambda: s.file_holds(s.export_file, s.civ.export_record(field, mode, filter_digit)),
+        f"{s.export_file.name} holds {field}, mode {mode}, filter {filter_digit}",
+        timeout_s=10,
+    )
 
 
 def scenario_newer_model_ic7300_first_and_second_run(s):
@@ -45,17 +52,23 @@ def scenario_newer_model_ic7300_first_and_second_run(s):
     s.wait("TFCat", "text", shown)
     s.wait("LF", "text", "014.150,000")
     s.wait("LReadMode", "text", s.civ.mode_label(1))
-    check(s.bytes_sent_to(1) == all_probes(s),
-          "COM1 (radio off, the interface echoes) got the ten probes, then the nineteen of the second pass")
+    check(
+        s.bytes_sent_to(1) == all_probes(s),
+        "COM1 (radio off, the interface echoes) got the ten probes, then the nineteen of the second pass",
+    )
     searched = first_pass_probes(s) + probes(s, 2, up_to=ic7300)
     sent = s.bytes_sent_to(3)
-    check(sent.startswith(searched + polls(s, ic7300)[0]),
-          "COM3 got the ten probes, then the IC-7300's first in the second pass, then a poll at 94")
-    check_polls_only(s, sent[len(searched):], ic7300, "the first run on COM3 after the search")
+    check(
+        sent.startswith(searched + polls(s, ic7300)[0]),
+        "COM3 got the ten probes, then the IC-7300's first in the second pass, then a poll at 94",
+    )
+    check_polls_only(s, sent[len(searched) :], ic7300, "the first run on COM3 after the search")
     check(s.held_ports() == [3], f"after the second pass the program holds the CAT port alone: {s.held_ports()}")
     fixture = read_hex_fixture(CONFIG_FIXTURES / "dunmir-ic7300-on-com3.hex")
-    check(s.config_file.read_bytes() == fixture,
-          f"{s.config_file.name} equals the hand-written fixture, byte for byte (entry 20 ends in the byte 94)")
+    check(
+        s.config_file.read_bytes() == fixture,
+        f"{s.config_file.name} equals the hand-written fixture, byte for byte (entry 20 ends in the byte 94)",
+    )
     follows_the_dial(s, "14.150", 1, 1)
     s.tell_radio(3, "freq 7074000")
     s.wait("LF", "text", "007.074,000")
@@ -71,9 +84,11 @@ def scenario_newer_model_ic7300_first_and_second_run(s):
     s.tell_radio(3, "freq 21074000")
     s.wait("LF", "text", "021.074,000")
     follows_the_dial(s, "21.074", 1, 1)
-    second_run = s.bytes_sent_to(3)[sent_before[3]:]
-    check(second_run.startswith(polls(s, ic7300)[0]),
-          "the second run's first frame on COM3 is a poll at 94, not a probe: no search")
+    second_run = s.bytes_sent_to(3)[sent_before[3] :]
+    check(
+        second_run.startswith(polls(s, ic7300)[0]),
+        "the second run's first frame on COM3 is a poll at 94, not a probe: no search",
+    )
     check_polls_only(s, second_run, ic7300, "the second run on COM3")
     check(len(s.bytes_sent_to(1)) == sent_before[1], "no frame reached COM1 in the second run")
     check(s.config_file.read_bytes() == fixture, f"the second run left {s.config_file.name} as it was")
@@ -91,19 +106,30 @@ def scenario_newer_model_ic705(s):
     s.wait("LReadMode", "text", s.civ.mode_label(5))
     searched = first_pass_probes(s) + probes(s, 2, up_to=ic705.address)
     sent = s.bytes_sent_to(1)
-    check(sent.startswith(searched + polls(s, ic705.address)[0]),
-          "COM1 got the ten probes, then the second pass up to the IC-705's A4, then a poll at A4")
-    check_polls_only(s, sent[len(searched):], ic705.address, "COM1 after the search")
-    check(s.bytes_sent_to(2) == first_pass_probes(s),
-          "COM2 (radio off) got the ten probes only: the IC-705 was found before its second pass")
+    check(
+        sent.startswith(searched + polls(s, ic705.address)[0]),
+        "COM1 got the ten probes, then the second pass up to the IC-705's A4, then a poll at A4",
+    )
+    check_polls_only(s, sent[len(searched) :], ic705.address, "COM1 after the search")
+    check(
+        s.bytes_sent_to(2) == first_pass_probes(s),
+        "COM2 (radio off) got the ten probes only: the IC-705 was found before its second pass",
+    )
     saved = s.config_file.read_bytes()
     entry = ic705.entry
-    check(saved[entry * record_size:(entry + 1) * record_size] == s.civ.config_record("yIC705       \xa4"),
-          f"entry {entry} names the IC-705 at A4")
+    check(
+        saved[entry * record_size : (entry + 1) * record_size] == s.civ.config_record("yIC705       \xa4"),
+        f"entry {entry} names the IC-705 at A4",
+    )
     later = [m.entry for m in s.civ.models if m.search_pass == 2 and m.entry != entry]
-    check(all(saved[e * record_size:(e + 1) * record_size] == bytes(record_size) for e in later),
-          "the other entries of the second pass stay empty")
-    check(saved[record_size:2 * record_size] == s.civ.config_record("yCOM1      CAT"), "COM1 is the CAT port in the file")
+    check(
+        all(saved[e * record_size : (e + 1) * record_size] == bytes(record_size) for e in later),
+        "the other entries of the second pass stay empty",
+    )
+    check(
+        saved[record_size : 2 * record_size] == s.civ.config_record("yCOM1      CAT"),
+        "COM1 is the CAT port in the file",
+    )
     follows_the_dial(s, "145.500", 5, 1)
     s.screenshot()
 

@@ -8,13 +8,21 @@ import time
 from pcat_harness.checks import check, check_within
 from pcat_harness.fixtures import read_hex_fixture
 
-from .common import (CAPTION, RADIO, RADIO_PORT, check_still_sent, first_pass_probes, frequency_request, mode_request,
-                     probes)
+from .common import (
+    CAPTION,
+    RADIO,
+    RADIO_PORT,
+    check_still_sent,
+    first_pass_probes,
+    frequency_request,
+    mode_request,
+    probes,
+)
 
 
 def frames(s, data):
     size = s.civ.protocol.request_frame_size
-    return [data[i:i + size] for i in range(0, len(data), size)]
+    return [data[i : i + size] for i in range(0, len(data), size)]
 
 
 def start_first_run_radios(s):
@@ -34,22 +42,32 @@ def scenario_first_run_discovery(s):
     s.wait("LF", "text", "014.150,000")
     s.wait("LReadMode", "text", s.civ.mode_label(1))
     for port_no in (1, 2):
-        check(s.bytes_sent_to(port_no) == first_pass_probes(s),
-              f"COM{port_no} got the probes of the first pass, nothing else: the radio was found in it")
+        check(
+            s.bytes_sent_to(port_no) == first_pass_probes(s),
+            f"COM{port_no} got the probes of the first pass, nothing else: the radio was found in it",
+        )
     answered = s.civ.probe_addresses(1).index(s.civ.model(RADIO).address)
-    check(s.bytes_sent_to(RADIO_PORT).startswith(probes(s, 1, up_to=s.civ.model(RADIO).address) + frequency_request(s)),
-          f"COM3 answered probe {answered + 1} ({RADIO}), then polling began there")
+    check(
+        s.bytes_sent_to(RADIO_PORT).startswith(probes(s, 1, up_to=s.civ.model(RADIO).address) + frequency_request(s)),
+        f"COM3 answered probe {answered + 1} ({RADIO}), then polling began there",
+    )
     check(s.held_ports() == [RADIO_PORT], f"after the search the program holds the CAT port alone: {s.held_ports()}")
     check(config.read_bytes() == read_hex_fixture(), f"{config.name} equals the hand-written fixture, byte for byte")
-    check_within(lambda: s.file_holds(export, s.civ.export_record("14.150", 1, 1)),
-                 f"{export.name} holds 14.150, USB, filter 1, byte for byte", timeout_s=10)
+    check_within(
+        lambda: s.file_holds(export, s.civ.export_record("14.150", 1, 1)),
+        f"{export.name} holds 14.150, USB, filter 1, byte for byte",
+        timeout_s=10,
+    )
     # The dial turns: 7 074.5 kHz rounds to the even 7 074 in the file.
     s.tell_radio(RADIO_PORT, "freq 7074500")
     s.tell_radio(RADIO_PORT, "mode 3 2")
     s.wait("LF", "text", "007.074,500")
     s.wait("LReadMode", "text", s.civ.mode_label(3))
-    check_within(lambda: s.file_holds(export, s.civ.export_record("7.074", 3, 2)),
-                 f"{export.name} follows the dial: 7.074, CW, filter 2", timeout_s=10)
+    check_within(
+        lambda: s.file_holds(export, s.civ.export_record("7.074", 3, 2)),
+        f"{export.name} follows the dial: 7.074, CW, filter 2",
+        timeout_s=10,
+    )
     s.screenshot()
 
 
@@ -67,11 +85,15 @@ def scenario_second_run_from_file(s):
     check(s.get("TFCat", "text") == CAPTION, f"caption {CAPTION!r} from the file")
     s.tell_radio(RADIO_PORT, "freq 21074000")
     s.wait("LF", "text", "021.074,000")
-    second_run = frames(s, s.bytes_sent_to(RADIO_PORT)[sent_before[RADIO_PORT]:])
-    check(second_run[0] == frequency_request(s),
-          "the second run's first frame on COM3 is a poll, not a probe: no discovery")
-    check(all(frame in (frequency_request(s), mode_request(s)) for frame in second_run),
-          f"all {len(second_run)} frames of the second run are polls")
+    second_run = frames(s, s.bytes_sent_to(RADIO_PORT)[sent_before[RADIO_PORT] :])
+    check(
+        second_run[0] == frequency_request(s),
+        "the second run's first frame on COM3 is a poll, not a probe: no discovery",
+    )
+    check(
+        all(frame in (frequency_request(s), mode_request(s)) for frame in second_run),
+        f"all {len(second_run)} frames of the second run are polls",
+    )
     for port_no in (1, 2):
         check(len(s.bytes_sent_to(port_no)) == sent_before[port_no], f"no frame reached COM{port_no} in the second run")
     s.screenshot()
@@ -85,8 +107,10 @@ def scenario_ptt_port_first(s):
     s.start_pcat()
     s.wait("LF", "text", "014.150,000")
     seen = opens.opens()
-    check(4 in seen and 3 in seen and seen.index(4) < seen.index(3),
-          f"COM4, the PTT port, was opened before COM3, the CAT port (opens in order: {seen})")
+    check(
+        4 in seen and 3 in seen and seen.index(4) < seen.index(3),
+        f"COM4, the PTT port, was opened before COM3, the CAT port (opens in order: {seen})",
+    )
     check(s.get("TFCat", "text") == CAPTION, f"caption {CAPTION!r}")
     check(s.bytes_sent_to(4) == b"", "nothing is sent on the PTT port")
     s.screenshot()
@@ -106,8 +130,9 @@ def scenario_cat_and_fox_switches(s):
     s.driver("click", "RBCatStart")
     s.wait("LF", "text", "007.074,000")
     check(opens.opens() == [], "CAT ON resumed on the open port: COM3 was not opened again")
-    check_within(lambda: s.file_holds(export, s.civ.export_record("7.074", 1, 1)), f"{export.name} follows again",
-                 timeout_s=10)
+    check_within(
+        lambda: s.file_holds(export, s.civ.export_record("7.074", 1, 1)), f"{export.name} follows again", timeout_s=10
+    )
 
     s.driver("click", "RBFoxStop")
     check_within(lambda: not export.exists(), f"Fox OFF deleted {export.name}", timeout_s=10)
