@@ -1,5 +1,5 @@
 # Entry points: `make test` (set-up, build, every test tier), `make demo` and `make dist`.
-.PHONY: all deps programs build test bench fuzz soak demo dist screenshots clean
+.PHONY: all deps programs build lint test bench fuzz soak demo dist screenshots clean
 
 # Runs of each fuzz target under `make fuzz`.
 FUZZ_RUNS ?= 10000000
@@ -24,7 +24,11 @@ build: programs
 	cmake --preset fuzz
 	cmake --build --preset fuzz
 
-test: build
+# The layout of the C++ and Python files and flake8's checks (scripts/lint; --fix mends the layout).
+lint: deps
+	./scripts/lint
+
+test: lint build
 	ctest --preset native-asan
 	ctest --preset fuzz
 	ctest --preset native
