@@ -22,12 +22,12 @@ def all_scenarios():
     """{name: function of the session} of every scenario module in tests/e2e/scenarios."""
     package = sys.modules.get("scenarios")
     if package is None:
-        spec = importlib.util.spec_from_file_location(
+        found = importlib.util.spec_from_file_location(
             "scenarios", E2E_SCENARIOS / "__init__.py", submodule_search_locations=[str(E2E_SCENARIOS)]
         )
-        package = importlib.util.module_from_spec(spec)
+        package = importlib.util.module_from_spec(found)
         sys.modules["scenarios"] = package
-        spec.loader.exec_module(package)
+        found.loader.exec_module(package)
     return package.all_scenarios()
 
 

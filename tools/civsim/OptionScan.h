@@ -11,7 +11,7 @@
 
 namespace pcat::civsim {
 
-struct OptionSpec {
+struct OptionForm {
   std::string_view name;  // the long form, without "--"
   char letter;            // the short form after "-"; 0: none
   bool takesValue;        // "--name VALUE" or "--name=VALUE"
@@ -19,17 +19,17 @@ struct OptionSpec {
 
 struct OptionItem {
   enum class Kind {
-    Option,         // spec `option` with `text` as its value ("" when it takes none)
-    MissingValue,   // spec `option` came last, without its value
-    UnwantedValue,  // "--name=VALUE" for spec `option`, which takes none
-    Unknown,        // `text`: an option of no spec
-    Ambiguous,      // `text`: a long name cut short that fits several specs
+    Option,         // form `option` with `text` as its value ("" when it takes none)
+    MissingValue,   // form `option` came last, without its value
+    UnwantedValue,  // "--name=VALUE" for form `option`, which takes none
+    Unknown,        // `text`: an option of no form
+    Ambiguous,      // `text`: a long name cut short that fits several forms
     NotAnOption,    // `text`: a word that is no option at all
   } kind;
   std::size_t option = 0;
   std::string text;
 };
 
-std::vector<OptionItem> ScanOptions(std::span<const std::string_view> args, std::span<const OptionSpec> specs);
+std::vector<OptionItem> ScanOptions(std::span<const std::string_view> args, std::span<const OptionForm> forms);
 
 }  // namespace pcat::civsim

@@ -147,7 +147,7 @@ constexpr OptionEntry kNoEcho{"no-echo", 0, "", "the interface unit does not ech
 // Every option of the command line: an entry of the tables above, or a fault
 // ("--noise 3" sets the fault "noise 3", "--bad-bcd" the fault "bad-bcd 1").
 struct CommandLineOption {
-  OptionSpec spec;
+  OptionForm form;
   std::string_view valueHelp;
   const OptionEntry* entry;  // null for a fault
   const Fault* fault;
@@ -169,20 +169,20 @@ const std::vector<CommandLineOption>& AllOptions() {
 }
 
 // The scan's view of AllOptions(), index for index.
-const std::vector<OptionSpec>& AllSpecs() {
-  static const std::vector<OptionSpec> specs = [] {
-    std::vector<OptionSpec> all;
-    for (const CommandLineOption& option : AllOptions()) all.push_back(option.spec);
+const std::vector<OptionForm>& AllForms() {
+  static const std::vector<OptionForm> forms = [] {
+    std::vector<OptionForm> all;
+    for (const CommandLineOption& option : AllOptions()) all.push_back(option.form);
     return all;
   }();
-  return specs;
+  return forms;
 }
 
 std::string ApplyOption(const CommandLineOption& option, std::string_view value, ParsedCommandLine& p) {
   if (option.entry) return option.entry->apply(p, value);
-  if (!option.spec.takesValue) value = "1";
+  if (!option.form.takesValue) value = "1";
   if (!option.fault->set(p.options.radio, value)) {
-    return "bad value for --" + std::string(option.spec.name) + ": " + std::string(value);
+    return "bad value for --" + std::string(option.form.name) + ": " + std::string(value);
   }
   return "";
 }
@@ -191,7 +191,7 @@ std::string ApplyOption(const CommandLineOption& option, std::string_view value,
 std::string Take(const OptionItem& item, ParsedCommandLine& p) {
   using Kind = OptionItem::Kind;
   const CommandLineOption& option = AllOptions()[item.option];
-  const std::string name = "--" + std::string(option.spec.name);
+  const std::string name = "--" + std::string(option.form.name);
   switch (item.kind) {
     case Kind::Option: return ApplyOption(option, item.text, p);
     case Kind::MissingValue: return name + " needs " + std::string(option.valueHelp);
@@ -260,7 +260,7 @@ void AppendModels(std::string& text) {
 
 ParsedCommandLine ParseCommandLine(std::span<const std::string_view> args) {
   ParsedCommandLine parsed;
-  for (const OptionItem& item : ScanOptions(args, AllSpecs())) {
+  for (const OptionItem& item : ScanOptions(args, AllForms())) {
     if (std::string error = Take(item, parsed); !error.empty()) return {ParsedCommandLine::Outcome::Error, {}, error};
     if (parsed.outcome != ParsedCommandLine::Outcome::Run) break;  // --help, --tables
   }
