@@ -15,8 +15,9 @@ const Text kNoTransceiverMessage = Cp1251FromUtf8(
     "Проверьте подключение интерфейсного блока!!!  "
     "Возможно выключен трансивер или не включен в список подключаемых!!! (TestComP)");
 
-// The window does not respond while up to 261 probe tries run (ten on each
-// port, then the later models on every port that echoed).
+// The window takes no input while up to 261 probe tries run (ten on each
+// port, then the later models on every port that echoed); it is only kept
+// drawn between them.
 class WaitCursor {
  public:
   explicit WaitCursor(Ui& ui) : ui_(ui) { ui_.SetWaitCursor(true); }
@@ -134,6 +135,7 @@ void ScanPorts(AppState& app) {
   std::vector<int> echoingPorts;
   for (int portNo = 1; portNo <= kPortCount; ++portNo) {
     if (TryPort(app, portNo)) echoingPorts.push_back(portNo);
+    app.ui.KeepDrawn();  // also after a port that took time to open or refused its first write
   }
   ProbeEchoingPortsForLaterModels(app, echoingPorts);
 }
@@ -161,6 +163,8 @@ bool ProbeTransceiver(AppState& app, std::span<const KnownModel> models) {
   std::uint32_t transferred = 0;
   bool echoed = false;
   for (const KnownModel& model : models) {
+    // An exchange takes up to 140 ms; the window is drawn before each.
+    app.ui.KeepDrawn();
     app.RxBuffer.fill(0);
     app.CivAddress = model.address;
     // The frame is staged in bytes 0..5 and sent from there; a failed write

@@ -36,6 +36,11 @@ class Ui {
   virtual void ShowConfigDialog(const ConfigDialogTexts& texts) = 0;
   virtual void CloseConfigDialog() = 0;
   virtual void SetWaitCursor(bool waiting) = 0;
+  // The search calls this between its tries, which hold the window's thread
+  // for up to half a minute: the frontend draws what needs drawing and
+  // answers what other programs send, so the system does not take the
+  // window for hung. Input, menu commands and timer ticks stay queued.
+  virtual void KeepDrawn() = 0;
   // Asks the main window to close, as its close box does (FormClose runs).
   virtual void CloseMainWindow() = 0;
   // Posts the end request; the program ends back in the message loop.

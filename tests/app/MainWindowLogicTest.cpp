@@ -179,7 +179,12 @@ TEST_F(MainWindowLogicTest, ConfigItemRunsDiscoveryThenTheDialogAndResumesPollin
 TEST_F(MainWindowLogicTest, ConfigItemShowsNoDialogWhenDiscoveryFindsNothing) {
   bus.AddPort(2);
   app.PollEnabled = 1;
+  std::vector<int> pollEnabledWhileDrawn;
+  ui.whileKeepingDrawn = [&] { pollEnabledWhileDrawn.push_back(app.PollEnabled); };
   Config1Click(app);
+  // Polling is off before the search starts: a tick inside it starts no cycle.
+  ASSERT_GE(pollEnabledWhileDrawn.size(), 10u);  // before each of COM2's tries at least
+  for (const int flag : pollEnabledWhileDrawn) EXPECT_EQ(flag, 0);
   EXPECT_TRUE(ui.configDialogs.empty());
   EXPECT_EQ(ui.errorBoxes.size(), 1u);
   EXPECT_EQ(ui.quitRequests, 1);

@@ -169,6 +169,34 @@ TEST_F(StartUpTest, FirstRunDiscoversOnceInsideTheReadingAndStartsPolling) {
   EXPECT_TRUE(ui.standardErrors.empty());
 }
 
+// The first start's search behind eight radio-off ports keeps the window
+// drawn, but input waits in the queue: a click on CAT OFF made during the
+// search is handled after the start-up has switched polling on, and from
+// then on no request reaches the radio. A tick inside the search would find
+// polling off.
+TEST_F(StartUpTest, CatOffClickedDuringTheSearchTakesEffectAfterIt) {
+  for (int n = 1; n <= 8; ++n) bus.AddRadio(n, {.poweredOn = false});
+  bus.AddRadio(9);
+  std::vector<int> pollEnabledWhileDrawn;
+  ui.whileKeepingDrawn = [&] { pollEnabledWhileDrawn.push_back(app.PollEnabled); };
+
+  Show();
+  EXPECT_GE(pollEnabledWhileDrawn.size(), 83u);  // before each of the 83 tries
+  for (const int flag : pollEnabledWhileDrawn) EXPECT_EQ(flag, 0);
+  EXPECT_EQ(ui.captions.back(), "CAT  IC7600  COM9");
+  ExpectPolling();
+
+  // The queue, in order: the click, then the ticks.
+  RunEventHandler(app, [this] { RBCatStopClick(app); });
+  const std::size_t sent = bus.Port(9).written.size();
+  for (int tick = 0; tick < 10; ++tick) {
+    RunEventHandler(app, [this] { Timer1Timer(app); });
+    bus.AdvanceMillis(100);
+  }
+  EXPECT_EQ(app.CatActive, 0);
+  EXPECT_EQ(bus.Port(9).written.size(), sent);
+}
+
 TEST_F(StartUpTest, EveryPttEntryOpensItsPortBeforeTheCatPort) {
   Table table = Ic7600OnCom3();
   table[4] = "yCOM4     PTT";

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "CoreFixture.h"
 #include "ProgramMessages.h"
 #include "config/ConfigTable.h"
@@ -488,6 +491,84 @@ TEST_F(DiscoveryTest, FailedWriteInTheSecondPassEndsItOnThatPortOnly) {
   EXPECT_EQ(app.CBTrans, "IC705");
   EXPECT_EQ(app.CBComCAT, "COM2");
   EXPECT_EQ(app.ConfigTable[22], "yIC705       \xA4");
+}
+
+// The search holds the window's thread for up to 261 tries. After every
+// exchange, before the next is written, the frontend is asked to keep the
+// window drawn, never more than 250 ms of the search apart (the system takes
+// a window that has not looked at its queue for 5 s for hung). Nothing of the
+// program's own runs inside those calls: the wait cursor is up, no caption is
+// set and the only traffic is probe frames.
+TEST_F(DiscoveryTest, SearchKeepsTheWindowDrawnBetweenEveryTwoTries) {
+  struct Case {
+    const char* name;
+    std::function<void(test::VirtualBus&)> addPorts;
+    bool found;
+  };
+  const auto radiosOff = [](test::VirtualBus& b, int last) {
+    for (int n = 1; n <= last; ++n) b.AddRadio(n, {.poweredOn = false});
+  };
+  const Case cases[] = {
+      {"nine radio-off ports, both passes, nothing found", [&](auto& b) { radiosOff(b, 9); }, false},
+      {"a later model on COM9 behind eight radio-off ports",
+       [&](auto& b) {
+         radiosOff(b, 8);
+         b.AddRadio(9, {.address = 0x94});
+       },
+       true},
+      {"an IC-7600 on COM9 behind eight radio-off ports",
+       [&](auto& b) {
+         radiosOff(b, 8);
+         b.AddRadio(9, {.address = 0x7A});
+       },
+       true},
+      {"ports without echo, without a radio, missing, failing writes",
+       [](auto& b) {
+         b.AddPort(1);
+         b.AddRadio(3, {.address = 0x94, .echo = false});
+         b.AddRadio(4, {.poweredOn = false});
+         b.Port(4).failWritesFrom = 14;
+         b.AddRadio(6, {.address = 0xA4});
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ProgramUnderTest p;
+    c.addPorts(p.bus);
+    const auto writesSoFar = [&p] {
+      int writes = 0;
+      for (int n = 1; n <= kPortCount; ++n) {
+        if (p.bus.Port(n).exists) writes += p.bus.Port(n).writeCalls;
+      }
+      return writes;
+    };
+    struct Sample {
+      std::int64_t micros;
+      int writes;
+    };
+    std::vector<Sample> samples{{p.bus.NowMicros(), 0}};
+    p.ui.whileKeepingDrawn = [&] {
+      samples.push_back({p.bus.NowMicros(), writesSoFar()});
+      EXPECT_TRUE(p.ui.waitCursor);
+      EXPECT_TRUE(p.ui.captions.empty());
+      EXPECT_TRUE(p.ui.errorBoxes.empty());
+    };
+
+    EXPECT_EQ(TestComP(p.app), c.found);
+    samples.push_back({p.bus.NowMicros(), writesSoFar()});
+    std::int64_t longestGap = 0;
+    for (std::size_t i = 1; i < samples.size(); ++i) {
+      longestGap = std::max(longestGap, samples[i].micros - samples[i - 1].micros);
+      EXPECT_LE(samples[i].writes - samples[i - 1].writes, 1) << "two exchanges without a call between them";
+    }
+    EXPECT_LE(longestGap, 250'000);
+    EXPECT_GT(samples.back().writes, 0);
+    for (int n = 1; n <= kPortCount; ++n) {
+      const Bytes& written = p.bus.Port(n).written;
+      EXPECT_EQ(written, ProbeFrames(static_cast<int>(written.size()) / civ::kProbeFrameSize)) << "COM" << n;
+    }
+  }
 }
 
 }  // namespace

@@ -25,10 +25,13 @@ class RecordingUi : public Ui {
   std::vector<ConfigDialogTexts> configDialogs;  // what each showing of the dialog showed
   int configDialogCloses = 0;                    // closings by the core (OK)
   int waitCursorShown = 0;
+  int keepDrawnCalls = 0;
   int quitRequests = 0;
   int closeRequests = 0;
   // Runs while a modal box or dialog is open, as its modal loop would.
   std::function<void()> whileModal;
+  // Runs at each KeepDrawn, where the frontend would draw.
+  std::function<void()> whileKeepingDrawn;
 
   void SetCaption(const Text& text) override {
     caption = text;
@@ -58,6 +61,10 @@ class RecordingUi : public Ui {
   void SetWaitCursor(bool waiting) override {
     if (waiting && !waitCursor) ++waitCursorShown;
     waitCursor = waiting;
+  }
+  void KeepDrawn() override {
+    ++keepDrawnCalls;
+    if (whileKeepingDrawn) whileKeepingDrawn();
   }
   void CloseMainWindow() override { ++closeRequests; }
   void RequestQuit() override { ++quitRequests; }

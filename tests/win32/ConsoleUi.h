@@ -24,6 +24,7 @@ class ConsoleUi : public Ui {
   void ShowConfigDialog(const ConfigDialogTexts&) override {}
   void CloseConfigDialog() override {}
   void SetWaitCursor(bool) override {}
+  void KeepDrawn() override {}
   void CloseMainWindow() override {}
   void RequestQuit() override { std::printf("quit requested\n"); }
 };

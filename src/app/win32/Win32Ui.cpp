@@ -65,6 +65,22 @@ void Win32Ui::SetWaitCursor(bool waiting) {
   if (cat_) cat_->SetWaitCursor(waiting);
 }
 
+void Win32Ui::KeepDrawn() {
+  // Paint messages only: input, posted commands and WM_TIMER stay queued
+  // until the search ends. PeekMessage itself answers what other threads
+  // and programs send, and the system counts the call as the thread looking
+  // at its queue. A window that never validates cannot hold the search here.
+  constexpr int kMostPaintsPerCall = 64;
+  MSG message{};
+  for (int i = 0; i < kMostPaintsPerCall && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_PAINT); ++i) {
+    if (message.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(message.wParam));  // for the message loop, after the search
+      return;
+    }
+    DispatchMessageW(&message);
+  }
+}
+
 void Win32Ui::CloseMainWindow() {
   if (const HWND main = MainWindow()) SendMessageW(main, WM_CLOSE, 0, 0);
 }

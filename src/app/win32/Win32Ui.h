@@ -26,6 +26,7 @@ class Win32Ui : public Ui {
   void ShowConfigDialog(const ConfigDialogTexts& texts) override;
   void CloseConfigDialog() override;
   void SetWaitCursor(bool waiting) override;
+  void KeepDrawn() override;
   void CloseMainWindow() override;
   void RequestQuit() override;
 
