@@ -49,6 +49,7 @@ int Follow(const Args& args);
 int MainTexts(const Args& args);
 int MainWindows(const Args& args);
 int Watch(const Args& args);
+int Responsiveness(const Args& args);
 int MenuTree(const Args& args);
 int Command(const Args& args);
 int GeometryOf(const Args& args);

@@ -53,6 +53,7 @@ constexpr Subcommand kSubcommands[] = {
     {L"minimize", Minimize, L"minimize CLASS"},
     {L"windows", MainWindows, L"windows"},
     {L"watch", Watch, L"watch MS"},
+    {L"responsiveness", Responsiveness, L"responsiveness MS"},
 };
 
 // The usage text, with the names the driver knows listed from their tables; exit code 2.

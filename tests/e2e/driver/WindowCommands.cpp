@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <string_view>
 #include <thread>
@@ -68,6 +69,55 @@ int Watch(const Args& args) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  return 0;
+}
+
+// responsiveness MS: while the main window's caption is still "CAT" (the
+// first start's search has not ended), asks its thread every 20 ms with
+// WM_NULL, as the system's hung-window test does, and times each answer.
+// Prints one "unanswered_at_ms=" line for each time-out or hung verdict, then
+// samples=, unanswered=, longest_ms= (the longest wait for an answer) and
+// searched_ms= (from the first question to the caption's change). Ends after
+// MS in any case; "error=" when the main window never came.
+int Responsiveness(const Args& args) {
+  if (args.size() < 1) throw UsageError{};
+  using Clock = std::chrono::steady_clock;
+  const auto end = Clock::now() + std::chrono::milliseconds(std::stoll(args[0]));
+  HWND main = nullptr;
+  while (!(main = TopWindow(kMainClass)) && Clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (!main) return Fail(L"no main window");
+  // Read from the system, not asked of the busy thread (GetWindowText of another process's window).
+  const auto caption = [main] {
+    wchar_t text[64] = L"";
+    GetWindowTextW(main, text, 64);
+    return std::wstring(text);
+  };
+  constexpr UINT kAnswerWithinMs = 1000;
+  const auto start = Clock::now();
+  long long longestMs = 0;
+  int samples = 0;
+  int unanswered = 0;
+  while (IsWindow(main) && caption() == L"CAT" && Clock::now() < end) {
+    const auto asked = Clock::now();
+    DWORD_PTR result = 0;
+    const bool answered = SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kAnswerWithinMs, &result) != 0;
+    const auto now = Clock::now();
+    const long long waitedMs = std::chrono::duration_cast<std::chrono::milliseconds>(now - asked).count();
+    longestMs = std::max(longestMs, waitedMs);
+    ++samples;
+    if (!answered) {
+      ++unanswered;
+      Print(L"unanswered_at_ms=" +
+            std::to_wstring(std::chrono::duration_cast<std::chrono::milliseconds>(asked - start).count()));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  const auto searchedMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  Print(L"samples=" + std::to_wstring(samples));
+  Print(L"unanswered=" + std::to_wstring(unanswered));
+  Print(L"longest_ms=" + std::to_wstring(longestMs));
+  Print(L"searched_ms=" + std::to_wstring(searchedMs));
   return 0;
 }
 
