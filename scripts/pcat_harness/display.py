@@ -56,6 +56,27 @@ def park_pointer(display):
     return result.stdout.strip() == "moved"
 
 
+def cover_and_uncover(display, rect, ms):
+    """Covers rect (left, top, width, height) with a window of the X client's
+    own for ms, then uncovers it; "same" when the screen there shows what it
+    showed before once its owner has had half a second to draw it, else
+    "differs <pixels>"."""
+    cover_s = ms / 1000 + X_CLIENT_S
+    try:
+        result = subprocess.run(
+            [*X_CLIENT, "cover", display, *map(str, rect), str(ms)],
+            cwd=SCRIPTS,
+            capture_output=True,
+            text=True,
+            timeout=cover_s,
+        )
+    except (OSError, subprocess.SubprocessError) as failure:
+        raise StageError(f"cannot cover part of display {display}: {failure}")
+    if result.returncode != 0:
+        raise StageError(f"cannot cover part of display {display}: {result.stderr.strip()}")
+    return result.stdout.strip()
+
+
 def screenshot(display, target):
     """The whole screen as a PNG; the file is replaced in one step, so a
     viewer never finds it half written."""

@@ -13,7 +13,7 @@ from pathlib import Path
 
 from .budgets import DRIVER_LIMIT_S, UNFREEZE_S
 from .checks import CheckFailed, check
-from .display import park_pointer, screenshot
+from .display import cover_and_uncover, park_pointer, screenshot
 from .driver import READING_COMMANDS, DriverHung, DriverLost, ServingDriver, start_driver_command, watched_labels
 from .fixtures import read_hex_fixture
 from .portwatch import PortOpenWatch
@@ -383,6 +383,12 @@ class Session(Staged):
         target = artifacts / (f"{self.name}-{part}.png" if part else f"{self.name}.png")
         screenshot(self.display, target)
         print(f"  screenshot {target}", flush=True)
+
+    def cover_and_uncover(self, name, ms):
+        """Covers the window `name` for ms, uncovers it; "same" when it is
+        drawn as before within half a second, else "differs <pixels>"."""
+        outer, _ = self.geometry(name)
+        return cover_and_uncover(self.display, outer, ms)
 
     def park_pointer(self):
         """The pointer off every window, where no hint comes up."""

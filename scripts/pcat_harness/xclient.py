@@ -8,6 +8,11 @@ from scripts/):
   python3 -m pcat_harness.xclient maps DISPLAY
       prints "ready", then "<monotonic ms> <window name>" each time a top-level
       window is mapped, until ended
+  python3 -m pcat_harness.xclient cover DISPLAY X Y WIDTH HEIGHT MS
+      covers that part of the screen with a white window of its own for MS,
+      uncovers it, lets its owner have half a second to draw it again, and
+      prints "same" when it then shows the pixels it showed before, or
+      "differs <count of pixels that changed>"
 """
 
 import select
@@ -66,6 +71,32 @@ def report_maps(connection):
         select.select([connection], [], [])
 
 
+REDRAW_S = 0.5
+
+
+def cover(connection, x, y, width, height, ms):
+    screen = connection.screen()
+    root = screen.root
+
+    def pixels():
+        return root.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF).data
+
+    before = pixels()
+    # Override-redirect: placed exactly there, and no window manager's frame or focus.
+    cover_window = root.create_window(
+        x, y, width, height, 0, screen.root_depth, background_pixel=screen.white_pixel, override_redirect=True
+    )
+    cover_window.map()
+    connection.sync()
+    time.sleep(ms / 1000)
+    cover_window.destroy()
+    connection.sync()
+    time.sleep(REDRAW_S)
+    after = pixels()
+    changed = sum(1 for i in range(0, len(before), 4) if before[i : i + 4] != after[i : i + 4])
+    return "same" if changed == 0 else f"differs {changed}"
+
+
 def main():
     command, display = sys.argv[1:3]
     connection = xlib_display.Display(display)
@@ -74,6 +105,8 @@ def main():
             print(park(connection), flush=True)
         elif command == "maps":
             report_maps(connection)
+        elif command == "cover":
+            print(cover(connection, *map(int, sys.argv[3:8])), flush=True)
         else:
             raise SystemExit(f"xclient: no command {command}")
     finally:

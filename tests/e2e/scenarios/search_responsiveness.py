@@ -63,7 +63,9 @@ def scenario_search_answers_and_holds_a_click_till_it_ends(s):
     s.start_radio(9, "--model", "IC7600")
     s.start_pcat()
     asker = start_asking(s)
-    time.sleep(1.5)
+    time.sleep(1.0)
+    uncovered = s.cover_and_uncover("TFCat", 500)
+    check(uncovered == "same", f"covered and uncovered during the search, the window is drawn again ({uncovered})")
     s.screenshot("searching")
     s.driver("click", "RBCatStop")
     time.sleep(0.3)  # a few tries later: a pump that took input would have handled it by now
