@@ -5,6 +5,7 @@ does, and every question is answered within a second. Input made meanwhile
 waits: a click on CAT OFF during the search is handled after it. A search
 that finds nothing still ends with the TestComP box and both files deleted."""
 
+import subprocess
 import time
 
 from pcat_harness.checks import CheckFailed, check
@@ -37,7 +38,7 @@ def check_answered_throughout(s, asker, least_samples):
     thread left its queue alone at most."""
     try:
         out, _ = asker.communicate(timeout=ASKING_MS / 1000 + 30)
-    except Exception as error:
+    except subprocess.TimeoutExpired as error:  # the session's clean-up stops it
         raise CheckFailed(f"the responsiveness asker gave no answer: {error}") from error
     values = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
     if "samples" not in values:
