@@ -38,6 +38,7 @@ struct AppState {
   int PttPortNo = 0;
   Text TxFrame;
   std::array<std::uint8_t, civ::kRxBufferSize> RxBuffer{};
+  int RxCount = 0;       // bytes the last read brought into RxBuffer
   int NoReplyCount = 0;  // unanswered read-frequency exchanges in a row
 
   // Configuration table and link selection (the dialog's selectors).
