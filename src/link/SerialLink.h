@@ -32,7 +32,8 @@ void ClosePort(AppState& app, int portNo);
 void WriteReadCom(AppState& app);
 void FatalStop(AppState& app, const Text& message);
 
-// True when RxBuffer shows a read-frequency exchange that brought no reply.
-bool IsUnansweredFrequencyExchange(const AppState& app);
+// True when the last read brought a frame from the radio at `address`: a
+// whole one, or one under way when the read window closed.
+bool IsAnsweredByRadio(const AppState& app, std::uint8_t address);
 
 }  // namespace pcat
