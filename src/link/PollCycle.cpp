@@ -1,5 +1,7 @@
 #include "link/PollCycle.h"
 
+#include <utility>
+
 #include "core/Modes.h"
 #include "core/ProgramFiles.h"
 #include "export/ExportFile.h"
@@ -87,6 +89,9 @@ void PollCycle(AppState& app) {
   // must not start another one.
   app.PollEnabled = 0;
   app.TxFrame.clear();
+  // A change made at the display goes out first: the frequency read that
+  // follows shows where the radio went.
+  if (app.PendingTuneHz != 0 && app.CatActive == 1) SendFrequencyChange(app);
   if (app.ReadFreqEnabled == 1) Ask(app, civ::kCmdReadFrequency);
   if (app.ReadModeEnabled == 1) {
     Ask(app, civ::kCmdReadMode);
@@ -97,6 +102,33 @@ void PollCycle(AppState& app) {
   // Not reached when an error leaves the cycle: polling then stays off until
   // CAT is switched OFF and ON.
   app.PollEnabled = 1;
+}
+
+std::optional<Text> SetFrequencyFrame(std::uint8_t address, std::int64_t hz, int digitPairs) {
+  Text frame{static_cast<char>(civ::kPreamble), static_cast<char>(civ::kPreamble), static_cast<char>(address),
+             static_cast<char>(civ::kControllerAddress), static_cast<char>(civ::kCmdSetFrequency)};
+  for (int pair = 0; pair < digitPairs; ++pair) {
+    frame += static_cast<char>((hz / 10 % 10) << 4 | hz % 10);
+    hz /= 100;
+  }
+  if (hz != 0) return std::nullopt;  // more digits than the pairs hold
+  frame += static_cast<char>(civ::kEndOfMessage);
+  return frame;
+}
+
+// One exchange of its own: the radio answers OK or refuses (outside its
+// range), and stays where it is then. Neither answer nor silence counts
+// toward the dead-link stop. A change below 0 Hz, or one the radio's
+// frequency form cannot carry, is dropped.
+void SendFrequencyChange(AppState& app) {
+  const std::int64_t change = std::exchange(app.PendingTuneHz, 0);
+  if (!app.FrequencyHz) return;
+  const std::int64_t target = *app.FrequencyHz + change;
+  if (target < 0) return;
+  const auto frame = SetFrequencyFrame(app.CivAddress, target, app.FrequencyDigitPairs);
+  if (!frame) return;
+  ExchangeFrame(app, *frame);
+  TakeRadioReports(app, civ::kCmdSetFrequency);  // broadcasts of the change, if the radio sends them
 }
 
 void TakeRadioReports(AppState& app, std::uint8_t commandAsked) {
@@ -125,6 +157,8 @@ void DecodeFrequency(AppState& app, std::span<const std::uint8_t> digitPairs) {
     return;
   }
   const std::int64_t hz = DigitsValue(digits);
+  app.FrequencyHz = hz;
+  app.FrequencyDigitPairs = static_cast<int>(digitPairs.size());
   app.ui.SetFrequencyLabel(FrequencyLabel(hz));
   // The export file carries whole kilohertz.
   app.FreqValue = RoundToKilohertz(hz);

@@ -143,6 +143,17 @@ void WriteReadCom(AppState& app) {
   }
 }
 
+void ExchangeFrame(AppState& app, const Text& frame) {
+  const CommHandle handle = app.PortHandles[app.CatPortNo];
+  std::uint32_t transferred = 0;
+  app.comm.WriteFile(handle, reinterpret_cast<const std::uint8_t*>(frame.data()),
+                     static_cast<std::uint32_t>(frame.size()), transferred);
+  app.RxBuffer.fill(0);
+  transferred = 0;
+  app.comm.ReadFile(handle, app.RxBuffer.data(), civ::kRxBufferSize, transferred);
+  app.RxCount = static_cast<int>(std::min<std::uint32_t>(transferred, civ::kRxBufferSize));
+}
+
 // The box comes before the deletions and the end request: a quit request
 // already waiting would close a Win32 message box at once.
 void FatalStop(AppState& app, const Text& message) {

@@ -30,6 +30,9 @@ void CloseAllPorts(AppState& app);
 // Purges and closes one slot and leaves it empty; results are ignored.
 void ClosePort(AppState& app, int portNo);
 void WriteReadCom(AppState& app);
+// Writes a whole frame of any length to the CAT port and reads what comes
+// back within one read window into RxBuffer; no count, no stop.
+void ExchangeFrame(AppState& app, const Text& frame);
 void FatalStop(AppState& app, const Text& message);
 
 // True when the last read brought a frame from the radio at `address`: a
