@@ -32,6 +32,12 @@ Bytes TransceiverIdData(const RadioModel& radio) { return {radio.ModelId()}; }
 // up the read when it is refused. This radio never works in a data mode.
 Bytes DataModeData(const RadioModel&) { return {kDataModeOff, kNoDataFilter}; }
 
+// Rig-control programs read the mode of a later radio (the IC-7300 on) as
+// the selected VFO's, data mode included, and give up when it is refused.
+Bytes SelectedVfoModeData(const RadioModel& radio) {
+  return {radio.settings().mode, kDataModeOff, radio.settings().filter};
+}
+
 // The read commands the radio answers; everything else addressed to it is
 // refused with NG, as a real radio refuses what it does not support.
 struct ReadCommand {
@@ -44,6 +50,7 @@ const ReadCommand kReadCommands[] = {
     {civ::kCmdReadFrequency, std::nullopt, FrequencyData},
     {civ::kCmdReadMode, std::nullopt, ModeData},
     {civ::kCmdSettings, civ::kSubDataMode, DataModeData},
+    {civ::kCmdVfoMode, civ::kSubSelectedVfo, SelectedVfoModeData},
     {civ::kCmdTransceiverId, civ::kSubTransceiverId, TransceiverIdData},
 };
 
