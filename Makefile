@@ -3,7 +3,7 @@
 
 # Runs of each fuzz target under `make fuzz`.
 FUZZ_RUNS ?= 10000000
-FUZZ_TARGETS = fuzz_poll_cycle fuzz_config_startup fuzz_civsim_parsing
+FUZZ_TARGETS = fuzz_poll_cycle fuzz_frame_reader fuzz_config_startup fuzz_civsim_parsing
 
 all: build
 

@@ -42,6 +42,7 @@ void RBCatStartClick(AppState& app) {
 void RBCatStopClick(AppState& app) {
   app.PollEnabled = 0;
   app.CatActive = 0;
+  app.PendingTuneHz = 0;  // a change not yet sent is not sent at the next CAT ON
   app.ui.EnableFoxGroup(false);
 }
 
@@ -50,8 +51,10 @@ void RBFoxStopClick(AppState& app) { DeleteFileIfExists(ExportFilePath(app.progr
 void About1Click(AppState& app) { app.ui.ShowAboutBox(app.ConfigTable[kVersionEntry]); }
 
 void Config1Click(AppState& app) {
-  // No cycle while discovery and the dialog run.
+  // No cycle while discovery and the dialog run; a change at the display
+  // not yet sent belongs to the radio before them.
   app.PollEnabled = 0;
+  app.PendingTuneHz = 0;
   const Text rememberedPtt = app.CBComPTT;
   // On failure the program is ending and the dialog stays shut.
   if (!TestComP(app)) return;

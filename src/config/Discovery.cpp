@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "config/ConfigTable.h"
 #include "core/Caption.h"
+#include "link/CivFrames.h"
 #include "link/SerialLink.h"
 
 namespace pcat {
@@ -34,15 +36,58 @@ std::array<std::uint8_t, civ::kProbeFrameSize> ProbeFrame(std::uint8_t address) 
   return {civ::kPreamble, civ::kPreamble, address, civ::kControllerAddress, civ::kCmdReadFrequency, civ::kEndOfMessage};
 }
 
-// Bytes 0..5 are the interface's echo; the answer starts at byte 6 and
-// names its sender at byte 9, which must be the address just asked.
-bool IsProbeAnswered(const AppState& app) {
-  using namespace civ::probe;
-  const auto& rx = app.RxBuffer;
-  return rx[kEchoAddress] == rx[kAnswerSender] && rx[kEchoPreamble1] == civ::kPreamble &&
-         rx[kEchoPreamble2] == civ::kPreamble && rx[kAnswerPreamble1] == civ::kPreamble &&
-         rx[kAnswerPreamble2] == civ::kPreamble;
+// FE FE 00 E0 19 00 FD: whatever radio hears it names its model and the
+// address it answers at.
+constexpr std::array<std::uint8_t, 7> kTransceiverIdRequest{
+    civ::kPreamble,         civ::kPreamble,         civ::kBroadcastAddress, civ::kControllerAddress,
+    civ::kCmdTransceiverId, civ::kSubTransceiverId, civ::kEndOfMessage};
+
+// One exchange of the search on a port: the frame is staged at the start of
+// the buffer and sent from there, then read into a cleared buffer. False
+// when the write failed.
+bool SearchExchange(AppState& app, CommHandle handle, std::span<const std::uint8_t> frame) {
+  // An exchange takes up to 140 ms; the window is drawn before each.
+  app.ui.KeepDrawn();
+  app.RxBuffer.fill(0);
+  std::copy(frame.begin(), frame.end(), app.RxBuffer.begin());
+  std::uint32_t transferred = 0;
+  app.RxCount = 0;
+  if (!app.comm.WriteFile(handle, app.RxBuffer.data(), static_cast<std::uint32_t>(frame.size()), transferred)) {
+    return false;
+  }
+  app.RxBuffer.fill(0);
+  transferred = 0;
+  app.comm.ReadFile(handle, app.RxBuffer.data(), civ::kRxBufferSize, transferred);
+  app.RxCount = static_cast<int>(std::min<std::uint32_t>(transferred, civ::kRxBufferSize));
+  return true;
 }
+
+// The answer to the address just asked, wherever it stands in the read:
+// behind the interface's echo, alone, or among the radio's broadcasts.
+bool IsProbeAnswered(const AppState& app, std::uint8_t address) {
+  const auto frames = SplitFrames(ReceivedBytes(app));
+  return std::any_of(frames.begin(), frames.end(), [&](const CivFrame& f) { return IsAnswerFrom(f, address); });
+}
+
+struct IdAnswer {
+  const KnownModel* model;
+  std::uint8_t address;
+};
+
+// FE FE E0 address 19 00 ID FD: the ID is the model's factory address, the
+// sender the address the radio answers at now. A model this program does not
+// know gives nothing.
+std::optional<IdAnswer> TransceiverIdAnswer(const AppState& app) {
+  for (const CivFrame& frame : SplitFrames(ReceivedBytes(app))) {
+    if (frame.to != civ::kControllerAddress || frame.command != civ::kCmdTransceiverId) continue;
+    if (frame.from == civ::kBroadcastAddress || frame.data.size() != 2) continue;
+    if (frame.data[0] != civ::kSubTransceiverId) continue;
+    if (const KnownModel* model = ModelAtAddress(frame.data[1])) return IdAnswer{model, frame.from};
+  }
+  return std::nullopt;
+}
+
+Text PortName(int portNo) { return "COM" + std::to_string(portNo); }
 
 Text MarkedAsOpened(const Text& entry) { return Text(kMarkYes) + MidText(entry, 2, kConfigEntryMaxLength - 1); }
 
@@ -53,14 +98,18 @@ void ResetLinkSelection(AppState& app) {
   app.ListBoxCom.clear();
 }
 
-void AcceptModel(AppState& app, int portNo, const KnownModel& model) {
+// The model answered at `address`: its factory address, or the one its
+// owner gave it, which the model entry keeps as its last character so that
+// the next start polls there.
+void AcceptModel(AppState& app, int portNo, const KnownModel& model, std::uint8_t address) {
   app.CBTrans = model.name;
+  app.CivAddress = address;
   Text& portEntry = app.ConfigTable[portNo];
   portEntry = LeftText(portEntry, kKeptBeforeCatRole) + Text(kCatRole);
   // A first-pass entry has its "n" turned into "y"; a second-pass entry,
   // empty until now, gets its whole text.
-  app.ConfigTable[model.entry] = ModelEntry(model, kMarkYes);
-  app.CBComCAT = app.ProbePortName;
+  app.ConfigTable[model.entry] = LeftText(ModelEntry(model, kMarkYes), kConfigEntryMaxLength - 1) + CharText(address);
+  app.CBComCAT = PortName(portNo);
 }
 
 // Reads the port state a second time and writes it back with the link's
@@ -72,11 +121,9 @@ bool TakesLineSettings(CommApi& comm, CommHandle handle) {
   return comm.SetCommState(handle, state);
 }
 
-Text PortName(int portNo) { return "COM" + std::to_string(portNo); }
-
 // One pass of the port loop, for COMn: open it, mark it, set it up, probe it
 // with the first-pass models while no model is known yet, and list it. True
-// when its interface echoed one of those probes.
+// when it took the line settings: a radio may be behind it.
 bool TryPort(AppState& app, int portNo) {
   CommApi& comm = app.comm;
   app.ProbePortName = PortName(portNo);
@@ -100,17 +147,33 @@ bool TryPort(AppState& app, int portNo) {
     return false;
   }
   comm.SetCommTimeouts(handle, LinkTimeouts());  // its result is not tested
-  const bool echoed = app.CBTrans == kNoModel && ProbeTransceiver(app, kFirstPassModels);
+  if (app.CBTrans == kNoModel) ProbeTransceiver(app, kFirstPassModels);
   app.ListBoxCom.push_back(app.ProbePortName);
-  return echoed;
+  return true;
 }
 
-// An interface that echoes is there, with a radio behind it that is off or
-// at an address the first pass does not know. Only when the first pass found
-// nothing, these ports, still open in their slots, are asked for the later
-// models, in port order, until one answers.
-void ProbeEchoingPortsForLaterModels(AppState& app, const std::vector<int>& echoingPorts) {
-  for (const int portNo : echoingPorts) {
+// One question a port finds any radio with: the transceiver ID, asked at
+// the broadcast address. True when a model this program knows answered.
+bool AskTransceiverId(AppState& app, int portNo) {
+  app.ProbePortName = PortName(portNo);
+  if (!SearchExchange(app, app.PortHandles[portNo], kTransceiverIdRequest)) return false;
+  const auto answer = TransceiverIdAnswer(app);
+  if (!answer) return false;
+  AcceptModel(app, portNo, *answer->model, answer->address);
+  return true;
+}
+
+// Only when the first pass found nothing: a radio of later years, or one
+// whose owner changed its address, is behind one of the ports that took
+// their settings, still open in their slots. Each is asked for the
+// transceiver ID first; a radio that does not answer the broadcast (with
+// Transceive switched off) answers only its own address, so then every such
+// port is asked for each later model's, in port order, until one answers.
+void SearchLaterModels(AppState& app, const std::vector<int>& settledPorts) {
+  for (const int portNo : settledPorts) {
+    if (AskTransceiverId(app, portNo)) return;
+  }
+  for (const int portNo : settledPorts) {
     if (app.CBTrans != kNoModel) return;
     app.ProbePortName = PortName(portNo);
     ProbeTransceiver(app, kSecondPassModels);
@@ -132,12 +195,12 @@ void ScanPorts(AppState& app) {
   CloseAllPorts(app);  // the CAT and PTT ports too
   LoadDefaultTable(app);
   ResetLinkSelection(app);  // CivAddress keeps its value
-  std::vector<int> echoingPorts;
+  std::vector<int> settledPorts;
   for (int portNo = 1; portNo <= kPortCount; ++portNo) {
-    if (TryPort(app, portNo)) echoingPorts.push_back(portNo);
+    if (TryPort(app, portNo)) settledPorts.push_back(portNo);
     app.ui.KeepDrawn();  // also after a port that took time to open or refused its first write
   }
-  ProbeEchoingPortsForLaterModels(app, echoingPorts);
+  if (app.CBTrans == kNoModel) SearchLaterModels(app, settledPorts);
 }
 
 }  // namespace
@@ -160,29 +223,16 @@ bool TestComP(AppState& app) {
 bool ProbeTransceiver(AppState& app, std::span<const KnownModel> models) {
   const int portNo = TextToInt(MidText(app.ProbePortName, 4, 1));
   const CommHandle handle = app.PortHandles[portNo];
-  std::uint32_t transferred = 0;
-  bool echoed = false;
   for (const KnownModel& model : models) {
-    // An exchange takes up to 140 ms; the window is drawn before each.
-    app.ui.KeepDrawn();
-    app.RxBuffer.fill(0);
     app.CivAddress = model.address;
-    // The frame is staged in bytes 0..5 and sent from there; a failed write
-    // ends the tries on this port.
-    const auto frame = ProbeFrame(model.address);
-    std::copy(frame.begin(), frame.end(), app.RxBuffer.begin());
-    if (!app.comm.WriteFile(handle, app.RxBuffer.data(), civ::kProbeFrameSize, transferred)) return echoed;
-    // Read into a cleared buffer; neither the result nor the count is used.
-    app.RxBuffer.fill(0);
-    app.comm.ReadFile(handle, app.RxBuffer.data(), civ::kRxBufferSize, transferred);
-    echoed = echoed || std::equal(frame.begin(), frame.end(), app.RxBuffer.begin());
-    // Accepted on the echo followed by the answer of this address.
-    if (IsProbeAnswered(app)) {
-      AcceptModel(app, portNo, model);
-      return echoed;
+    // A failed write ends the tries on this port.
+    if (!SearchExchange(app, handle, ProbeFrame(model.address))) return false;
+    if (IsProbeAnswered(app, model.address)) {
+      AcceptModel(app, portNo, model, model.address);
+      return true;
     }
   }
-  return echoed;
+  return false;
 }
 
 }  // namespace pcat

@@ -10,15 +10,15 @@ namespace pcat {
 
 // Rebuilds the table, the link selection and the list of found ports; on
 // success releases every port but the CAT port, writes the file and opens
-// the CAT port. The later models are tried only when no port answered one
-// of the first ten, and only on ports whose interface echoed. False when no
-// transceiver was found: the fatal stop has run and the program is ending.
+// the CAT port. Only when no port answered one of the first ten addresses,
+// the ports that took their settings are asked for the transceiver ID, then
+// for the later models' addresses. False when no transceiver was found: the
+// fatal stop has run and the program is ending.
 // A port that refuses its line settings is closed and passed over, as one
 // that cannot be opened.
 bool TestComP(AppState& app);
 // Tries the models' addresses in order on the port named by ProbePortName
-// until one answers. True when the port's interface echoed at least one of
-// the probes: a radio that is off or at an unknown address may be behind it.
+// until one answers, with or without the interface's echo. True when one did.
 bool ProbeTransceiver(AppState& app, std::span<const KnownModel> models);
 
 }  // namespace pcat

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "core/CivProtocol.h"
@@ -38,6 +39,7 @@ struct AppState {
   int PttPortNo = 0;
   Text TxFrame;
   std::array<std::uint8_t, civ::kRxBufferSize> RxBuffer{};
+  int RxCount = 0;       // bytes the last read brought into RxBuffer
   int NoReplyCount = 0;  // unanswered read-frequency exchanges in a row
 
   // Configuration table and link selection (the dialog's selectors).
@@ -50,6 +52,9 @@ struct AppState {
   Text ProbePortName;
 
   // Decoded values and the export key.
+  std::optional<std::int64_t> FrequencyHz;              // the radio's last frequency; none before the first
+  int FrequencyDigitPairs = civ::kFrequencyDigitPairs;  // as the radio sends it: five, or six
+  std::int64_t PendingTuneHz = 0;                       // wheel notches over the display, not yet sent to the radio
   Text FreqText;
   std::int64_t FreqValue = 0;
   std::uint8_t ModeChar = 0;

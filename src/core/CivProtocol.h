@@ -1,4 +1,4 @@
-// CI-V protocol bytes and the layout of the receive buffer, named once for
+// CI-V protocol bytes and frame sizes, named once for
 // the link, discovery, the radio model, civsim and the tests.
 #pragma once
 
@@ -10,8 +10,8 @@ inline constexpr std::uint8_t kPreamble = 0xFE;
 inline constexpr std::uint8_t kEndOfMessage = 0xFD;
 inline constexpr std::uint8_t kControllerAddress = 0xE0;
 inline constexpr std::uint8_t kBroadcastAddress = 0x00;
-inline constexpr std::uint8_t kOk = 0xFB;   // "OK" reply: command carried out
-inline constexpr std::uint8_t kNak = 0xFA;  // "NG" reply: command refused
+inline constexpr std::uint8_t kOk = 0xFB;         // "OK" reply: command carried out
+inline constexpr std::uint8_t kNak = 0xFA;        // "NG" reply: command refused
 inline constexpr std::uint8_t kCollision = 0xFC;  // sent by a radio that heard two stations at once
 
 inline constexpr std::uint8_t kCmdTransceiveFrequency = 0x00;
@@ -38,33 +38,8 @@ inline constexpr int kLongFrequencyDigitPairs = 6;
 // 9600 baud, 8N2: start, 8 data and 2 stop bits, 11 bit times a byte.
 inline constexpr std::int64_t kByteTimeMicros = 11 * 1'000'000 / 9600;
 
-// Positions in RxBuffer after a request: the interface's echo of the 11 sent
-// bytes comes first, the transceiver's reply from byte 11 on.
-namespace rx {
-inline constexpr int kEchoPreamble1 = 0;
-inline constexpr int kEchoPreamble2 = 1;
-inline constexpr int kEchoCommand = 4;
-inline constexpr int kEchoEnd = 5;
-inline constexpr int kEchoFiller4 = 9;  // the last two zero fillers of the echo
-inline constexpr int kEchoFiller5 = 10;
-inline constexpr int kReplyPreamble1 = 11;
-inline constexpr int kReplyPreamble2 = 12;
-inline constexpr int kReplyCommand = 15;
-inline constexpr int kReplyData = 16;
-inline constexpr int kModeReplyFilter = 17;
-inline constexpr int kModeReplyEnd = 18;
-inline constexpr int kFrequencyReplyEnd = 21;
-}  // namespace rx
-
-// Positions in RxBuffer after a 6-byte probe: its echo in 0..5, the answer
-// FE FE E0 sender ... from byte 6 on.
-namespace probe {
-inline constexpr int kEchoPreamble1 = 0;
-inline constexpr int kEchoPreamble2 = 1;
-inline constexpr int kEchoAddress = 2;
-inline constexpr int kAnswerPreamble1 = 6;
-inline constexpr int kAnswerPreamble2 = 7;
-inline constexpr int kAnswerSender = 9;
-}  // namespace probe
+// Positions in a request frame: FE FE to from command ... FD.
+inline constexpr int kFrameDestination = 2;
+inline constexpr int kFrameCommand = 4;
 
 }  // namespace pcat::civ

@@ -1,27 +1,17 @@
 #include "link/PollCycle.h"
 
+#include <utility>
+
 #include "core/Modes.h"
 #include "core/ProgramFiles.h"
 #include "export/ExportFile.h"
+#include "link/CivFrames.h"
 #include "link/SerialLink.h"
 
 namespace pcat {
 namespace {
 
-using namespace civ::rx;
-
-bool IsFrequencyReply(const AppState& app) {
-  const auto& rx = app.RxBuffer;
-  return rx[kEchoFiller4] == 0x00 && rx[kEchoFiller5] == 0x00 && rx[kReplyPreamble1] == civ::kPreamble &&
-         rx[kReplyPreamble2] == civ::kPreamble && rx[kReplyCommand] == civ::kCmdReadFrequency &&
-         rx[kFrequencyReplyEnd] == civ::kEndOfMessage;
-}
-
-bool IsModeReply(const AppState& app) {
-  const auto& rx = app.RxBuffer;
-  return rx[kReplyPreamble1] == civ::kPreamble && rx[kReplyPreamble2] == civ::kPreamble &&
-         rx[kReplyCommand] == civ::kCmdReadMode && rx[kModeReplyEnd] == civ::kEndOfMessage;
-}
+constexpr std::int64_t kHertzPerMegahertz = 1'000'000;
 
 const Mode* ModeOfCode(std::uint8_t code) {
   for (const Mode& mode : kModes) {
@@ -52,6 +42,44 @@ std::int64_t RoundToKilohertz(std::int64_t hz) {
   return khz;
 }
 
+Text ZeroPadded(std::int64_t value, std::size_t width) {
+  Text digits = std::to_string(value);
+  if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
+  return digits;
+}
+
+// "014.150,000" below 1 GHz; from 1 GHz every MHz digit: "1296.500,000".
+Text FrequencyLabel(std::int64_t hz) {
+  return ZeroPadded(hz / kHertzPerMegahertz, 3) + "." + ZeroPadded(hz / 1000 % 1000, 3) + "," +
+         ZeroPadded(hz % 1000, 3);
+}
+
+bool IsFrequencyReport(std::uint8_t command) {
+  return command == civ::kCmdReadFrequency || command == civ::kCmdTransceiveFrequency;
+}
+
+bool IsModeReport(std::uint8_t command) { return command == civ::kCmdReadMode || command == civ::kCmdTransceiveMode; }
+
+// The reply to this exchange's question, or a broadcast of the radio's
+// present state; a late reply to another question, a refusal and frames of
+// other stations carry nothing to take.
+bool CarriesRadioState(const CivFrame& frame, std::uint8_t address, std::uint8_t commandAsked) {
+  if (!IsFromRadio(frame, address)) return false;
+  if (frame.to == civ::kControllerAddress) return frame.command == commandAsked;
+  return frame.to == civ::kBroadcastAddress &&
+         (frame.command == civ::kCmdTransceiveFrequency || frame.command == civ::kCmdTransceiveMode);
+}
+
+// One exchange of the cycle and what it brought. With CAT OFF nothing is
+// sent or read, and the buffer, which may hold the search's last probe, is
+// left alone: the labels keep what they show.
+void Ask(AppState& app, std::uint8_t command) {
+  app.TxFrame = RequestFrame(app.CivAddress, command);
+  if (app.CatActive != 1) return;
+  WriteReadCom(app);
+  TakeRadioReports(app, command);
+}
+
 }  // namespace
 
 // Every tick that finds polling on: the frequency, then the mode, then the
@@ -61,15 +89,12 @@ void PollCycle(AppState& app) {
   // must not start another one.
   app.PollEnabled = 0;
   app.TxFrame.clear();
-  if (app.ReadFreqEnabled == 1) {
-    app.TxFrame = RequestFrame(app.CivAddress, civ::kCmdReadFrequency);
-    WriteReadCom(app);
-    if (IsFrequencyReply(app)) DecodeFrequency(app);
-  }
+  // A change made at the display goes out first: the frequency read that
+  // follows shows where the radio went.
+  if (app.PendingTuneHz != 0 && app.CatActive == 1) SendFrequencyChange(app);
+  if (app.ReadFreqEnabled == 1) Ask(app, civ::kCmdReadFrequency);
   if (app.ReadModeEnabled == 1) {
-    app.TxFrame = RequestFrame(app.CivAddress, civ::kCmdReadMode);
-    WriteReadCom(app);
-    DecodeMode(app);  // it tests the reply itself
+    Ask(app, civ::kCmdReadMode);
     // The file is rewritten only while it exists: Fox OFF, or another
     // program deleting it, stops the export for the rest of the run.
     if (app.ui.IsFoxOnSelected() && FileExists(ExportFilePath(app.programDir))) WriteExportFile(app);
@@ -79,38 +104,86 @@ void PollCycle(AppState& app) {
   app.PollEnabled = 1;
 }
 
-void DecodeFrequency(AppState& app) {
-  // Each BCD byte as its two hex digits, the 1 GHz pair first: ten decimal
-  // digits of hertz for a well-formed reply.
-  app.FreqText.clear();
-  for (int pos = kReplyData + civ::kFrequencyDigitPairs - 1; pos >= kReplyData; --pos) {
-    app.FreqText += ByteToHexPair(std::to_string(app.RxBuffer[pos]));
+std::optional<Text> SetFrequencyFrame(std::uint8_t address, std::int64_t hz, int digitPairs) {
+  Text frame{static_cast<char>(civ::kPreamble), static_cast<char>(civ::kPreamble), static_cast<char>(address),
+             static_cast<char>(civ::kControllerAddress), static_cast<char>(civ::kCmdSetFrequency)};
+  for (int pair = 0; pair < digitPairs; ++pair) {
+    frame += static_cast<char>((hz / 10 % 10) << 4 | hz % 10);
+    hz /= 100;
   }
-  // A half-byte above 9 leaves the ten characters in FreqText for the export
-  // file, and the label and value as they were.
-  if (ClassifyDigits(app.FreqText) != "N") return;
-  // Ten digits can exceed 32 bits, so the value is held in 64.
-  app.FreqValue = DigitsValue(app.FreqText);
-  // "0014150,000": MHz and kHz, a comma, the hertz.
-  app.FreqText = LeftText(app.FreqText, 7) + "," + MidText(app.FreqText, 8, 3);
-  // "014.150,000": the label leaves out the 1 GHz digit.
-  app.ui.SetFrequencyLabel(MidText(app.FreqText, 2, 3) + "." + MidText(app.FreqText, 5, 7));
+  if (hz != 0) return std::nullopt;  // more digits than the pairs hold
+  frame += static_cast<char>(civ::kEndOfMessage);
+  return frame;
+}
+
+// One exchange of its own: the radio answers OK or refuses (outside its
+// range), and stays where it is then. Neither answer nor silence counts
+// toward the dead-link stop. A change below 0 Hz, or one the radio's
+// frequency form cannot carry, is dropped.
+void SendFrequencyChange(AppState& app) {
+  const std::int64_t change = std::exchange(app.PendingTuneHz, 0);
+  if (!app.FrequencyHz) return;
+  const std::int64_t target = *app.FrequencyHz + change;
+  if (target < 0) return;
+  const auto frame = SetFrequencyFrame(app.CivAddress, target, app.FrequencyDigitPairs);
+  if (!frame) return;
+  ExchangeFrame(app, *frame);
+  TakeRadioReports(app, civ::kCmdSetFrequency);  // broadcasts of the change, if the radio sends them
+}
+
+void TakeRadioReports(AppState& app, std::uint8_t commandAsked) {
+  for (const CivFrame& frame : SplitFrames(ReceivedBytes(app))) {
+    if (!CarriesRadioState(frame, app.CivAddress, commandAsked)) continue;
+    if (IsFrequencyReport(frame.command)) DecodeFrequency(app, frame.data);
+    if (IsModeReport(frame.command)) DecodeMode(app, frame.data);
+  }
+}
+
+void DecodeFrequency(AppState& app, std::span<const std::uint8_t> digitPairs) {
+  const bool fivePairs = digitPairs.size() == civ::kFrequencyDigitPairs;
+  if (!fivePairs && digitPairs.size() != civ::kLongFrequencyDigitPairs) return;
+  // Each BCD byte as its two hex digits, the highest pair first: the decimal
+  // digits of hertz for a well-formed frame.
+  Text digits;
+  for (auto pair = digitPairs.rbegin(); pair != digitPairs.rend(); ++pair) {
+    digits += ByteToHexPair(std::to_string(*pair));
+  }
+  if (ClassifyDigits(digits) != "N") {
+    // A half-byte above 9 in a five-byte frequency leaves its ten characters
+    // in FreqText, which the export file has always carried then; a six-byte
+    // one would not fit the record's field and changes nothing. The label
+    // and value stay as they were.
+    if (fivePairs) app.FreqText = digits;
+    return;
+  }
+  const std::int64_t hz = DigitsValue(digits);
+  app.FrequencyHz = hz;
+  app.FrequencyDigitPairs = static_cast<int>(digitPairs.size());
+  app.ui.SetFrequencyLabel(FrequencyLabel(hz));
   // The export file carries whole kilohertz.
-  app.FreqValue = RoundToKilohertz(app.FreqValue);
+  app.FreqValue = RoundToKilohertz(hz);
   app.FreqText = std::to_string(app.FreqValue);
 }
 
-void DecodeMode(AppState& app) {
-  if (!IsModeReply(app)) return;
+void DecodeMode(AppState& app, std::span<const std::uint8_t> modeAndFilter) {
+  if (modeAndFilter.empty() || modeAndFilter.size() > 2) return;
   // Codes 00 to 09 set the mode digit; the label follows that digit, except
   // for the codes that are only shown.
-  const Mode* mode = ModeOfCode(app.RxBuffer[kReplyData]);
+  const std::uint8_t code = modeAndFilter[0];
+  const Mode* mode = ModeOfCode(code);
   if (mode && mode->setsDigit) app.ModeChar = static_cast<std::uint8_t>('0' + mode->code);
-  Text label = LabelOfModeChar(app.ModeChar);
-  if (mode && !mode->setsDigit) label = mode->label;
+  Text label;
+  if (!mode) {
+    label = Text(kUnknownModePrefix) + ByteToHexPair(std::to_string(code));
+  } else if (mode->setsDigit) {
+    label = LabelOfModeChar(app.ModeChar);
+  } else {
+    label = mode->label;
+  }
   app.ui.SetModeLabel(label);  // set on every reply, an empty label too
   // The filter reaches only the export file.
-  const std::uint8_t filter = app.RxBuffer[kModeReplyFilter];
+  if (modeAndFilter.size() < 2) return;
+  const std::uint8_t filter = modeAndFilter[1];
   if (filter >= kLowestFilter && filter <= kHighestFilter) app.FilterChar = static_cast<std::uint8_t>('0' + filter);
 }
 

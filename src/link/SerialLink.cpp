@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/ProgramFiles.h"
+#include "link/CivFrames.h"
 
 namespace pcat {
 namespace {
@@ -99,42 +100,58 @@ void CloseAllPorts(AppState& app) {
   for (int portNo = 1; portNo <= kPortCount; ++portNo) ClosePort(app, portNo);
 }
 
-bool IsUnansweredFrequencyExchange(const AppState& app) {
-  using namespace civ::rx;
-  const auto& rx = app.RxBuffer;
-  return rx[kEchoPreamble1] == civ::kPreamble && rx[kEchoPreamble2] == civ::kPreamble &&
-         rx[kEchoCommand] == civ::kCmdReadFrequency && rx[kEchoEnd] == civ::kEndOfMessage && rx[kReplyPreamble1] == 0 &&
-         rx[kReplyPreamble2] == 0 && rx[kReplyCommand] == 0 && rx[kFrequencyReplyEnd] == 0;
+bool IsAnsweredByRadio(const AppState& app, std::uint8_t address) {
+  const auto received = ReceivedBytes(app);
+  const auto frames = SplitFrames(received);
+  return std::any_of(frames.begin(), frames.end(), [&](const CivFrame& f) { return IsFromRadio(f, address); }) ||
+         EndsInFrameFrom(received, address);
 }
 
 void WriteReadCom(AppState& app) {
   // CAT OFF, or after the fatal stop: nothing is sent and the buffer keeps
   // the last exchange.
   if (app.CatActive != 1) return;
-  // The frame is staged in the receive buffer itself: bytes the read does not
-  // reach keep the sent frame (0 to 10) and 00 (11 on), so a read that brings
-  // nothing looks exactly like an echo alone.
+  // The frame is staged in the receive buffer itself and sent from there;
+  // only the bytes the read brings are looked at afterwards.
   app.RxBuffer.fill(0);
   const std::size_t staged = std::min<std::size_t>(app.TxFrame.size(), civ::kRequestFrameSize);
   for (std::size_t i = 0; i < staged; ++i) app.RxBuffer[i] = static_cast<std::uint8_t>(app.TxFrame[i]);
-  const bool asksFrequency = app.RxBuffer[civ::rx::kEchoCommand] == civ::kCmdReadFrequency;
+  const std::uint8_t radioAddress = app.RxBuffer[civ::kFrameDestination];
+  const bool asksFrequency = app.RxBuffer[civ::kFrameCommand] == civ::kCmdReadFrequency;
   // Failures of the write and the read show only as a missing reply.
   const CommHandle handle = app.PortHandles[app.CatPortNo];
   std::uint32_t transferred = 0;
   app.comm.WriteFile(handle, app.RxBuffer.data(), civ::kRequestFrameSize, transferred);
+  transferred = 0;
   app.comm.ReadFile(handle, app.RxBuffer.data(), civ::kRxBufferSize, transferred);
-  // An answered frequency read ends the run of misses, so only a link silent
-  // for 22 reads in a row stops the program, not misses scattered over a
-  // long run. Mode reads neither count nor reset.
-  if (IsUnansweredFrequencyExchange(app)) {
-    ++app.NoReplyCount;
-  } else if (asksFrequency) {
-    app.NoReplyCount = 0;
+  app.RxCount = static_cast<int>(std::min<std::uint32_t>(transferred, civ::kRxBufferSize));
+  // Any frame the radio sent, a refusal or a broadcast too, or a reply of
+  // its that the window cut off, shows the link alive; the echo alone or
+  // noise does not. An answered frequency read
+  // ends the run of misses, so only a link silent for 22 reads in a row
+  // stops the program. Mode reads neither count nor reset.
+  if (asksFrequency) {
+    if (IsAnsweredByRadio(app, radioAddress)) {
+      app.NoReplyCount = 0;
+    } else {
+      ++app.NoReplyCount;
+    }
   }
   if (app.NoReplyCount > kNoReplyLimit) {
     FatalStop(app, kNoReplyMessage);
     app.NoReplyCount = 0;
   }
+}
+
+void ExchangeFrame(AppState& app, const Text& frame) {
+  const CommHandle handle = app.PortHandles[app.CatPortNo];
+  std::uint32_t transferred = 0;
+  app.comm.WriteFile(handle, reinterpret_cast<const std::uint8_t*>(frame.data()),
+                     static_cast<std::uint32_t>(frame.size()), transferred);
+  app.RxBuffer.fill(0);
+  transferred = 0;
+  app.comm.ReadFile(handle, app.RxBuffer.data(), civ::kRxBufferSize, transferred);
+  app.RxCount = static_cast<int>(std::min<std::uint32_t>(transferred, civ::kRxBufferSize));
 }
 
 // The box comes before the deletions and the end request: a quit request

@@ -30,9 +30,13 @@ void CloseAllPorts(AppState& app);
 // Purges and closes one slot and leaves it empty; results are ignored.
 void ClosePort(AppState& app, int portNo);
 void WriteReadCom(AppState& app);
+// Writes a whole frame of any length to the CAT port and reads what comes
+// back within one read window into RxBuffer; no count, no stop.
+void ExchangeFrame(AppState& app, const Text& frame);
 void FatalStop(AppState& app, const Text& message);
 
-// True when RxBuffer shows a read-frequency exchange that brought no reply.
-bool IsUnansweredFrequencyExchange(const AppState& app);
+// True when the last read brought a frame from the radio at `address`: a
+// whole one, or one under way when the read window closed.
+bool IsAnsweredByRadio(const AppState& app, std::uint8_t address);
 
 }  // namespace pcat

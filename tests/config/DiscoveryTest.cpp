@@ -24,16 +24,43 @@ constexpr int kFirstPassTries = 10;
 constexpr int kSecondPassTries = 19;
 
 // The address of try k (from 1) on a port: the ten first-pass addresses,
-// then, on a port that echoed, the nineteen of the second pass.
+// then the nineteen of the second pass.
 std::uint8_t TryAddress(int k) {
   return k <= kFirstPassTries ? kFirstPassModels[k - 1].address : kSecondPassModels[k - kFirstPassTries - 1].address;
 }
+
+const Bytes kIdRequest{0xFE, 0xFE, 0x00, 0xE0, 0x19, 0x00, 0xFD};
 
 // The 6-byte probe frames of the first `tries` tries, back to back.
 Bytes ProbeFrames(int tries) {
   Bytes bytes;
   for (int k = 1; k <= tries; ++k) bytes.insert(bytes.end(), {0xFE, 0xFE, TryAddress(k), 0xE0, 0x03, 0xFD});
   return bytes;
+}
+
+// What the search writes to one port: the ten first-pass probes, the
+// transceiver-ID request, then the first `secondPassTries` later addresses.
+Bytes SearchFrames(int secondPassTries) {
+  Bytes bytes = ProbeFrames(kFirstPassTries);
+  bytes.insert(bytes.end(), kIdRequest.begin(), kIdRequest.end());
+  const Bytes later = ProbeFrames(kFirstPassTries + secondPassTries);
+  bytes.insert(bytes.end(), later.begin() + kFirstPassTries * civ::kProbeFrameSize, later.end());
+  return bytes;
+}
+
+// FE FE E0 <address> 19 00 <id> FD: a radio naming its model and address.
+Bytes IdAnswer(std::uint8_t address, std::uint8_t id) { return {0xFE, 0xFE, 0xE0, address, 0x19, 0x00, id, 0xFD}; }
+
+// True when `written` is the search's traffic on one port: first-pass
+// probes in order, then perhaps the ID request and later probes in order.
+bool IsSearchTraffic(const Bytes& written) {
+  for (int first = 0; first <= kFirstPassTries; ++first) {
+    if (written == ProbeFrames(first)) return true;
+  }
+  for (int second = 0; second <= kSecondPassTries; ++second) {
+    if (written == SearchFrames(second)) return true;
+  }
+  return false;
 }
 
 // A record of the file: the length byte, the text, zero bytes to its end.
@@ -149,26 +176,27 @@ TEST_F(DiscoveryTest, PortsAfterTheFoundOneAreOpenedMarkedAndListedButNotProbed)
 }
 
 // What the probe makes of the bytes that come back, one silent-but-open
-// port or one radio on COM1.
+// port or one radio on COM1. A radio whose Transceive is off does not answer
+// the ID request, so the later addresses follow it.
 TEST_F(DiscoveryTest, ProbeAcceptance) {
   struct Case {
     const char* what;
     sim::RadioSettings radio;
-    const char* model;  // nullptr: no try accepted
-    int tries;
+    const char* model;                    // nullptr: no try accepted
+    int firstPassTries, secondPassTries;  // -1: no ID request, no second pass
   } cases[] = {
-      {"first address", {.address = 0x6A}, "IC7800", 1},
-      {"tenth address", {.address = 0x48}, "IC706MK2", 10},
-      {"ninth address", {.address = 0x5C}, "IC756PRO", 9},
-      {"answer cut after its sender byte", {.address = 0x74, .replyByteLimit = 4}, "IC7700", 2},
-      // The interface echoed, so the same port gets the second pass.
-      {"second pass, first address", {.address = 0x94}, "IC7300", 11},
-      {"second pass, last address", {.address = 0x96}, "ICR8600", 29},
-      {"the IC-706MKII's own address", {.address = 0x4E}, "IC706MK2", 16},
-      {"no echo: no second pass", {.address = 0x94, .echo = false}, nullptr, 10},
-      {"another station answers", {.address = 0x7A, .answerAs = 0x10}, nullptr, 29},
-      {"noise ahead of the answer", {.address = 0x7A, .noiseBytes = 2}, nullptr, 29},
-      {"radio switched off", {.address = 0x94, .poweredOn = false}, nullptr, 29},
+      {"first address", {.address = 0x6A}, "IC7800", 1, -1},
+      {"tenth address", {.address = 0x48}, "IC706MK2", 10, -1},
+      {"ninth address", {.address = 0x5C}, "IC756PRO", 9, -1},
+      {"no echo: the answer at byte 0", {.address = 0x7A, .echo = false}, "IC7600", 3, -1},
+      {"noise ahead of the answer", {.address = 0x7A, .noiseBytes = 2}, "IC7600", 3, -1},
+      {"second pass, first address", {.address = 0x94}, "IC7300", 10, 1},
+      {"second pass, last address", {.address = 0x96}, "ICR8600", 10, 19},
+      {"the IC-706MKII's own address", {.address = 0x4E}, "IC706MK2", 10, 6},
+      {"second pass without echo", {.address = 0x94, .echo = false}, "IC7300", 10, 1},
+      {"an answer cut after its sender byte is no answer", {.address = 0x74, .replyByteLimit = 4}, nullptr, 10, 19},
+      {"another station answers", {.address = 0x7A, .answerAs = 0x10}, nullptr, 10, 19},
+      {"radio switched off", {.address = 0x94, .poweredOn = false}, nullptr, 10, 19},
   };
   for (const Case& c : cases) {
     test::ProgramUnderTest p;
@@ -176,13 +204,15 @@ TEST_F(DiscoveryTest, ProbeAcceptance) {
 
     const bool found = TestComP(p.app);
     EXPECT_EQ(found, c.model != nullptr) << c.what;
-    EXPECT_EQ(p.bus.Port(1).written, ProbeFrames(c.tries)) << c.what;
-    EXPECT_EQ(p.app.CivAddress, TryAddress(c.tries)) << c.what;
+    const Bytes expected = c.secondPassTries < 0 ? ProbeFrames(c.firstPassTries) : SearchFrames(c.secondPassTries);
+    EXPECT_EQ(p.bus.Port(1).written, expected) << c.what;
+    const int tries = c.secondPassTries < 0 ? c.firstPassTries : kFirstPassTries + c.secondPassTries;
+    EXPECT_EQ(p.app.CivAddress, TryAddress(tries)) << c.what;
     if (c.model) {
       EXPECT_EQ(p.app.CBTrans, c.model) << c.what;
       EXPECT_EQ(p.app.CBComCAT, "COM1") << c.what;
       EXPECT_EQ(p.app.ConfigTable[1], "yCOM1      CAT") << c.what;
-      EXPECT_EQ(p.app.ConfigTable[9 + c.tries][0], 'y') << c.what;
+      EXPECT_EQ(p.app.ConfigTable[9 + tries][0], 'y') << c.what;
     } else {
       EXPECT_EQ(p.app.CBTrans, "No") << c.what;
       EXPECT_EQ(p.ui.errorBoxes, std::vector<Text>{kNoTransceiver}) << c.what;
@@ -196,33 +226,25 @@ TEST_F(DiscoveryTest, ProbeAcceptance) {
   }
 }
 
-// The probe accepts a try on the interface's echo (bytes 0 and 1 FE), the
-// answer's preamble (6 and 7 FE) and its sender (byte 9) equal to the address
-// in the echo (byte 2). Each row spoils one of these in a reply made by hand
-// that is otherwise accepted at the first try; nothing else is looked at.
-TEST_F(DiscoveryTest, ProbeRejectsAReplyFailingAnyOneOfItsChecks) {
-  // A rejected port gets the second pass only when bytes 0..5 came back as
-  // the frame sent: all six count for the echo.
+// The probe takes the answer by its frame: FE FE E0 <the address asked> ...
+// FD, wherever it stands; the echo is not needed. Each row spoils bytes of
+// the probe's echo (0..5) and an answer made by hand (6..16) that is
+// otherwise accepted at the first try.
+TEST_F(DiscoveryTest, ProbeTakesTheAnswerByItsFrame) {
   struct Case {
     const char* what;
     test::ByteChanges spoilt;
     bool accepted;
-    int tries;
   } cases[] = {
-      {"echo and answer as they should be", {}, true, 1},
-      {"bytes not looked at: the echo's source, command and end, the answer's destination, command, data and end",
-       {{3, 0x00}, {4, 0x00}, {5, 0x00}, {8, 0x00}, {10, 0x00}, {11, 0xFF}, {16, 0xFE}},
-       true,
-       1},
-      {"echo's first byte", {{0, 0xFD}}, false, 10},
-      {"echo's second byte", {{1, 0x00}}, false, 10},
-      {"echo's address", {{2, 0x10}}, false, 10},
-      {"answer's first preamble byte", {{6, 0x00}}, false, 29},
-      {"answer's second preamble byte", {{7, 0xFD}}, false, 29},
-      {"answer's sender", {{9, 0x10}}, false, 29},
-      {"answer's sender and the echo's source", {{9, 0x10}, {3, 0xE1}}, false, 10},
-      {"answer's sender and the echo's command", {{9, 0x10}, {4, 0x04}}, false, 10},
-      {"answer's sender and the echo's end", {{9, 0x10}, {5, 0xFE}}, false, 10},
+      {"echo and answer as they should be", {}, true},
+      {"the echo spoilt", {{0, 0xFD}, {1, 0x00}, {2, 0x10}, {4, 0x04}}, true},
+      {"the answer's command and data are not looked at", {{10, 0x04}, {11, 0x99}, {15, 0x1A}}, true},
+      {"answer's first preamble byte", {{6, 0x00}}, false},
+      {"answer's second preamble byte", {{7, 0xFD}}, false},
+      {"answer to another controller", {{8, 0xE1}}, false},
+      {"answer's sender", {{9, 0x10}}, false},
+      {"answer's end byte", {{16, 0x00}}, false},
+      {"a collision in the answer", {{10, 0xFC}}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -231,23 +253,23 @@ TEST_F(DiscoveryTest, ProbeRejectsAReplyFailingAnyOneOfItsChecks) {
     p.bus.AddPort(1).crafted = [&c](const Bytes& sent) {
       Bytes line = sent;
       line.insert(line.end(), {0xFE, 0xFE, 0xE0, sent[2], 0x03, 0x00, 0x00, 0x15, 0x14, 0x00, 0xFD});
+      line.resize(17, 0x00);
       return test::Changed(line, c.spoilt);
     };
 
     EXPECT_EQ(TestComP(p.app), c.accepted);
-    EXPECT_EQ(p.bus.Port(1).written, ProbeFrames(c.tries));
-    EXPECT_EQ(p.app.CivAddress, TryAddress(c.tries));
+    EXPECT_EQ(p.bus.Port(1).written, c.accepted ? ProbeFrames(1) : SearchFrames(kSecondPassTries));
     EXPECT_EQ(p.app.CBTrans, c.accepted ? "IC7800" : "No");
     EXPECT_EQ(p.app.CBComCAT, c.accepted ? "COM1" : "No");
   }
 }
 
-TEST_F(DiscoveryTest, SilentPortGetsTenTriesEachReadingTheWholeBuffer) {
+TEST_F(DiscoveryTest, SilentPortGetsEveryTryOfBothPassesEachReadingTheWholeBuffer) {
   bus.AddPort(5);
   EXPECT_FALSE(TestComP(app));
-  EXPECT_EQ(bus.Port(5).written, ProbeFrames(10));
-  EXPECT_EQ(bus.readCount, 10);
-  EXPECT_EQ(app.CivAddress, 0x48);  // the last address tried
+  EXPECT_EQ(bus.Port(5).written, SearchFrames(kSecondPassTries));
+  EXPECT_EQ(bus.readCount, kFirstPassTries + 1 + kSecondPassTries);
+  EXPECT_EQ(app.CivAddress, 0x96);  // the last address tried
   EXPECT_EQ(app.ListBoxCom, std::vector<Text>{"COM5"});
   EXPECT_EQ(ui.captions, std::vector<Text>{"CAT  No  No"});
   ExpectFailurePath();
@@ -255,15 +277,14 @@ TEST_F(DiscoveryTest, SilentPortGetsTenTriesEachReadingTheWholeBuffer) {
 
 // A write that fails ends the probe on that port at once: no read for that
 // try, no further tries, and CivAddress left at the address of that try.
-// The port echoed its first two probes, so the second pass comes back to it,
-// and its first write fails the same way.
+// The second pass comes back to the port, and its writes fail the same way.
 TEST_F(DiscoveryTest, FailedProbeWriteEndsTheProbeOnThatPortAtOnce) {
   // The radio would answer the fourth try; the line fails at the third write.
   bus.AddRadio(1, {.address = 0x66});
   bus.Port(1).failWritesFrom = 3;
 
   EXPECT_FALSE(TestComP(app));
-  EXPECT_EQ(bus.Port(1).writeCalls, 3 + 1);
+  EXPECT_EQ(bus.Port(1).writeCalls, 3 + 1 + 1);  // the ID request and the first later address
   EXPECT_EQ(bus.Port(1).written, ProbeFrames(2));
   EXPECT_EQ(bus.readCount, 2);
   EXPECT_EQ(app.CivAddress, 0x94);
@@ -383,49 +404,52 @@ TEST_F(DiscoveryTest, FileWriteFailureIsReportedAndTheCatPortStillOpens) {
   EXPECT_EQ(bus.opens.back().name, "COM6");
 }
 
-// Every later model, found on COM3 in the second pass. COM1's radio is off
-// (its interface echoes), COM2's interface does not echo though a radio at
-// the very address is behind it, COM4's radio is off too. COM1 gets its
-// second pass first, COM2 none, COM4 none, as the radio was found before it.
+// Every later model, found on COM3 in the second pass, with and without the
+// interface's echo. COM1's radio is off, COM2 has nothing behind it, COM4's
+// radio is off too. Each port first gets the ID request, which none answers
+// (Transceive is off); then COM1 and COM2 get every later address, COM3 those
+// up to its radio's, COM4 none, as the radio was found before it.
 TEST_F(DiscoveryTest, LaterModelFoundInTheSecondPassBehindARadioOffPort) {
   const std::string firstPassFile = ReadHexFixture("dunmir-ic7600-on-com3.hex");
-  for (int k = 0; k < kSecondPassTries; ++k) {
-    const KnownModel& model = kSecondPassModels[k];
-    SCOPED_TRACE(std::string(model.name));
-    test::ProgramUnderTest p;
-    p.bus.AddRadio(1, {.poweredOn = false});
-    p.bus.AddRadio(2, {.address = model.address, .echo = false});
-    p.bus.AddRadio(3, {.address = model.address});
-    p.bus.AddRadio(4, {.poweredOn = false});
+  for (const bool echo : {true, false}) {
+    for (int k = 0; k < kSecondPassTries; ++k) {
+      const KnownModel& model = kSecondPassModels[k];
+      SCOPED_TRACE(std::string(model.name) + (echo ? " with echo" : " without echo"));
+      test::ProgramUnderTest p;
+      p.bus.AddRadio(1, {.poweredOn = false});
+      p.bus.AddPort(2);
+      p.bus.AddRadio(3, {.address = model.address, .echo = echo});
+      p.bus.AddRadio(4, {.poweredOn = false});
 
-    ASSERT_TRUE(TestComP(p.app));
-    EXPECT_EQ(p.bus.Port(1).written, ProbeFrames(kFirstPassTries + kSecondPassTries));
-    EXPECT_EQ(p.bus.Port(2).written, ProbeFrames(kFirstPassTries));
-    EXPECT_EQ(p.bus.Port(3).written, ProbeFrames(kFirstPassTries + k + 1));
-    EXPECT_EQ(p.bus.Port(4).written, ProbeFrames(kFirstPassTries));
-    EXPECT_EQ(p.bus.readCount, 4 * kFirstPassTries + kSecondPassTries + k + 1);
+      ASSERT_TRUE(TestComP(p.app));
+      EXPECT_EQ(p.bus.Port(1).written, SearchFrames(kSecondPassTries));
+      EXPECT_EQ(p.bus.Port(2).written, SearchFrames(kSecondPassTries));
+      EXPECT_EQ(p.bus.Port(3).written, SearchFrames(k + 1));
+      EXPECT_EQ(p.bus.Port(4).written, SearchFrames(0));
+      EXPECT_EQ(p.bus.readCount, 4 * (kFirstPassTries + 1) + 2 * kSecondPassTries + k + 1);
 
-    EXPECT_EQ(p.app.CBTrans, model.name);
-    EXPECT_EQ(p.app.CivAddress, model.address);
-    EXPECT_EQ(p.app.CBComCAT, "COM3");
-    EXPECT_EQ(p.app.ListBoxCom, (std::vector<Text>{"COM1", "COM2", "COM3", "COM4"}));
-    EXPECT_EQ(p.ui.captions, std::vector<Text>{"CAT  " + std::string(model.name) + "  COM3"});
-    EXPECT_TRUE(p.ui.errorBoxes.empty());
-    EXPECT_EQ(p.bus.OpenHandleCount(), 1);
-    EXPECT_EQ(p.app.CatPortNo, 3);
-    EXPECT_EQ(p.bus.PortOfHandle(p.app.PortHandles[3]), 3);
+      EXPECT_EQ(p.app.CBTrans, model.name);
+      EXPECT_EQ(p.app.CivAddress, model.address);
+      EXPECT_EQ(p.app.CBComCAT, "COM3");
+      EXPECT_EQ(p.app.ListBoxCom, (std::vector<Text>{"COM1", "COM2", "COM3", "COM4"}));
+      EXPECT_EQ(p.ui.captions, std::vector<Text>{"CAT  " + std::string(model.name) + "  COM3"});
+      EXPECT_TRUE(p.ui.errorBoxes.empty());
+      EXPECT_EQ(p.bus.OpenHandleCount(), 1);
+      EXPECT_EQ(p.app.CatPortNo, 3);
+      EXPECT_EQ(p.bus.PortOfHandle(p.app.PortHandles[3]), 3);
 
-    // Entry 20 + k: "y", the name filled up to 12 characters, the address
-    // byte as it is, also above 7F. Entry 12 keeps its "n".
-    Text entry = "y" + std::string(model.name);
-    entry.resize(13, ' ');
-    entry += static_cast<char>(model.address);
-    EXPECT_EQ(p.app.ConfigTable[20 + k], entry);
-    std::string expectedFile = firstPassFile;
-    expectedFile.replace(4 * kConfigRecordSize, kConfigRecordSize, Record("yCOM4      No "));
-    expectedFile.replace(12 * kConfigRecordSize, kConfigRecordSize, Record("nIC7600      z"));
-    expectedFile.replace(static_cast<std::size_t>(20 + k) * kConfigRecordSize, kConfigRecordSize, Record(entry));
-    EXPECT_EQ(ReadBytes(p.ConfigFile()), expectedFile);
+      // Entry 20 + k: "y", the name filled up to 12 characters, the address
+      // byte as it is, also above 7F. Entry 12 keeps its "n".
+      Text entry = "y" + std::string(model.name);
+      entry.resize(13, ' ');
+      entry += static_cast<char>(model.address);
+      EXPECT_EQ(p.app.ConfigTable[20 + k], entry);
+      std::string expectedFile = firstPassFile;
+      expectedFile.replace(4 * kConfigRecordSize, kConfigRecordSize, Record("yCOM4      No "));
+      expectedFile.replace(12 * kConfigRecordSize, kConfigRecordSize, Record("nIC7600      z"));
+      expectedFile.replace(static_cast<std::size_t>(20 + k) * kConfigRecordSize, kConfigRecordSize, Record(entry));
+      EXPECT_EQ(ReadBytes(p.ConfigFile()), expectedFile);
+    }
   }
 }
 
@@ -454,21 +478,18 @@ TEST_F(DiscoveryTest, FirstPassRadioOnALaterPortIsFoundWithNoSecondPassAnywhere)
 }
 
 // Nothing answers in either pass: the failure path as before, after the
-// second pass on each port that echoed, and only on those.
+// ID request and the later addresses on every port that took its settings.
 TEST_F(DiscoveryTest, NothingFoundInEitherPassEndsTheProgram) {
   WriteBytes(ConfigFile(), "old configuration");
   WriteBytes(ExportFile(), "old export");
   bus.AddRadio(1, {.poweredOn = false});
-  bus.AddRadio(2, {.address = 0x94, .echo = false});
+  bus.AddRadio(2, {.address = 0x10, .echo = false});
   bus.AddPort(3);
   bus.AddRadio(5, {.address = 0x10});
 
   EXPECT_FALSE(TestComP(app));
-  EXPECT_EQ(bus.Port(1).written, ProbeFrames(kFirstPassTries + kSecondPassTries));
-  EXPECT_EQ(bus.Port(2).written, ProbeFrames(kFirstPassTries));
-  EXPECT_EQ(bus.Port(3).written, ProbeFrames(kFirstPassTries));
-  EXPECT_EQ(bus.Port(5).written, ProbeFrames(kFirstPassTries + kSecondPassTries));
-  EXPECT_EQ(bus.readCount, 4 * kFirstPassTries + 2 * kSecondPassTries);
+  for (const int n : {1, 2, 3, 5}) EXPECT_EQ(bus.Port(n).written, SearchFrames(kSecondPassTries)) << n;
+  EXPECT_EQ(bus.readCount, 4 * (kFirstPassTries + 1 + kSecondPassTries));
   EXPECT_EQ(app.CivAddress, 0x96);  // the last address tried
   EXPECT_EQ(app.CBTrans, "No");
   EXPECT_EQ(app.ListBoxCom, (std::vector<Text>{"COM1", "COM2", "COM3", "COM5"}));
@@ -478,22 +499,93 @@ TEST_F(DiscoveryTest, NothingFoundInEitherPassEndsTheProgram) {
 }
 
 // A failed write in the second pass ends the tries on that port; the next
-// port that echoed still gets its second pass.
+// port still gets its second pass.
 TEST_F(DiscoveryTest, FailedWriteInTheSecondPassEndsItOnThatPortOnly) {
   bus.AddRadio(1, {.poweredOn = false});
-  bus.Port(1).failWritesFrom = kFirstPassTries + 2;
+  bus.Port(1).failWritesFrom = kFirstPassTries + 2;  // the ID request goes, the first later address fails
   bus.AddRadio(2, {.address = 0xA4});
 
   ASSERT_TRUE(TestComP(app));
   EXPECT_EQ(bus.Port(1).writeCalls, kFirstPassTries + 2);
-  EXPECT_EQ(bus.Port(1).written, ProbeFrames(kFirstPassTries + 1));
-  EXPECT_EQ(bus.Port(2).written, ProbeFrames(kFirstPassTries + 3));
+  EXPECT_EQ(bus.Port(1).written, SearchFrames(0));
+  EXPECT_EQ(bus.Port(2).written, SearchFrames(3));
   EXPECT_EQ(app.CBTrans, "IC705");
   EXPECT_EQ(app.CBComCAT, "COM2");
   EXPECT_EQ(app.ConfigTable[22], "yIC705       \xA4");
 }
 
-// The search holds the window's thread for up to 261 tries. After every
+// The second pass asks every port that took its settings for the
+// transceiver ID before any later address. A known model's ID is accepted
+// with the address the answer came from, which the model entry keeps.
+TEST_F(DiscoveryTest, TransceiverIdFindsTheModelAtTheAddressItAnswers) {
+  const auto answeringOnly = [](Bytes answer, bool echo) {
+    return [answer, echo](const Bytes& sent) {
+      Bytes line = echo ? sent : Bytes{};
+      if (sent == kIdRequest) line.insert(line.end(), answer.begin(), answer.end());
+      return line;
+    };
+  };
+  const struct Case {
+    const char* what;
+    Bytes answer;
+    bool echo;
+    const char* model;  // nullptr: not accepted
+    int entry;
+    std::uint8_t address;
+  } cases[] = {
+      {"an IC-7300 moved to 33, no echo", IdAnswer(0x33, 0x94), false, "IC7300", 20, 0x33},
+      {"an IC-7300 at its own address, with echo", IdAnswer(0x94, 0x94), true, "IC7300", 20, 0x94},
+      {"an IC-7600 moved to 02", IdAnswer(0x02, 0x7A), false, "IC7600", 12, 0x02},
+      {"an IC-9700 at A2 behind broadcasts",
+       [] {
+         Bytes line{0xFE, 0xFE, 0x00, 0xA2, 0x00, 0x00, 0x00, 0x50, 0x96, 0x12, 0xFD};
+         const Bytes id = IdAnswer(0xA2, 0xA2);
+         line.insert(line.end(), id.begin(), id.end());
+         return line;
+       }(),
+       false, "IC9700", 23, 0xA2},
+      {"an unknown model", IdAnswer(0x42, 0x42), false, nullptr, 0, 0},
+      {"an answer cut off", Bytes{0xFE, 0xFE, 0xE0, 0x94, 0x19, 0x00, 0x94}, false, nullptr, 0, 0},
+      {"another command from the radio", Bytes{0xFE, 0xFE, 0xE0, 0x94, 0x1A, 0x00, 0x94, 0xFD}, false, nullptr, 0, 0},
+      {"an answer from the broadcast address", IdAnswer(0x00, 0x94), false, nullptr, 0, 0},
+      {"an answer to another controller", Bytes{0xFE, 0xFE, 0xE1, 0x94, 0x19, 0x00, 0x94, 0xFD}, false, nullptr, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::ProgramUnderTest p;
+    p.bus.AddRadio(1, {.poweredOn = false});
+    p.bus.AddPort(2).crafted = answeringOnly(c.answer, c.echo);
+    p.bus.AddPort(3);
+
+    EXPECT_EQ(TestComP(p.app), c.model != nullptr);
+    if (!c.model) {
+      for (const int n : {1, 2, 3}) EXPECT_EQ(p.bus.Port(n).written, SearchFrames(kSecondPassTries)) << n;
+      EXPECT_EQ(p.app.CBTrans, "No");
+      continue;
+    }
+    // COM1 was asked first; COM3 never after the answer; no later address anywhere.
+    EXPECT_EQ(p.bus.Port(1).written, SearchFrames(0));
+    EXPECT_EQ(p.bus.Port(2).written, SearchFrames(0));
+    EXPECT_EQ(p.bus.Port(3).written, ProbeFrames(kFirstPassTries));
+    EXPECT_EQ(p.app.CBTrans, c.model);
+    EXPECT_EQ(p.app.CivAddress, c.address);
+    EXPECT_EQ(p.app.CBComCAT, "COM2");
+    EXPECT_EQ(p.app.ConfigTable[2], "yCOM2      CAT");
+    const KnownModel* model = ModelNamed(c.model);
+    ASSERT_NE(model, nullptr);
+    Text entry = "y" + std::string(model->name);
+    entry.resize(13, ' ');
+    EXPECT_EQ(p.app.ConfigTable[c.entry], entry + static_cast<char>(c.address));
+    EXPECT_EQ(p.ui.captions, std::vector<Text>{"CAT  " + std::string(c.model) + "  COM2"});
+    EXPECT_EQ(p.bus.OpenHandleCount(), 1);
+    // The file holds the entry with its address, for the next start.
+    const std::string file = ReadBytes(p.ConfigFile());
+    EXPECT_EQ(file.substr(static_cast<std::size_t>(c.entry) * kConfigRecordSize, kConfigRecordSize),
+              Record(entry + static_cast<char>(c.address)));
+  }
+}
+
+// The search holds the window's thread for up to 270 exchanges. After every
 // exchange, before the next is written, the frontend is asked to keep the
 // window drawn, never more than 250 ms of the search apart (the system takes
 // a window that has not looked at its queue for 5 s for hung). Nothing of the
@@ -564,10 +656,7 @@ TEST_F(DiscoveryTest, SearchKeepsTheWindowDrawnBetweenEveryTwoTries) {
     }
     EXPECT_LE(longestGap, 250'000);
     EXPECT_GT(samples.back().writes, 0);
-    for (int n = 1; n <= kPortCount; ++n) {
-      const Bytes& written = p.bus.Port(n).written;
-      EXPECT_EQ(written, ProbeFrames(static_cast<int>(written.size()) / civ::kProbeFrameSize)) << "COM" << n;
-    }
+    for (int n = 1; n <= kPortCount; ++n) EXPECT_TRUE(IsSearchTraffic(p.bus.Port(n).written)) << "COM" << n;
   }
 }
 

@@ -63,7 +63,7 @@ const std::string kLastRun = "a record from the last run";
 
 Text FrequencyLabelOf(std::int64_t hz) {
   char label[16];
-  std::snprintf(label, sizeof label, "%03lld.%03lld,%03lld", static_cast<long long>(hz / 1'000'000 % 1000),
+  std::snprintf(label, sizeof label, "%03lld.%03lld,%03lld", static_cast<long long>(hz / 1'000'000),
                 static_cast<long long>(hz / 1000 % 1000), static_cast<long long>(hz % 1000));
   return label;
 }
@@ -152,12 +152,12 @@ void TurnDialEveryThirdTick(Scene& s, int tick) {
 // on at the end, the two labels, and what the two files hold.
 // clang-format off
 const FaultCase kCases[] = {
-    // The interface unit gives no echo.
+    // The interface unit gives no echo, as a radio's own USB port on its
+    // factory settings: the reply lands at byte 0 and is found there.
     {"NoEchoAtDiscovery", std::nullopt, kLastRun, sim::RadioSettings{.echo = false}, nullptr, nullptr, 3,
-     {kNoTransceiver}, 0, 0, 0, false, "000.000,000", "Mode", Absent(), Absent()},
-    // The reply lands at byte 0: never decoded, and never counted as missing.
+     {}, -1, 0, 0, true, "014.150,000", "USB", Holds(kIc7600OnCom3), Holds(ExportRecord("14.150", '1', '1'))},
     {"NoEchoWhilePolling", kIc7600OnCom3, std::nullopt, sim::RadioSettings{.echo = false}, nullptr, nullptr, 30,
-     {}, -1, 0, 0, true, "000.000,000", "Mode", AsArranged(), Holds(kStartRecord)},
+     {}, -1, 0, 0, true, "014.150,000", "USB", AsArranged(), Holds(ExportRecord("14.150", '1', '1'))},
 
     // The radio switched off.
     {"RadioOffAtFirstStart", std::nullopt, kLastRun, sim::RadioSettings{.poweredOn = false}, nullptr, nullptr, 3,
@@ -171,27 +171,30 @@ const FaultCase kCases[] = {
      },
      40, {kNoReply}, 27, 0, 0, false, "014.150,000", "USB", Absent(), Absent()},
 
-    // What comes back is not a clean reply.
+    // What comes back is not a clean reply. Noise ahead of a whole reply
+    // leaves the reply to be found.
     {"NoiseBeforeEachReply", kIc7600OnCom3, std::nullopt, sim::RadioSettings{.noiseBytes = 3}, nullptr, nullptr,
-     30, {}, -1, 0, 0, true, "000.000,000", "Mode", AsArranged(), Holds(kStartRecord)},
+     30, {}, -1, 0, 0, true, "014.150,000", "USB", AsArranged(), Holds(ExportRecord("14.150", '1', '1'))},
     // The frequency reply misses its end byte; the 8-byte mode reply is whole.
     {"RepliesCutBeforeTheirEndByte", kIc7600OnCom3, std::nullopt, sim::RadioSettings{.replyByteLimit = 10},
      nullptr, nullptr, 30, {}, -1, 0, 0, true, "000.000,000", "USB", AsArranged(),
      Holds(ExportRecord(".", '1', '1'))},
     {"RepliesCutToNothing", kIc7600OnCom3, std::nullopt, sim::RadioSettings{.replyByteLimit = 0}, nullptr,
      nullptr, 30, {kNoReply}, 22, 0, 0, false, "000.000,000", "Mode", Absent(), Absent()},
-    // Each reply straddles the end of its read: its tail opens the next read,
-    // so no buffer holds a reply at its place and none is counted as missing.
+    // Each reply straddles the end of its read: no read holds a whole reply,
+    // and each ends inside a reply of the radio, which shows it alive.
     {"FrameSplitAcrossReads", kIc7600OnCom3, std::nullopt, sim::RadioSettings{.replyDelayMicros = 68'000}, nullptr,
      nullptr, 30, {}, -1, 0, 0, true, "000.000,000", "Mode", AsArranged(), Holds(kStartRecord)},
-    // The first read gets only the echo and counts; from then on the late
-    // replies come first, the buffer no longer begins with the request, so
-    // nothing is decoded and the next read ends the run of misses: no stop,
-    // whole poll cycles on.
+    // The first read gets only the echo and counts; from then on each reply
+    // arrives whole in the next read, which asked the other question: nothing
+    // is decoded, but each read holds a frame of the radio, so no stop.
     {"ReplyLaterThanTheReadWindow", kIc7600OnCom3, std::nullopt, sim::RadioSettings{.replyDelayMicros = 80'000},
      nullptr, nullptr, 30, {}, -1, 0, 0, true, "000.000,000", "Mode", AsArranged(), Holds(kStartRecord)},
+    // Replies three cycles late arrive whole behind a later echo, and carry
+    // what the radio had.
     {"ReplyLaterThanAWholeCycle", kIc7600OnCom3, std::nullopt, sim::RadioSettings{.replyDelayMicros = 300'000},
-     nullptr, nullptr, 30, {}, -1, 0, 0, true, "000.000,000", "Mode", AsArranged(), Holds(kStartRecord)},
+     nullptr, nullptr, 30, {}, -1, 0, 0, true, "014.150,000", "USB", AsArranged(),
+     Holds(ExportRecord("14.150", '1', '1'))},
 
     // The radio broadcasts dial changes between polls.
     {"TransceiveBroadcastsBetweenPolls", kIc7600OnCom3, std::nullopt, sim::RadioSettings{.transceive = true},
@@ -215,10 +218,10 @@ const FaultCase kCases[] = {
        s.Radio().settings().frequencyHz = 7'000'000;
      },
      6, {}, -1, 0, 0, true, "014.150,000", "USB", AsArranged(), Holds(ExportRecord("00071A0.000", '1', '1'))},
-    // Ten digits above the 32-bit range: the label shows the lower nine, the
+    // Ten digits above the 32-bit range: the label shows every MHz digit, the
     // export carries the kHz, and polling goes on.
     {"FrequencyAbove2147MHz", kIc7600OnCom3, std::nullopt, sim::RadioSettings{.frequencyHz = 2'147'483'648},
-     nullptr, nullptr, 3, {}, -1, 0, 0, true, "147.483,648", "USB", AsArranged(),
+     nullptr, nullptr, 3, {}, -1, 0, 0, true, "2147.483,648", "USB", AsArranged(),
      Holds(ExportRecord("2147.484", '1', '1'))},
 
     // A read-only dunmir.ini is read and left as it is; the program polls.

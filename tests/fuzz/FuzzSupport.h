@@ -33,26 +33,33 @@ inline const std::filesystem::path& FreshProgramDir() {
 
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// "ddd.ddd,ddd", as the label starts and as every decode writes it.
+// "ddd.ddd,ddd", as the label starts and as every decode below 1 GHz
+// writes it; from 1 GHz up to six MHz digits, as twelve BCD digits allow.
 inline bool IsFrequencyLabel(const Text& label) {
-  if (label.size() != 11 || label[3] != '.' || label[7] != ',') return false;
-  for (const int pos : {0, 1, 2, 4, 5, 6, 8, 9, 10}) {
-    if (!IsDigit(label[pos])) return false;
+  const std::size_t point = label.find('.');
+  if (point < 3 || point > 6 || label.size() != point + 8 || label[point + 4] != ',') return false;
+  for (std::size_t pos = 0; pos < label.size(); ++pos) {
+    if (pos != point && pos != point + 4 && !IsDigit(label[pos])) return false;
   }
   return true;
 }
 
-// The design text "Mode", or a label of the mode table.
+inline bool IsUpperHexDigit(char c) { return IsDigit(c) || (c >= 'A' && c <= 'F'); }
+
+// The design text "Mode", a label of the mode table, or "Mode " and the
+// two hexadecimal digits of a code in no row.
 inline bool IsModeLabel(const Text& label) {
   if (label == "Mode") return true;
   for (const Mode& mode : kModes) {
     if (label == mode.label) return true;
   }
-  return false;
+  return label.size() == kUnknownModePrefix.size() + 2 && label.starts_with(kUnknownModePrefix) &&
+         IsUpperHexDigit(label[label.size() - 2]) && IsUpperHexDigit(label[label.size() - 1]);
 }
 
-// Empty before the first reply, whole kHz after a good one, or the ten
-// hexadecimal characters of a reply whose digits were not all decimal.
+// Empty before the first reply, whole kHz after a good one (at most ten
+// digits from twelve BCD digits of hertz), or the ten hexadecimal characters
+// of a five-byte reply whose digits were not all decimal.
 inline bool IsFreqText(const Text& text) {
   bool allDigits = true;
   bool allHex = true;
@@ -60,7 +67,7 @@ inline bool IsFreqText(const Text& text) {
     allDigits = allDigits && IsDigit(c);
     allHex = allHex && (IsDigit(c) || (c >= 'A' && c <= 'F'));
   }
-  return (allDigits && text.size() <= 8) || (allHex && text.size() == 10);
+  return (allDigits && text.size() <= 10) || (allHex && text.size() == 10);
 }
 
 }  // namespace pcat::fuzz

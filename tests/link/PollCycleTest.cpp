@@ -74,9 +74,10 @@ TEST_F(PollCycleTest, FrequencyWorkedExamples) {
       {14'150'000, "014.150,000", "14150"},
       {7'074'500, "007.074,500", "7074"},  // an exact half goes to the even kHz
       {7'075'500, "007.075,500", "7076"},
-      {1'296'500'000, "296.500,000", "1296500"},  // the 1 GHz digit is not shown
-      {3'456'789'012, "456.789,012", "3456789"},  // above the 32-bit range
-      {9'999'999'999, "999.999,999", "10000000"},
+      {999'999'999, "999.999,999", "1000000"},
+      {1'296'500'000, "1296.500,000", "1296500"},  // from 1 GHz every MHz digit
+      {3'456'789'012, "3456.789,012", "3456789"},  // above the 32-bit range
+      {9'999'999'999, "9999.999,999", "10000000"},
       {136'000, "000.136,000", "136"},
   };
   for (const auto& c : cases) {
@@ -98,54 +99,142 @@ TEST_F(PollCycleTest, BadBcdDigitKeepsTheLabelAndLeavesTheHexText) {
   EXPECT_EQ(app.FreqValue, 14150);
 }
 
-struct UndecodableCase {
+struct ReplyCase {
   const char* what;
   sim::RadioSettings settings;
+  bool frequencyDecoded, modeDecoded;
 };
 
-class UndecodableReplyTest : public PollCycleTest, public ::testing::WithParamInterface<UndecodableCase> {};
+class ReplyFoundByItsFrameTest : public PollCycleTest, public ::testing::WithParamInterface<ReplyCase> {};
 
-TEST_P(UndecodableReplyTest, ChangesNothing) {
-  radio.settings() = GetParam().settings;
+// A reply is taken wherever it stands and only when whole.
+TEST_P(ReplyFoundByItsFrameTest, DecodesOnlyAWholeReplyOfTheRadio) {
+  const ReplyCase& c = GetParam();
+  radio.settings() = c.settings;
   Tick();
   Tick();
-  EXPECT_EQ(ui.frequencyLabel, "000.000,000");
-  EXPECT_EQ(ui.modeLabel, "Mode");
-  EXPECT_EQ(app.FreqText, "");
-  EXPECT_EQ(app.ModeChar, 0);
+  EXPECT_EQ(ui.frequencyLabel, c.frequencyDecoded ? "014.150,000" : "000.000,000");
+  EXPECT_EQ(app.FreqText, c.frequencyDecoded ? "14150" : "");
+  EXPECT_EQ(ui.modeLabel, c.modeDecoded ? "USB" : "Mode");
+  EXPECT_EQ(app.ModeChar, c.modeDecoded ? '1' : 0);
   EXPECT_EQ(app.PollEnabled, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Buffers, UndecodableReplyTest,
-                         ::testing::Values(UndecodableCase{"EchoOnly", {.poweredOn = false}},
-                                           UndecodableCase{"NoEcho", {.echo = false}},
-                                           UndecodableCase{"PartialReply", {.replyByteLimit = 7}},
-                                           UndecodableCase{"NoiseAheadOfTheReply", {.noiseBytes = 3}},
-                                           UndecodableCase{"LateReplies", {.replyDelayMicros = 65'000}}),
+INSTANTIATE_TEST_SUITE_P(Buffers, ReplyFoundByItsFrameTest,
+                         ::testing::Values(ReplyCase{"EchoOnly", {.poweredOn = false}, false, false},
+                                           ReplyCase{"NoEchoReplyAtByteZero", {.echo = false}, true, true},
+                                           ReplyCase{"PartialReply", {.replyByteLimit = 7}, false, false},
+                                           ReplyCase{"NoiseAheadOfTheReply", {.noiseBytes = 3}, true, true},
+                                           ReplyCase{"AnotherStationAnswers", {.answerAs = 0x66}, false, false},
+                                           // The frequency reply's end misses each window; the whole
+                                           // mode reply stands behind that tail and the echo.
+                                           ReplyCase{"LateReplies", {.replyDelayMicros = 65'000}, false, true}),
                          [](const auto& info) { return std::string(info.param.what); });
 
-// Every byte the frequency frame test looks at, spoilt one at a time in an
-// otherwise good echo and reply: nothing is decoded.
-TEST_F(PollCycleTest, FrequencyFrameTestChecksEachOfItsBytes) {
-  radio.settings().poweredOn = false;  // the buffer is built by hand below
+// The frequency exchange's buffer as a table of cases: the echo of the
+// request and the radio's reply, with one byte spoilt at a time. Only a
+// whole frame from the radio to this controller with command 03 is taken;
+// the echo's filler bytes are not looked at.
+TEST_F(PollCycleTest, FrequencyReplyIsTakenOnlyFromAWholeFrame) {
   struct Case {
     int position;
     std::uint8_t value;
-  } cases[] = {{9, 0x01}, {10, 0x01}, {11, 0x00}, {12, 0x00}, {15, 0x04}, {21, 0x00}};
+    bool decoded;
+  } cases[] = {{-1, 0, true},     {9, 0x01, true},   {10, 0x01, true},  {11, 0x00, false}, {12, 0x00, false},
+               {13, 0xE1, false}, {14, 0x66, false}, {15, 0x04, false}, {21, 0x00, false}, {18, 0xFC, false}};
   const sim::Bytes good{0xFE, 0xFE, 0x7A, 0xE0, 0x03, 0xFD, 0,    0,    0,    0,    0,
                         0xFE, 0xFE, 0xE0, 0x7A, 0x03, 0x00, 0x00, 0x15, 0x14, 0x00, 0xFD};
   for (const auto& c : cases) {
+    test::ProgramUnderTest p;
+    p.app.CivAddress = 0x7A;
     sim::Bytes reply = good;
-    reply[c.position] = c.value;
-    app.ReadModeEnabled = 0;
-    app.CatActive = 0;  // the exchange leaves RxBuffer as it is
-    std::copy(reply.begin(), reply.end(), app.RxBuffer.begin());
-    Tick();
-    EXPECT_EQ(ui.frequencyLabel, "000.000,000") << c.position;
+    if (c.position >= 0) reply[c.position] = c.value;
+    std::copy(reply.begin(), reply.end(), p.app.RxBuffer.begin());
+    p.app.RxCount = static_cast<int>(reply.size());
+    TakeRadioReports(p.app, civ::kCmdReadFrequency);
+    EXPECT_EQ(p.ui.frequencyLabel, c.decoded ? "014.150,000" : "000.000,000") << c.position;
   }
-  std::copy(good.begin(), good.end(), app.RxBuffer.begin());
-  Tick();
-  EXPECT_EQ(ui.frequencyLabel, "014.150,000");
+}
+
+// What one read may bring besides the reply, taken in the order of arrival.
+TEST(TakeRadioReports, BroadcastsCarryThePresentStateAndTheLastWins) {
+  const sim::Bytes echo{0xFE, 0xFE, 0x94, 0xE0, 0x03, 0xFD, 0, 0, 0, 0, 0};
+  const sim::Bytes reply14150{0xFE, 0xFE, 0xE0, 0x94, 0x03, 0x00, 0x00, 0x15, 0x14, 0x00, 0xFD};
+  const sim::Bytes broadcast7074{0xFE, 0xFE, 0x00, 0x94, 0x00, 0x00, 0x40, 0x07, 0x07, 0x00, 0xFD};
+  const sim::Bytes broadcastCw{0xFE, 0xFE, 0x00, 0x94, 0x01, 0x03, 0x02, 0xFD};
+  const sim::Bytes otherRadio7074{0xFE, 0xFE, 0x00, 0x7A, 0x00, 0x00, 0x40, 0x07, 0x07, 0x00, 0xFD};
+  const sim::Bytes lateModeReplyAm{0xFE, 0xFE, 0xE0, 0x94, 0x04, 0x02, 0x01, 0xFD};
+  const sim::Bytes refusal{0xFE, 0xFE, 0xE0, 0x94, 0xFA, 0xFD};
+  const sim::Bytes toOtherController{0xFE, 0xFE, 0xE1, 0x94, 0x03, 0x00, 0x40, 0x07, 0x07, 0x00, 0xFD};
+  const auto cat = [](std::initializer_list<sim::Bytes> parts) {
+    sim::Bytes joined;
+    for (const auto& part : parts) joined.insert(joined.end(), part.begin(), part.end());
+    return joined;
+  };
+  const struct Case {
+    const char* what;
+    sim::Bytes line;
+    Text frequencyLabel, modeLabel;
+  } cases[] = {
+      {"reply alone", reply14150, "014.150,000", "Mode"},
+      {"a broadcast after the reply wins", cat({reply14150, broadcast7074}), "007.074,000", "Mode"},
+      {"the reply after a broadcast wins", cat({broadcast7074, reply14150}), "014.150,000", "Mode"},
+      {"broadcasts without echo or reply", cat({broadcastCw, broadcast7074}), "007.074,000", "CW"},
+      {"echo, a broadcast, the reply", cat({echo, broadcastCw, reply14150}), "014.150,000", "CW"},
+      {"another radio's broadcast", cat({otherRadio7074, reply14150}), "014.150,000", "Mode"},
+      {"a late reply to the mode question is not this one's", cat({lateModeReplyAm, reply14150}), "014.150,000",
+       "Mode"},
+      {"a refusal carries no value", refusal, "000.000,000", "Mode"},
+      {"a reply to another controller", toOtherController, "000.000,000", "Mode"},
+  };
+  for (const Case& c : cases) {
+    test::ProgramUnderTest p;
+    p.app.CivAddress = 0x94;
+    ASSERT_LE(c.line.size(), p.app.RxBuffer.size()) << c.what;
+    std::copy(c.line.begin(), c.line.end(), p.app.RxBuffer.begin());
+    p.app.RxCount = static_cast<int>(c.line.size());
+    TakeRadioReports(p.app, civ::kCmdReadFrequency);
+    EXPECT_EQ(p.ui.frequencyLabel, c.frequencyLabel) << c.what;
+    EXPECT_EQ(p.ui.modeLabel, c.modeLabel) << c.what;
+  }
+}
+
+// Only what the read brought counts: a reply's first bytes, completed by
+// bytes left from the staged request, are no frame.
+TEST(TakeRadioReports, LooksOnlyAtTheBytesTheReadBrought) {
+  test::ProgramUnderTest p;
+  p.app.CivAddress = 0x7A;
+  const sim::Bytes whole{0xFE, 0xFE, 0xE0, 0x7A, 0x04, 0x03, 0x02, 0xFD};
+  std::copy(whole.begin(), whole.end(), p.app.RxBuffer.begin());
+  p.app.RxCount = 7;
+  TakeRadioReports(p.app, civ::kCmdReadMode);
+  EXPECT_EQ(p.ui.modeLabel, "Mode");
+  p.app.RxCount = 8;
+  TakeRadioReports(p.app, civ::kCmdReadMode);
+  EXPECT_EQ(p.ui.modeLabel, "CW");
+}
+
+TEST(DecodeFrequency, FiveOrSixDigitPairs) {
+  const struct Case {
+    const char* what;
+    sim::Bytes pairs;
+    Text label, freqText;
+  } cases[] = {
+      {"IC-9700 on 1 296.5 MHz", {0x00, 0x00, 0x50, 0x96, 0x12}, "1296.500,000", "1296500"},
+      {"IC-905 on 10 368.1 MHz, six pairs", {0x00, 0x00, 0x10, 0x68, 0x03, 0x01}, "10368.100,000", "10368100"},
+      {"IC-905 on 5 760.1 MHz, six pairs", {0x00, 0x00, 0x10, 0x60, 0x57, 0x00}, "5760.100,000", "5760100"},
+      {"six pairs below 1 GHz", {0x00, 0x00, 0x15, 0x14, 0x00, 0x00}, "014.150,000", "14150"},
+      {"four pairs: not a frequency", {0x00, 0x00, 0x15, 0x14}, "000.000,000", ""},
+      {"seven pairs: not a frequency", {0, 0, 0x15, 0x14, 0, 0, 0}, "000.000,000", ""},
+      {"a bad digit in five pairs leaves the hex text", {0x00, 0x1A, 0x15, 0x14, 0x00}, "000.000,000", "0014151A00"},
+      {"a bad digit in six pairs changes nothing", {0x00, 0x1A, 0x10, 0x68, 0x03, 0x01}, "000.000,000", ""},
+  };
+  for (const Case& c : cases) {
+    test::ProgramUnderTest p;
+    DecodeFrequency(p.app, c.pairs);
+    EXPECT_EQ(p.ui.frequencyLabel, c.label) << c.what;
+    EXPECT_EQ(p.app.FreqText, c.freqText) << c.what;
+  }
 }
 
 // With CAT OFF a cycle still runs when polling is on, as the Config item
@@ -181,14 +270,33 @@ TEST(DecodeMode, ModeAndFilterTables) {
     const char* label;
     std::uint8_t modeChar, filterChar;
   } cases[] = {
-      {0, 0, 0x00, 0x01, "LSB", '0', '1'},     {0, 0, 0x01, 0x02, "USB", '1', '2'},
-      {0, 0, 0x02, 0x03, "AM", '2', '3'},      {0, 0, 0x03, 0x01, "CW", '3', '1'},
-      {0, 0, 0x04, 0x01, "RTTY", '4', '1'},    {0, 0, 0x05, 0x01, "FM", '5', '1'},
-      {0, 0, 0x06, 0x01, "WFM", '6', '1'},     {0, 0, 0x07, 0x01, "CW-R", '7', '1'},
-      {0, 0, 0x08, 0x01, "RTTY-R", '8', '1'},  {'1', '1', 0x09, 0x01, "", '9', '1'},
-      {'1', '2', 0x12, 0x00, "PSK", '1', '2'}, {'3', '2', 0x13, 0x04, "PSK-R", '3', '2'},
-      {0, 0, 0x20, 0x01, "", 0, '1'},          {'5', '3', 0x0A, 0x00, "FM", '5', '3'},
+      {0, 0, 0x00, 0x01, "LSB", '0', '1'},
+      {0, 0, 0x01, 0x02, "USB", '1', '2'},
+      {0, 0, 0x02, 0x03, "AM", '2', '3'},
+      {0, 0, 0x03, 0x01, "CW", '3', '1'},
+      {0, 0, 0x04, 0x01, "RTTY", '4', '1'},
+      {0, 0, 0x05, 0x01, "FM", '5', '1'},
+      {0, 0, 0x06, 0x01, "WFM", '6', '1'},
+      {0, 0, 0x07, 0x01, "CW-R", '7', '1'},
+      {0, 0, 0x08, 0x01, "RTTY-R", '8', '1'},
+      {'1', '1', 0x09, 0x01, "", '9', '1'},
+      {'1', '2', 0x12, 0x00, "PSK", '1', '2'},
+      {'3', '2', 0x13, 0x04, "PSK-R", '3', '2'},
       {0, 0, 0x12, 0x02, "PSK", 0, '2'},
+      {'5', '3', 0x11, 0x01, "S-AM", '5', '1'},
+      {'5', '3', 0x14, 0x01, "S-AM(L)", '5', '1'},
+      {'5', '3', 0x15, 0x01, "S-AM(U)", '5', '1'},
+      {'5', '3', 0x16, 0x01, "P25", '5', '1'},
+      {'5', '3', 0x17, 0x01, "DV", '5', '1'},
+      {'5', '3', 0x18, 0x01, "dPMR", '5', '1'},
+      {'5', '3', 0x19, 0x01, "NXDN-VN", '5', '1'},
+      {0, 0, 0x20, 0x01, "NXDN-N", 0, '1'},
+      {'5', '3', 0x21, 0x02, "DCR", '5', '2'},
+      {'1', '1', 0x22, 0x01, "DD", '1', '1'},
+      // Codes in no table: a neutral text, never the mode shown before.
+      {'5', '3', 0x0A, 0x00, "Mode 0A", '5', '3'},
+      {'1', '3', 0x23, 0x01, "Mode 23", '1', '1'},
+      {0, 0, 0x10, 0x01, "Mode 10", 0, '1'},
   };
   for (const auto& c : cases) {
     test::ProgramUnderTest program;
@@ -196,30 +304,30 @@ TEST(DecodeMode, ModeAndFilterTables) {
     const test::RecordingUi& ui = program.ui;
     app.ModeChar = c.startMode;
     app.FilterChar = c.startFilter;
-    const sim::Bytes reply{0xFE, 0xFE, 0xE0, 0x7A, 0x04, c.mode, c.filter, 0xFD};
-    std::copy(reply.begin(), reply.end(), app.RxBuffer.begin() + 11);
-    DecodeMode(app);
+    DecodeMode(app, sim::Bytes{c.mode, c.filter});
     EXPECT_EQ(ui.modeLabel, c.label) << int(c.mode);
     EXPECT_EQ(app.ModeChar, c.modeChar) << int(c.mode);
     EXPECT_EQ(app.FilterChar, c.filterChar) << int(c.mode);
   }
 }
 
-// Every byte the mode frame test looks at, spoilt one at a time in an
-// otherwise good reply: label, mode and filter stay as they were.
-TEST(DecodeMode, FrameTestChecksEachOfItsBytes) {
+// The mode exchange's buffer with one byte spoilt at a time: label, mode and
+// filter stay as they were unless the radio's whole reply to 04 is there.
+TEST(DecodeMode, TakenOnlyFromAWholeModeReply) {
   // The echo of the read-mode request, then FE FE E0 7A 04 03 02 FD: CW, filter 2.
   const sim::Bytes good{0xFE, 0xFE, 0x7A, 0xE0, 0x04, 0xFD, 0,    0,    0,   0,
                         0,    0xFE, 0xFE, 0xE0, 0x7A, 0x04, 0x03, 0x02, 0xFD};
-  const test::ByteChanges cases[] = {{}, {{11, 0x00}}, {{12, 0xFD}}, {{15, 0x03}}, {{18, 0x00}}};
+  const test::ByteChanges cases[] = {{}, {{11, 0x00}}, {{12, 0xFD}}, {{15, 0x03}}, {{18, 0x00}}, {{14, 0x94}}};
   for (const test::ByteChanges& spoilt : cases) {
     const int position = spoilt.empty() ? -1 : spoilt[0].first;
     test::ProgramUnderTest program;
     AppState& app = program.app;
     const test::RecordingUi& ui = program.ui;
+    app.CivAddress = 0x7A;
     const sim::Bytes reply = test::Changed(good, spoilt);
     std::copy(reply.begin(), reply.end(), app.RxBuffer.begin());
-    DecodeMode(app);
+    app.RxCount = static_cast<int>(reply.size());
+    TakeRadioReports(app, civ::kCmdReadMode);
     const bool decoded = spoilt.empty();
     EXPECT_EQ(ui.modeLabel, decoded ? "CW" : "Mode") << position;
     EXPECT_EQ(app.ModeChar, decoded ? '3' : 0) << position;

@@ -182,7 +182,10 @@ TEST_F(SerialLinkTest, WhatCountsAsAnUnansweredExchange) {
       {"nothing on the line", {}, false, civ::kCmdReadFrequency, 1},
       {"echo only: radio off", {.poweredOn = false}, true, civ::kCmdReadFrequency, 1},
       {"reply begun, its end cut off by the window", {.replyDelayMicros = 65'000}, true, civ::kCmdReadFrequency, 0},
-      {"only the first bytes of a reply", {.replyByteLimit = 2}, true, civ::kCmdReadFrequency, 0},
+      {"a reply's preamble alone names no sender", {.replyByteLimit = 2}, true, civ::kCmdReadFrequency, 1},
+      {"a reply's preamble and header", {.replyByteLimit = 4}, true, civ::kCmdReadFrequency, 0},
+      {"another station answers", {.answerAs = 0x66}, true, civ::kCmdReadFrequency, 1},
+      {"noise, then the reply", {.noiseBytes = 3}, true, civ::kCmdReadFrequency, 0},
       {"echo and reply", {}, true, civ::kCmdReadFrequency, 0},
       {"a refused command", {}, true, 0x07, 0},
       {"read mode never counts", {.poweredOn = false}, true, civ::kCmdReadMode, 0},
@@ -205,37 +208,41 @@ TEST_F(SerialLinkTest, WhatCountsAsAnUnansweredExchange) {
   }
 }
 
-// The no-reply test looks at bytes 0, 1, 4, 5, 11, 12, 15 and 21 of what the
-// read brought. The line below brings back the read-frequency request's echo
-// and eleven 00 bytes, which counts; each row spoils one of those bytes, and
-// then the exchange does not count. Other bytes are not looked at.
-TEST_F(SerialLinkTest, NoReplyTestLooksAtEachOfItsBytes) {
+// What the line brings back for a read-frequency request, and whether the
+// exchange counts as unanswered: only a frame the radio at 7A sent answers.
+TEST_F(SerialLinkTest, OnlyAFrameOfTheRadioAnswersAFrequencyRead) {
+  const Bytes echo{0xFE, 0xFE, 0x7A, 0xE0, 0x03, 0xFD, 0, 0, 0, 0, 0};
+  const Bytes reply{0xFE, 0xFE, 0xE0, 0x7A, 0x03, 0x00, 0x00, 0x15, 0x14, 0x00, 0xFD};
+  const auto then = [](Bytes first, const Bytes& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+  };
   struct Case {
     const char* what;
-    test::ByteChanges spoilt;
+    Bytes line;
     int counted;
   } cases[] = {
-      {"echo, then nothing", {}, 1},
-      {"bytes not looked at",
-       {{2, 0x00}, {3, 0x00}, {6, 0xFE}, {10, 0xFD}, {13, 0xE0}, {14, 0x7A}, {16, 0x14}, {20, 0x01}},
-       1},
-      {"byte 0", {{0, 0xFD}}, 0},
-      {"byte 1", {{1, 0x00}}, 0},
-      {"byte 4: not a read-frequency request", {{4, 0x04}}, 0},
-      {"byte 5", {{5, 0x00}}, 0},
-      {"byte 11: a reply's preamble", {{11, 0xFE}}, 0},
-      {"byte 12", {{12, 0xFE}}, 0},
-      {"byte 15: a reply's command", {{15, 0x03}}, 0},
-      {"byte 21: a frequency reply's end", {{21, 0xFD}}, 0},
+      {"nothing", {}, 1},
+      {"the echo alone", echo, 1},
+      {"the echo and eleven zeros", then(echo, Bytes(11, 0x00)), 1},
+      {"the echo, spoilt", test::Changed(echo, {{0, 0xFD}}), 1},
+      {"noise that forms no frame", {0x55, 0x54, 0xFD, 0xFE, 0x13, 0xFE, 0x00, 0xFD}, 1},
+      {"a collision", then(echo, {0xFE, 0xFE, 0xE0, 0x7A, 0xFC, 0xFC, 0xFD}), 1},
+      {"another station's answer", then(echo, test::Changed(reply, {{3, 0x66}})), 1},
+      {"another controller's request", {0xFE, 0xFE, 0x7A, 0xE1, 0x03, 0xFD}, 1},
+      {"the echo and the reply", then(echo, reply), 0},
+      {"the reply without echo", reply, 0},
+      {"a late reply's tail, the echo, the reply", then(then({0x00, 0xFD}, echo), reply), 0},
+      {"a refusal", then(echo, {0xFE, 0xFE, 0xE0, 0x7A, 0xFA, 0xFD}), 0},
+      {"the radio's frequency broadcast", {0xFE, 0xFE, 0x00, 0x7A, 0x00, 0x00, 0x00, 0x15, 0x14, 0x00, 0xFD}, 0},
+      {"the radio's mode broadcast", {0xFE, 0xFE, 0x00, 0x7A, 0x01, 0x01, 0x01, 0xFD}, 0},
+      {"the radio's answer to another controller", test::Changed(reply, {{2, 0xE1}}), 0},
+      {"the reply under way when the window closed", then(echo, {0xFE, 0xFE, 0xE0, 0x7A, 0x03, 0x00}), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     test::ProgramUnderTest p;
-    p.bus.AddPort(1).crafted = [&c](const Bytes& sent) {
-      Bytes line = sent;
-      line.resize(22, 0x00);
-      return test::Changed(line, c.spoilt);
-    };
+    p.bus.AddPort(1).crafted = [&c](const Bytes&) { return c.line; };
     p.app.CBComCAT = "COM1";
     OpenCatPort(p.app);
     p.app.CatActive = 1;
@@ -381,9 +388,9 @@ TEST_F(SerialLinkTest, LateReplySpillsIntoTheNextRead) {
   // The tail of the old reply (its last two bytes) comes first, then the echo.
   const Bytes expected{0x00, 0xFD, 0xFE, 0xFE, 0x7A, 0xE0, 0x03, 0xFD, 0, 0, 0, 0, 0};
   EXPECT_EQ(RxPrefix(app, expected.size()), expected);
-  // Neither exchange counts: the first got a reply under way, and the second
-  // buffer does not begin with the echo.
-  EXPECT_EQ(app.NoReplyCount, 0);
+  // The first exchange got a reply under way; the second only an old tail
+  // and its own echo, from a radio now switched off.
+  EXPECT_EQ(app.NoReplyCount, 1);
 }
 
 }  // namespace

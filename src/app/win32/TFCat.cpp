@@ -46,9 +46,19 @@ constexpr ControlLayout kControls[] = {
     {IDC_RBFOXSTOP, L"BUTTON", L"OFF", kRadio, kGrBFoxLeft + 8, kGroupTop + 32, 49, 17, FontRole::Window},
 };
 
+constexpr FontDesign kFrequencyFont{FontRole::Frequency, L"Courier New",         nullptr, 24,
+                                    RUSSIAN_CHARSET,     FIXED_PITCH | FF_MODERN};
+
+// LF is eleven cells of its font wide ("014.150,000"). From 1 GHz the text
+// has up to thirteen ("10368.100,000"): it is then drawn in the same font
+// narrowed to thirteen cells in the label's width, so it never reaches the
+// Fox group beside it.
+constexpr std::size_t kFrequencyCells = 11;
+constexpr int kLongFrequencyCells = 13;
+
 constexpr FontDesign kFonts[] = {
     kWindowFontDesign,
-    {FontRole::Frequency, L"Courier New", nullptr, 24, RUSSIAN_CHARSET, FIXED_PITCH | FF_MODERN},
+    kFrequencyFont,
     {FontRole::Mode, L"Courier New", nullptr, 15, RUSSIAN_CHARSET, FIXED_PITCH | FF_MODERN},
 };
 
@@ -75,6 +85,7 @@ void TFCat::Create(HINSTANCE instance) {
   CentreOnDesktop(hwnd());
 
   fonts_ = WindowFonts(kFonts, dpi());
+  longFrequencyFont_ = LongFrequencyFont();
   CreateControls(instance);
   AddToolTip(instance, hwnd(), {Control(IDC_LF)}, L"Wheel Mouse");
   SetTimer(hwnd(), IDT_TIMER1, 100, nullptr);
@@ -89,10 +100,25 @@ void TFCat::CreateControls(HINSTANCE instance) {
   foxStartButton_ = Control(IDC_RBFOXSTART);
 }
 
+FontHandle TFCat::LongFrequencyFont() const {
+  const RECT label = ScaledRect(kControls[0], dpi());
+  return CreatePixelFont(
+      kFrequencyFont.face, kFrequencyFont.characterHeight * static_cast<int>(dpi()) / static_cast<int>(kDesignDpi),
+      kFrequencyFont.charset, kFrequencyFont.pitchAndFamily, (label.right - label.left) / kLongFrequencyCells);
+}
+
+HFONT TFCat::FrequencyFontFor(const std::wstring& text) const {
+  return text.size() > kFrequencyCells ? longFrequencyFont_.get() : fonts_.For(FontRole::Frequency);
+}
+
 void TFCat::LayOut() {
   WindowFonts fonts(kFonts, dpi());
+  FontHandle longFrequencyFont = LongFrequencyFont();
   for (const ControlLayout& layout : kControls) PlaceControl(Control(layout.id), layout, dpi(), fonts.For(layout.font));
   fonts_ = std::move(fonts);  // the old fonts go once no control uses them
+  SendMessageW(frequencyLabel_.control, WM_SETFONT, reinterpret_cast<WPARAM>(FrequencyFontFor(frequencyLabel_.shown)),
+               TRUE);
+  longFrequencyFont_ = std::move(longFrequencyFont);
   // A mode label that took the width of a decoded mode measures it again in its new font.
   if (modeLabel_.shown != kModeCaption) {
     SetLabelTextAutoWidth(modeLabel_.control, modeLabel_.shown.c_str());
@@ -118,6 +144,10 @@ void TFCat::SetLabelText(int controlId, const std::wstring& text) {
   if (controlId == IDC_LREADMODE) {
     SetLabelTextAutoWidth(label->control, text.c_str());  // "RTTY-R" is wider than "Mode"
   } else {
+    const HFONT font = FrequencyFontFor(text);
+    if (font != FrequencyFontFor(label->shown)) {
+      SendMessageW(label->control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    }
     SetWindowTextW(label->control, text.c_str());
   }
   label->shown = text;

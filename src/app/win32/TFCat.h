@@ -39,6 +39,8 @@ class TFCat : public Window {
   void OnSwitchClicked();
   bool IsChecked(int controlId) const;
   LRESULT OnControlColour(HDC dc, HWND control);
+  FontHandle LongFrequencyFont() const;
+  HFONT FrequencyFontFor(const std::wstring& text) const;
   void Run(void (*handler)(AppState&));
 
   // A display label and the text it shows. The poll cycle sets both labels
@@ -55,6 +57,7 @@ class TFCat : public Window {
   DisplayLabel modeLabel_;
   HWND foxStartButton_ = nullptr;
   WindowFonts fonts_;
+  FontHandle longFrequencyFont_;  // LF's font for texts of 1 GHz and more
   // The selection each switch had when its handler last ran: a click on the
   // button already selected runs nothing.
   bool catOn_ = true;

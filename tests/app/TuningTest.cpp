@@ -1,0 +1,201 @@
+#include "app/Tuning.h"
+
+#include <gtest/gtest.h>
+
+#include "CoreFixture.h"
+#include "ProgramMessages.h"
+#include "app/MainWindowLogic.h"
+#include "link/PollCycle.h"
+
+namespace pcat {
+namespace {
+
+using sim::Bytes;
+
+// The label's cells as the window draws them: Courier New 24 pixels high is
+// 14 pixels a cell at 96 DPI, and the cells scale with the DPI, rounded down.
+// A text of 1 GHz and more is narrowed to thirteen cells in the label's
+// 154 design pixels.
+struct DpiCells {
+  unsigned dpi;
+  int cell, narrowedCell;
+} const kDpis[] = {{96, 14, 11}, {120, 17, 14}, {144, 21, 17}, {192, 28, 23}};
+
+TEST(PlaceValueUnder, TheDigitUnderThePointerAtEachDpi) {
+  const struct Case {
+    const char* label;
+    bool narrowed;
+    int cell;  // which cell the pointer is over
+    std::optional<std::int64_t> worth;
+  } cases[] = {
+      {"014.150,000", false, 0, 100'000'000}, {"014.150,000", false, 2, 1'000'000},
+      {"014.150,000", false, 3, 100'000},  // the point: the digit to its right
+      {"014.150,000", false, 6, 1'000},       {"014.150,000", false, 7, 100},  // the comma
+      {"014.150,000", false, 8, 100},         {"014.150,000", false, 10, 1},
+      {"014.150,000", false, 11, std::nullopt},  // right of the text
+      {"1296.500,000", true, 0, 1'000'000'000}, {"1296.500,000", true, 3, 1'000'000},
+      {"1296.500,000", true, 11, 1},          {"10368.100,000", true, 0, 10'000'000'000},
+      {"10368.100,000", true, 8, 1'000},      {"10368.100,000", true, 12, 1},
+      {"10368.100,000", true, 13, std::nullopt},
+  };
+  for (const DpiCells& dpi : kDpis) {
+    for (const Case& c : cases) {
+      const int width = c.narrowed ? dpi.narrowedCell : dpi.cell;
+      // The first and the last pixel of the cell.
+      for (const int x : {c.cell * width, c.cell * width + width - 1}) {
+        EXPECT_EQ(PlaceValueUnder(c.label, width, x), c.worth) << c.label << " cell " << c.cell << " at " << dpi.dpi
+                                                               << " DPI, x " << x;
+      }
+    }
+  }
+  EXPECT_EQ(PlaceValueUnder("014.150,000", 14, -1), std::nullopt);
+  EXPECT_EQ(PlaceValueUnder("014.150,000", 0, 5), std::nullopt);
+  EXPECT_EQ(PlaceValueUnder("Mode", 14, 0), std::nullopt);
+}
+
+TEST(SetFrequencyFrame, FiveOrSixPairsLowestFirst) {
+  const auto bytes = [](const std::optional<Text>& frame) {
+    return frame ? Bytes(frame->begin(), frame->end()) : Bytes{};
+  };
+  EXPECT_EQ(bytes(SetFrequencyFrame(0x7A, 14'151'000, 5)),
+            (Bytes{0xFE, 0xFE, 0x7A, 0xE0, 0x05, 0x00, 0x10, 0x15, 0x14, 0x00, 0xFD}));
+  EXPECT_EQ(bytes(SetFrequencyFrame(0xA2, 1'296'500'001, 5)),
+            (Bytes{0xFE, 0xFE, 0xA2, 0xE0, 0x05, 0x01, 0x00, 0x50, 0x96, 0x12, 0xFD}));
+  EXPECT_EQ(bytes(SetFrequencyFrame(0xAC, 10'368'100'000, 6)),
+            (Bytes{0xFE, 0xFE, 0xAC, 0xE0, 0x05, 0x00, 0x00, 0x10, 0x68, 0x03, 0x01, 0xFD}));
+  EXPECT_EQ(SetFrequencyFrame(0x7A, 10'000'000'000, 5), std::nullopt);
+}
+
+// A line that stands for a radio at 7A on 14 150 999 Hz: it answers
+// read-frequency with that frequency, and a set-frequency frame with OK,
+// taking the new frequency, or with a refusal when `refuse` is set.
+struct TunableLine {
+  std::int64_t hz = 14'150'999;
+  bool refuse = false;
+  std::vector<Bytes> frames;  // every frame written, in order
+
+  Bytes operator()(const Bytes& sent) {
+    frames.push_back(sent);
+    Bytes line = sent;  // the echo
+    if (sent[4] == 0x05) {
+      if (!refuse) {
+        hz = 0;
+        for (std::size_t i = sent.size() - 2; i >= 5; --i) hz = hz * 100 + (sent[i] >> 4) * 10 + (sent[i] & 0x0F);
+      }
+      line.insert(line.end(), {0xFE, 0xFE, 0xE0, 0x7A, static_cast<std::uint8_t>(refuse ? 0xFA : 0xFB), 0xFD});
+    } else if (sent[4] == 0x03) {
+      line.insert(line.end(), {0xFE, 0xFE, 0xE0, 0x7A, 0x03});
+      const Bytes digits = sim::RadioModel::EncodeFrequency(hz);
+      line.insert(line.end(), digits.begin(), digits.end());
+      line.push_back(0xFD);
+    }
+    return line;
+  }
+};
+
+class TuningTest : public test::CoreFixture {
+ protected:
+  std::shared_ptr<TunableLine> line = std::make_shared<TunableLine>();
+  void SetUp() override {
+    bus.AddPort(1).crafted = [line = line](const Bytes& sent) { return (*line)(sent); };
+    test::StartPolling(app, "COM1");
+    app.ReadModeEnabled = 0;
+    Tick();
+    line->frames.clear();
+  }
+  void Tick() {
+    RunEventHandler(app, [&] { Timer1Timer(app); });
+    bus.AdvanceMillis(100);
+  }
+};
+
+TEST_F(TuningTest, NotchesAddUpAndGoOutAsOneChangeBeforeTheFrequencyRead) {
+  ASSERT_EQ(ui.frequencyLabel, "014.150,999");
+  WheelOverFrequency(app, 1'000, 1);
+  WheelOverFrequency(app, 1'000, 1);
+  WheelOverFrequency(app, 1'000, 1);
+  WheelOverFrequency(app, 1, 1);  // 014.150,999 and 1 Hz carry into the kHz
+  WheelOverFrequency(app, 100, -1);
+  Tick();
+  ASSERT_EQ(line->frames.size(), 2u);
+  EXPECT_EQ(line->frames[0], (Bytes{0xFE, 0xFE, 0x7A, 0xE0, 0x05, 0x00, 0x39, 0x15, 0x14, 0x00, 0xFD}));
+  EXPECT_EQ(line->frames[1][4], 0x03);
+  EXPECT_EQ(ui.frequencyLabel, "014.153,900");
+  EXPECT_EQ(app.PendingTuneHz, 0);
+  // Nothing more is sent until the wheel turns again.
+  Tick();
+  EXPECT_EQ(line->frames.size(), 3u);
+}
+
+TEST_F(TuningTest, ARefusalOrSilenceLeavesTheRadioWhereItIsAndCountsNothing) {
+  line->refuse = true;
+  WheelOverFrequency(app, 1'000'000'000, 5);
+  Tick();
+  EXPECT_EQ(line->frames.front()[4], 0x05);
+  EXPECT_EQ(ui.frequencyLabel, "014.150,999");
+  EXPECT_EQ(app.NoReplyCount, 0);
+  EXPECT_TRUE(ui.errorBoxes.empty());
+  EXPECT_EQ(app.PollEnabled, 1);
+
+  // Set-frequency exchanges that bring nothing never reach the dead-link stop.
+  app.NoReplyCount = 21;
+  bus.Port(1).crafted = [](const Bytes&) { return Bytes{}; };
+  for (int i = 0; i < 30; ++i) {
+    WheelOverFrequency(app, 1'000, 1);
+    SendFrequencyChange(app);
+  }
+  EXPECT_EQ(app.NoReplyCount, 21);
+  EXPECT_TRUE(ui.errorBoxes.empty());
+}
+
+TEST_F(TuningTest, AChangeBelowZeroOrBeyondTheFrequencyFormIsNotSent) {
+  app.FrequencyHz = 500;
+  WheelOverFrequency(app, 1'000, -1);
+  Tick();
+  EXPECT_EQ(line->frames.front()[4], 0x03);
+  app.FrequencyHz = 9'999'999'999;
+  WheelOverFrequency(app, 1, 1);
+  line->frames.clear();
+  Tick();
+  EXPECT_EQ(line->frames.front()[4], 0x03);
+  EXPECT_EQ(app.PendingTuneHz, 0);
+}
+
+// Where the wheel does nothing: nothing is kept, and nothing reaches the radio.
+TEST_F(TuningTest, NothingHappensWhereTheProgramIsNotPolling) {
+  const struct Case {
+    const char* what;
+    void (*arrange)(AppState&);
+  } cases[] = {
+      {"CAT OFF", [](AppState& a) { RBCatStopClick(a); }},
+      {"before the first frequency", [](AppState& a) { a.FrequencyHz.reset(); }},
+      {"during the search or the dialog", [](AppState& a) { a.PollEnabled = 0; }},
+      {"after the fatal stop", [](AppState& a) {
+         a.CatActive = 0;
+         a.PollEnabled = 0;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::ProgramUnderTest p;
+    TunableLine radio;
+    p.bus.AddPort(1).crafted = [&radio](const Bytes& sent) { return radio(sent); };
+    test::StartPolling(p.app, "COM1");
+    Timer1Timer(p.app);
+    c.arrange(p.app);
+    WheelOverFrequency(p.app, 1'000, 3);
+    EXPECT_EQ(p.app.PendingTuneHz, 0);
+    p.app.PollEnabled = 1;
+    Timer1Timer(p.app);
+    for (const Bytes& frame : radio.frames) EXPECT_NE(frame[4], 0x05);
+  }
+  // Notches made before CAT OFF are dropped, not sent at the next CAT ON.
+  WheelOverFrequency(app, 1'000, 2);
+  RBCatStopClick(app);
+  RBCatStartClick(app);
+  Tick();
+  for (const Bytes& frame : line->frames) EXPECT_NE(frame[4], 0x05);
+}
+
+}  // namespace
+}  // namespace pcat
