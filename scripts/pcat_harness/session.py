@@ -246,6 +246,16 @@ class Session(Staged):
         check_wineserver(self.wineserver)
         self.check_com_links("with the program up, the COM ports are still the scenario's own")
 
+    def start_pcat_again(self):
+        """The user's next start of PCat.exe from its folder, right after a
+        close, while the closed copy's process may still be ending (it stays
+        among the processes stopped at clean-up); returns the closed copy."""
+        closed = self.pcat
+        self.others.append((closed, "PCat.exe, closed"))
+        self.pcat = start_wine_program(self.exe, self.env, cwd=self.app_dir)
+        print(f"PCat.exe started again, pid {self.pcat.pid}", flush=True)
+        return closed
+
     def check_com_links(self, what):
         links = com_links(self.prefix)
         check(links == sorted(f"com{n}" for n in self.radios), f"{what}: {links}")

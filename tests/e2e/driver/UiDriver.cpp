@@ -28,6 +28,7 @@ struct Subcommand {
 constexpr Subcommand kSubcommands[] = {
     {L"wait-window", WaitWindow, L"wait-window CLASS [MS]"},
     {L"wait-gone", WaitGone, L"wait-gone CLASS [MS]"},
+    {L"wait-hidden", WaitHidden, L"wait-hidden CLASS [MS]"},
     {L"main", MainTexts, L"main"},
     {L"menu", MenuTree, L"menu"},
     {L"get", Get, L"get NAME PROPERTY"},
