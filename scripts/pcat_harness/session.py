@@ -277,12 +277,15 @@ class Session(Staged):
             raise CheckFailed(f"{what}: PCat.exe still running after {timeout_s} s")
         print(f"  ok: {what}: PCat.exe ended (exit code {code})", flush=True)
 
-    def hold_file(self, path):
-        """Another program opens the file and holds it, letting others read it
-        but not write it, until release_file."""
-        holder = self.start_driver("hold-file", self.windows_path(path))
+    def hold_file(self, path, writing=False):
+        """Another program opens the file and holds it until release_file:
+        a reader letting others read it but not write it, or (writing) a
+        writer letting others read and write it."""
+        how = ("writing",) if writing else ()
+        holder = self.start_driver("hold-file", self.windows_path(path), *how)
         answer = holder.stdout.readline().strip()
-        check(answer == "held=1", f"another program holds {Path(path).name} open, writers shut out ({answer!r})")
+        what = "open for writing, others free to read and write" if writing else "open, writers shut out"
+        check(answer == "held=1", f"another program holds {Path(path).name} {what} ({answer!r})")
         return holder
 
     def release_file(self, holder):

@@ -45,7 +45,7 @@ constexpr Subcommand kSubcommands[] = {
     {L"layout", Layout, L"layout CLASS"},
     {L"dpi-change", DpiChange, L"dpi-change CLASS NEW OLD"},
     {L"close", Close, L"close CLASS"},
-    {L"hold-file", HoldFile, L"hold-file PATH"},
+    {L"hold-file", HoldFile, L"hold-file PATH [writing]"},
     {L"tab-order", TabOrder, L"tab-order CLASS"},
     {L"pick", Pick, L"pick COMBO ITEM"},
     {L"type", Type, L"type COMBO TEXT"},
