@@ -14,6 +14,7 @@ from .wine import start_wine_program
 READING_COMMANDS = {
     "wait-window",
     "wait-gone",
+    "wait-hidden",
     "main",
     "menu",
     "get",

@@ -246,6 +246,16 @@ class Session(Staged):
         check_wineserver(self.wineserver)
         self.check_com_links("with the program up, the COM ports are still the scenario's own")
 
+    def start_pcat_again(self):
+        """The user's next start of PCat.exe from its folder, right after a
+        close, while the closed copy's process may still be ending (it stays
+        among the processes stopped at clean-up); returns the closed copy."""
+        closed = self.pcat
+        self.others.append((closed, "PCat.exe, closed"))
+        self.pcat = start_wine_program(self.exe, self.env, cwd=self.app_dir)
+        print(f"PCat.exe started again, pid {self.pcat.pid}", flush=True)
+        return closed
+
     def check_com_links(self, what):
         links = com_links(self.prefix)
         check(links == sorted(f"com{n}" for n in self.radios), f"{what}: {links}")
@@ -267,12 +277,15 @@ class Session(Staged):
             raise CheckFailed(f"{what}: PCat.exe still running after {timeout_s} s")
         print(f"  ok: {what}: PCat.exe ended (exit code {code})", flush=True)
 
-    def hold_file(self, path):
-        """Another program opens the file and holds it, letting others read it
-        but not write it, until release_file."""
-        holder = self.start_driver("hold-file", self.windows_path(path))
+    def hold_file(self, path, writing=False):
+        """Another program opens the file and holds it until release_file:
+        a reader letting others read it but not write it, or (writing) a
+        writer letting others read and write it."""
+        how = ("writing",) if writing else ()
+        holder = self.start_driver("hold-file", self.windows_path(path), *how)
         answer = holder.stdout.readline().strip()
-        check(answer == "held=1", f"another program holds {Path(path).name} open, writers shut out ({answer!r})")
+        what = "open for writing, others free to read and write" if writing else "open, writers shut out"
+        check(answer == "held=1", f"another program holds {Path(path).name} {what} ({answer!r})")
         return holder
 
     def release_file(self, holder):

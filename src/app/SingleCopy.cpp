@@ -50,4 +50,18 @@ std::string SingleCopyMutexName(const std::optional<FolderIdentity>& identity, s
 
 bool IsFirstCopy(MutexOutcome outcome) { return outcome == MutexOutcome::Created || outcome == MutexOutcome::Failed; }
 
+SecondCopyMove NextMove(const HolderLook& look) {
+  if (look.mainWindowShown) return SecondCopyMove::HandOver;
+  if (look.holderEnded) return SecondCopyMove::StartAsFirstCopy;
+  if (look.waitedMs >= kHolderWaitLimitMs) return SecondCopyMove::HandOver;
+  return SecondCopyMove::LookAgain;
+}
+
+SecondCopyMove SettleWithHolder(const std::function<HolderLook(int waitMs)>& look) {
+  for (int waitMs = 0;; waitMs = kHolderLookIntervalMs) {
+    const SecondCopyMove move = NextMove(look(waitMs));
+    if (move != SecondCopyMove::LookAgain) return move;
+  }
+}
+
 }  // namespace pcat

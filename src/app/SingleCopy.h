@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,5 +40,40 @@ enum class MutexOutcome {
 // Whether this copy may run. A failure that shows no other copy lets it run,
 // so that a quirk of the system never keeps the program from starting.
 bool IsFirstCopy(MutexOutcome outcome);
+
+// The copy that holds the folder's mutex holds it from its start to its
+// end, and that is longer than its main window is on the screen: a copy that
+// has just started shows its window within a second or two, and under Wine a
+// closed copy's process lives about 2 s after its window has gone. So a copy
+// that finds the mutex held looks at that copy again and again, for a few
+// seconds at most, each look waiting briefly for the mutex to come free.
+struct HolderLook {
+  bool mainWindowShown;  // the holder's main window is on the screen (minimised counts)
+  bool holderEnded;      // the mutex came to this copy: the holder has let go of the folder
+  int waitedMs;          // since the first look
+};
+
+enum class SecondCopyMove {
+  HandOver,          // bring the holder's window forward and end
+  StartAsFirstCopy,  // the holder has ended: this copy holds the folder now
+  LookAgain,
+};
+
+inline constexpr int kHolderLookIntervalMs = 50;
+// Well past the time a starting copy takes to show its window and a closing
+// one to end.
+inline constexpr int kHolderWaitLimitMs = 5000;
+
+// A window on the screen is a running copy, whatever the mutex says, and
+// this copy hands over to it. A copy that starts only once the holder has
+// ended finds the port and the files free. A holder that neither shows a
+// window nor ends within the limit is left alone, as a running copy.
+SecondCopyMove NextMove(const HolderLook& look);
+
+// Looks at the holder until the move is decided: the first look at once,
+// each further one after waiting up to kHolderLookIntervalMs for the mutex.
+// `look` waits that long at most (less when the mutex comes) and tells what
+// it found. Returns HandOver or StartAsFirstCopy.
+SecondCopyMove SettleWithHolder(const std::function<HolderLook(int waitMs)>& look);
 
 }  // namespace pcat

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <stdexcept>
+
 namespace pcat {
 namespace {
 
@@ -80,6 +84,87 @@ TEST(SingleCopyGuard, OnlyACreatedMutexOrAnUnexplainedFailureLetsTheCopyRun) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(IsFirstCopy(c.outcome), c.runs) << static_cast<int>(c.outcome);
+  }
+}
+
+// One look at the copy that holds the folder's mutex decides, or asks for
+// another.
+TEST(SingleCopyGuard, EachLookHandsOverToAWindowStartsWhenTheHolderEndedOrLooksAgain) {
+  using enum SecondCopyMove;
+  const struct {
+    const char* what;
+    HolderLook look;
+    SecondCopyMove move;
+  } cases[] = {
+      {"a running copy's window", {.mainWindowShown = true, .holderEnded = false, .waitedMs = 0}, HandOver},
+      {"a window on the screen, the mutex come free",
+       {.mainWindowShown = true, .holderEnded = true, .waitedMs = 0},
+       HandOver},
+      {"the holder ended at once", {.mainWindowShown = false, .holderEnded = true, .waitedMs = 0}, StartAsFirstCopy},
+      {"a closed copy ended after Wine's exit",
+       {.mainWindowShown = false, .holderEnded = true, .waitedMs = 1950},
+       StartAsFirstCopy},
+      {"the holder ended on the last look",
+       {.mainWindowShown = false, .holderEnded = true, .waitedMs = 5000},
+       StartAsFirstCopy},
+      {"no window yet, or none any more", {.mainWindowShown = false, .holderEnded = false, .waitedMs = 0}, LookAgain},
+      {"still nothing just before the limit",
+       {.mainWindowShown = false, .holderEnded = false, .waitedMs = 4999},
+       LookAgain},
+      {"nothing at the limit", {.mainWindowShown = false, .holderEnded = false, .waitedMs = 5000}, HandOver},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NextMove(c.look), c.move) << c.what;
+  }
+}
+
+// The copy holding the mutex as a second copy meets it over time, on a
+// clock that each look's wait moves on.
+struct SimulatedHolder {
+  int windowShownFromMs = INT_MAX;  // never, unless given
+  int endsAtMs = INT_MAX;           // the mutex comes free then; never, unless given
+};
+
+struct Settled {
+  SecondCopyMove move;
+  int atMs;
+};
+
+Settled SettleWith(const SimulatedHolder& holder) {
+  int nowMs = 0, looks = 0;
+  const SecondCopyMove move = SettleWithHolder([&](int waitMs) {
+    // Far past any bound: looking on and on fails here instead of hanging.
+    if (++looks > 10'000) throw std::runtime_error("still looking after 10 000 looks");
+    const bool ends = holder.endsAtMs <= nowMs + waitMs;
+    nowMs = ends ? std::max(nowMs, holder.endsAtMs) : nowMs + waitMs;
+    // A copy's window is gone before its process ends.
+    const bool shown = nowMs >= holder.windowShownFromMs && nowMs < holder.endsAtMs;
+    return HolderLook{.mainWindowShown = shown, .holderEnded = ends, .waitedMs = nowMs};
+  });
+  return {move, nowMs};
+}
+
+// A copy started right after a close waits for the closing copy to end and
+// then runs; one started beside a running or starting copy hands over to its
+// window as soon as that is on the screen; and the wait has a bound.
+TEST(SingleCopyGuard, ASecondCopyWaitsForAClosingCopyAndHandsOverToARunningOne) {
+  using enum SecondCopyMove;
+  const struct {
+    const char* what;
+    SimulatedHolder holder;
+    Settled expected;  // at the look that decides
+  } cases[] = {
+      {"a running copy", {.windowShownFromMs = 0}, {HandOver, 0}},
+      {"a copy that ended just before", {.endsAtMs = 0}, {StartAsFirstCopy, 0}},
+      {"a copy closed 0.2 s before, ending with Wine's exit", {.endsAtMs = 1800}, {StartAsFirstCopy, 1800}},
+      {"a copy that shows its window 1.2 s later", {.windowShownFromMs = 1200}, {HandOver, 1200}},
+      {"a copy that neither shows a window nor ends", {}, {HandOver, 5000}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Settled settled = SettleWith(c.holder);
+    EXPECT_EQ(settled.move, c.expected.move);
+    EXPECT_EQ(settled.atMs, c.expected.atMs);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "CoreFixture.h"
+#include "FileSizeLimit.h"
 #include "ProgramMessages.h"
 
 namespace pcat {
@@ -203,6 +204,29 @@ TEST_F(ConfigTableTest, WriterFailureShowsItsBoxAndTheProgramGoesOn) {
     ASSERT_TRUE(FileExists(p.ConfigFile())) << "not deleted";
     EXPECT_EQ(ReadBytes(p.ConfigFile()), "old") << "not rewritten";
     EXPECT_EQ(p.app.ConfigTable[0], "D-M V 1.0.0.0 ");  // the table in memory stays
+  }
+}
+
+// A disk that fills up part-way through the file: the first records are
+// written, the rest fail. The writer's box shows and the cut file is deleted,
+// so that the next start searches instead of reading half a table. The
+// deletion goes through here, unlike in the cases above, where the file was
+// held or marked read-only.
+TEST_F(ConfigTableTest, WriteThatFailsPartWayLeavesNoFile) {
+  constexpr rlim_t kRoomOnDisk = 1000;  // of the 3 200 bytes, cutting the 51st record
+  for (const bool oldFileThere : {false, true}) {
+    SCOPED_TRACE(oldFileThere ? "over an old file" : "no file before");
+    test::ProgramUnderTest p;
+    if (oldFileThere) WriteBytes(p.ConfigFile(), "old");
+    LoadDefaultTable(p.app);
+
+    const int boxShown = test::RunWithFileSizeLimit(kRoomOnDisk, [&p] {
+      WriteCatFile(p.app);
+      return p.ui.errorBoxes == std::vector<Text>{kWriteFailed} && p.ui.quitRequests == 0 ? 1 : 0;
+    });
+
+    EXPECT_EQ(boxShown, 1) << "the writer's box, and the program goes on";
+    EXPECT_FALSE(FileExists(p.ConfigFile())) << ReadBytes(p.ConfigFile()).size() << " bytes left";
   }
 }
 

@@ -660,5 +660,50 @@ TEST_F(DiscoveryTest, SearchKeepsTheWindowDrawnBetweenEveryTwoTries) {
   }
 }
 
+// A port that takes 200 ms to open (an adapter waking up, a wireless link)
+// holds the search that long, with no exchange after it when a model is
+// already known or the port refuses its set-up. The window is drawn after
+// every port, so slow ports in a row never add up: the window never goes
+// more than 250 ms of the search undrawn.
+TEST(DiscoverySlowPorts, WindowIsDrawnAfterEveryPortThatTakesTimeToOpen) {
+  constexpr std::int64_t kOpenMillis = 200;
+  struct Case {
+    const char* name;
+    std::function<void(test::VirtualBus&)> addPorts;
+    bool found;
+  };
+  const Case cases[] = {
+      {"an IC-7600 found on COM1, eight ports after it",
+       [](auto& b) {
+         b.AddRadio(1, {.address = 0x7A});
+         for (int n = 2; n <= 9; ++n) b.AddPort(n);
+       },
+       true},
+      {"eight ports that refuse the line settings, an IC-7600 on COM9",
+       [](auto& b) {
+         for (int n = 1; n <= 8; ++n) b.AddPort(n).failSetState = true;
+         b.AddRadio(9, {.address = 0x7A});
+       },
+       true},
+      {"nine ports that refuse to open",
+       [](auto& b) {
+         for (int n = 1; n <= 9; ++n) b.AddPort(n).refuseOpen = true;
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ProgramUnderTest p;
+    c.addPorts(p.bus);
+    for (int n = 1; n <= kPortCount; ++n) p.bus.Port(n).openMillis = kOpenMillis;
+    p.ui.clockMicros = [&p] { return p.bus.NowMicros(); };
+
+    EXPECT_EQ(TestComP(p.app), c.found);
+    ASSERT_EQ(p.ui.waitCursorAtMicros.size(), 2u);
+    EXPECT_GE(p.ui.waitCursorAtMicros[1] - p.ui.waitCursorAtMicros[0], 9 * kOpenMillis * 1000) << "every port was slow";
+    EXPECT_LE(p.ui.LongestUndrawnWhileWaitingMicros(), 250'000);
+  }
+}
+
 }  // namespace
 }  // namespace pcat

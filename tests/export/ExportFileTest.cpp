@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <optional>
 
 #include "CoreFixture.h"
+#include "FileSizeLimit.h"
 #include "app/MainWindowLogic.h"
 #include "core/SharedFile.h"
 #include "link/PollCycle.h"
@@ -84,6 +91,44 @@ TEST_F(ExportFileTest, ReadOnlyFileFailsAndKeepsTheOldKey) {
   EXPECT_THROW(WriteExportFile(app), FileIoError);
   EXPECT_EQ(app.LastExportKey, "");
   EXPECT_EQ(test::ReadBytes(ExportFile()), "other program");
+}
+
+// Another program's try to open the export file for writing, made while the
+// program holds it: a full disk stops the program's write with the file
+// open, and the signal that comes with the failed write runs this. Only
+// calls that are safe in a signal handler; the try is the one the file layer
+// makes before it writes (SharedFile_posix.cpp).
+char exportPathForTheOtherProgram[4096];
+enum : int { kWriterShutOut = 10, kWriterGotIn, kNeverTried };
+volatile sig_atomic_t otherWriter = kNeverTried;
+void OtherProgramTriesToWrite(int) {
+  const int fd = ::open(exportPathForTheOtherProgram, O_WRONLY | O_CLOEXEC);
+  otherWriter = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 ? kWriterShutOut : kWriterGotIn;
+  if (fd >= 0) ::close(fd);
+}
+
+// While the program holds the file to rewrite it, another program may read
+// it but not write it: the reader never sees a record that two writers
+// made together.
+TEST_F(ExportFileTest, WhileHeldNoOtherProgramMayWriteIt) {
+  const std::string path = ExportFile().string();
+  ASSERT_LT(path.size(), sizeof exportPathForTheOtherProgram);
+  std::strcpy(exportPathForTheOtherProgram, path.c_str());
+  app.FreqText = "14150";
+
+  const int other = test::RunWithFileSizeLimit(
+      0,
+      [this] {
+        try {
+          WriteExportFile(app);
+        } catch (const FileIoError&) {
+          return static_cast<int>(otherWriter);
+        }
+        return 0;  // the write went through: the disk was not full
+      },
+      OtherProgramTriesToWrite);
+
+  EXPECT_EQ(other, kWriterShutOut);
 }
 
 // The export as the poll cycle drives it.

@@ -2,6 +2,8 @@
 // can run code (timer ticks, say) while a modal box is "open".
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -32,6 +34,11 @@ class RecordingUi : public Ui {
   std::function<void()> whileModal;
   // Runs at each KeepDrawn, where the frontend would draw.
   std::function<void()> whileKeepingDrawn;
+  // With a clock (the virtual bus's), the time of each KeepDrawn and of each
+  // time the wait cursor was shown or taken away.
+  std::function<std::int64_t()> clockMicros;
+  std::vector<std::int64_t> drawnAtMicros;
+  std::vector<std::int64_t> waitCursorAtMicros;
 
   void SetCaption(const Text& text) override {
     caption = text;
@@ -60,14 +67,32 @@ class RecordingUi : public Ui {
   void CloseConfigDialog() override { ++configDialogCloses; }
   void SetWaitCursor(bool waiting) override {
     if (waiting && !waitCursor) ++waitCursorShown;
+    if (clockMicros && waiting != waitCursor) waitCursorAtMicros.push_back(clockMicros());
     waitCursor = waiting;
   }
   void KeepDrawn() override {
     ++keepDrawnCalls;
+    if (clockMicros) drawnAtMicros.push_back(clockMicros());
     if (whileKeepingDrawn) whileKeepingDrawn();
   }
   void CloseMainWindow() override { ++closeRequests; }
   void RequestQuit() override { ++quitRequests; }
+
+  // The longest time the window went undrawn while the wait cursor was up:
+  // from showing it to the first KeepDrawn, between two of them, and from the
+  // last to taking it away. Needs the clock, and the cursor shown and taken
+  // away once.
+  std::int64_t LongestUndrawnWhileWaitingMicros() const {
+    if (waitCursorAtMicros.size() != 2) return -1;
+    const std::int64_t shown = waitCursorAtMicros[0], hidden = waitCursorAtMicros[1];
+    std::int64_t longest = 0, last = shown;
+    for (const std::int64_t drawn : drawnAtMicros) {
+      if (drawn < shown || drawn > hidden) continue;
+      longest = std::max(longest, drawn - last);
+      last = drawn;
+    }
+    return std::max(longest, hidden - last);
+  }
 
  private:
   void RunModal() {

@@ -54,6 +54,7 @@ CommHandle VirtualBus::CreateFileA(const std::string& name, std::uint32_t access
   const int portNo = PortNumberOfName(name);
   if (portNo == 0) return kInvalidHandle;
   const VirtualPort& port = ports_.at(portNo);
+  if (port.exists) AdvanceMillis(port.openMillis);
   // Windows grants one open handle per serial port.
   if (!port.exists || port.refuseOpen || IsOpen(portNo)) return kInvalidHandle;
   const CommHandle handle = nextHandle_++;

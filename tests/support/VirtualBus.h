@@ -24,6 +24,7 @@ struct VirtualPort {
   bool failSecondGetState = false;
   bool failSetState = false;
   int failWritesFrom = 0;                  // writes fail from this call on (1: every write); 0: none
+  std::int64_t openMillis = 0;             // what each open of the port takes, refused or not
   std::unique_ptr<sim::RadioModel> radio;  // nothing on the line when empty
   // Bytes made by hand in place of the radio: what the line brings back for
   // each write, echo included, all of it there for the next read.

@@ -50,13 +50,11 @@ int RunMessageLoop(const TFCat& main) {
 
 int RunProgram(HINSTANCE instance, int showCommand) {
   // Before any window, file or port: one copy per folder. A second copy hands
-  // over to the first and ends, leaving the first copy's files and port alone.
+  // over to the first and ends, leaving the first copy's files and port alone;
+  // started while a closed copy is still ending, it waits for that one's end.
   const std::wstring programDir = ProgramDirectory();
-  const SingleCopyGuard guard(programDir);
-  if (!guard.IsFirstCopy()) {
-    BringFirstCopyToFront(programDir);
-    return 0;
-  }
+  SingleCopyGuard guard(programDir);
+  if (!guard.IsFirstCopy() && !WaitForFolderOrHandOver(guard, programDir)) return 0;
   // Common controls (tool tips), the serial link and the program's state.
   INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
   InitCommonControlsEx(&controls);

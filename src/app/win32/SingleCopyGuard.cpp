@@ -10,9 +10,6 @@
 namespace pcat::win {
 namespace {
 
-constexpr int kWindowWaitSteps = 40;  // a copy that has just started creates its window within 2 s
-constexpr DWORD kWindowWaitStepMs = 50;
-
 std::wstring WideFromAscii(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
 // wchar_t is a UTF-16 unit on Windows.
@@ -75,7 +72,8 @@ BOOL CALLBACK CheckWindow(HWND window, LPARAM searchAddress) {
   const std::wstring folder = ProgramDirectoryOfProcess(processId);
   if (folder.empty() || MutexNameOf(folder) != search.mutexName) return TRUE;
   search.found = window;
-  return FALSE;
+  // A hidden one may be a closed copy's, on its way out: one on the screen wins.
+  return !IsWindowVisible(window);
 }
 
 // The main window of the copy in this folder; copies in other folders have
@@ -86,6 +84,15 @@ HWND FindMainWindowOfFolder(const std::string& mutexName) {
   return search.found;
 }
 
+void BringToFront(HWND main) {
+  // Asynchronous: a first copy busy in a poll cycle does not hold this one up.
+  if (IsIconic(main)) ShowWindowAsync(main, SW_RESTORE);
+  // Raised as well as activated: Wine activates another process's window
+  // without raising it. A box or dialog over it stays above its owner.
+  SetWindowPos(main, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
+  SetForegroundWindow(GetLastActivePopup(main));
+}
+
 }  // namespace
 
 std::wstring DirectoryOf(const std::wstring& path) { return path.substr(0, path.find_last_of(L"\\/") + 1); }
@@ -93,24 +100,46 @@ std::wstring DirectoryOf(const std::wstring& path) { return path.substr(0, path.
 SingleCopyGuard::SingleCopyGuard(const std::wstring& programDir) {
   const std::wstring mutexName = WideFromAscii(MutexNameOf(programDir));
   SetLastError(ERROR_SUCCESS);
-  mutex_.reset(CreateMutexW(nullptr, FALSE, mutexName.c_str()));
-  firstCopy_ = pcat::IsFirstCopy(OutcomeOf(mutex_ != nullptr, GetLastError()));
+  // Owned from its creation: a copy waiting on it gets it when this one lets
+  // go, or, should this one end without doing so, when its thread ends.
+  mutex_.reset(CreateMutexW(nullptr, TRUE, mutexName.c_str()));
+  const MutexOutcome outcome = OutcomeOf(mutex_ != nullptr, GetLastError());
+  firstCopy_ = pcat::IsFirstCopy(outcome);
+  held_ = outcome == MutexOutcome::Created;
 }
 
-void BringFirstCopyToFront(const std::wstring& programDir) {
-  const std::string mutexName = MutexNameOf(programDir);
-  HWND main = nullptr;
-  for (int step = 0; step < kWindowWaitSteps && !main; ++step) {
-    main = FindMainWindowOfFolder(mutexName);
-    if (!main) Sleep(kWindowWaitStepMs);
+SingleCopyGuard::~SingleCopyGuard() {
+  if (held_) ReleaseMutex(mutex_.get());
+}
+
+bool SingleCopyGuard::AwaitHolderEnd(DWORD ms) {
+  if (!mutex_) {
+    Sleep(ms);
+    return false;
   }
-  if (!main) return;
-  // Asynchronous: a first copy busy in a poll cycle does not hold this one up.
-  if (IsIconic(main)) ShowWindowAsync(main, SW_RESTORE);
-  // Raised as well as activated: Wine activates another process's window
-  // without raising it. A box or dialog over it stays above its owner.
-  SetWindowPos(main, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
-  SetForegroundWindow(GetLastActivePopup(main));
+  const DWORD result = WaitForSingleObject(mutex_.get(), ms);
+  // Abandoned: the holder ended without letting go; the mutex is this copy's all the same.
+  if (result != WAIT_OBJECT_0 && result != WAIT_ABANDONED) return false;
+  held_ = true;
+  firstCopy_ = true;
+  return true;
+}
+
+bool WaitForFolderOrHandOver(SingleCopyGuard& guard, const std::wstring& programDir) {
+  const std::string mutexName = MutexNameOf(programDir);
+  const ULONGLONG started = GetTickCount64();
+  HWND main = nullptr;
+  const SecondCopyMove move = SettleWithHolder([&](int waitMs) {
+    HolderLook look{};
+    look.holderEnded = guard.AwaitHolderEnd(static_cast<DWORD>(waitMs));
+    main = FindMainWindowOfFolder(mutexName);
+    look.mainWindowShown = main && IsWindowVisible(main);
+    look.waitedMs = static_cast<int>(GetTickCount64() - started);
+    return look;
+  });
+  if (move == SecondCopyMove::StartAsFirstCopy) return true;
+  if (main) BringToFront(main);
+  return false;
 }
 
 }  // namespace pcat::win

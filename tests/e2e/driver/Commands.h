@@ -41,6 +41,7 @@ inline int TimeoutArg(const Args& args, std::size_t index) {
 // Reading and awaiting properties (PropertyCommands.cpp).
 int WaitWindow(const Args& args);
 int WaitGone(const Args& args);
+int WaitHidden(const Args& args);
 int Get(const Args& args);
 int Wait(const Args& args);
 int Follow(const Args& args);

@@ -31,6 +31,24 @@ int WaitGone(const Args& args) {
   return 0;
 }
 
+// wait-hidden CLASS [MS]: no window of that class is on the screen: none is
+// left, or those left are hidden, as a closed window on its way out is.
+int WaitHidden(const Args& args) {
+  if (args.size() < 1) throw UsageError{};
+  const wchar_t* windowClass = args[0].c_str();
+  const auto noneShown = [&] {
+    for (HWND w = FindWindowExW(nullptr, nullptr, windowClass, nullptr); w;
+         w = FindWindowExW(nullptr, w, windowClass, nullptr)) {
+      if (IsWindowVisible(w)) return false;
+    }
+    return true;
+  };
+  if (!WaitUntil(noneShown, TimeoutArg(args, 1))) {
+    return Fail(L"a window of class " + args[0] + L" is still on the screen");
+  }
+  return 0;
+}
+
 // get NAME PROPERTY: prints a property (see Properties.cpp) of a window
 // (TFCat, TFConfig, TFAbout) or control.
 int Get(const Args& args) {

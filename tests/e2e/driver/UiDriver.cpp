@@ -28,6 +28,7 @@ struct Subcommand {
 constexpr Subcommand kSubcommands[] = {
     {L"wait-window", WaitWindow, L"wait-window CLASS [MS]"},
     {L"wait-gone", WaitGone, L"wait-gone CLASS [MS]"},
+    {L"wait-hidden", WaitHidden, L"wait-hidden CLASS [MS]"},
     {L"main", MainTexts, L"main"},
     {L"menu", MenuTree, L"menu"},
     {L"get", Get, L"get NAME PROPERTY"},
@@ -44,7 +45,7 @@ constexpr Subcommand kSubcommands[] = {
     {L"layout", Layout, L"layout CLASS"},
     {L"dpi-change", DpiChange, L"dpi-change CLASS NEW OLD"},
     {L"close", Close, L"close CLASS"},
-    {L"hold-file", HoldFile, L"hold-file PATH"},
+    {L"hold-file", HoldFile, L"hold-file PATH [writing]"},
     {L"tab-order", TabOrder, L"tab-order CLASS"},
     {L"pick", Pick, L"pick COMBO ITEM"},
     {L"type", Type, L"type COMBO TEXT"},

@@ -483,9 +483,12 @@ CONFIG_CASES = {
 
 
 class ExportLocked:
-    """An export file that cannot be written: marked read-only, or held open by
-    another program that lets others only read. The start-up's write fails with
-    the toolkit's error report before polling is on, and polling stays off.
+    """An export file that cannot be written: marked read-only, held open by
+    another program that lets others only read, or held open for writing by
+    one that lets others read and write (the program lets nobody else write
+    the file while it rewrites it, so it cannot open it while another
+    program may write). The start-up's write fails with the toolkit's error
+    report before polling is on, and polling stays off.
 
     Still locked, CAT OFF and ON runs one cycle, whose write fails the same
     way and leaves polling off again; the file is never changed and, at the
@@ -499,7 +502,10 @@ class ExportLocked:
         export = s.export_file
         left_over = s.civ.export_record("7.074", 0, 2)
         export.write_bytes(left_over)
-        holder = s.make_read_only(export) if self.lock == "read_only" else s.hold_file(export)
+        if self.lock == "read_only":
+            holder = s.make_read_only(export)
+        else:
+            holder = s.hold_file(export, writing=self.lock == "held_for_writing")
         s.install_config()
         s.start_radio(RADIO_PORT)
         s.start_pcat()
@@ -643,6 +649,7 @@ SCENARIOS = {
     **CONFIG_CASES,
     "fault_export_read_only": ExportLocked("read_only"),
     "fault_export_held_by_another_program": ExportLocked("held"),
+    "fault_export_open_for_writing_elsewhere": ExportLocked("held_for_writing"),
     "export_file_held_at_start": ExportLocked("held", released_first=True),
     "second_copy_same_folder": scenario_second_copy_same_folder,
     "second_copy_via_other_drive_letter": scenario_second_copy_via_other_drive_letter,

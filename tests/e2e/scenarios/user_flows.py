@@ -7,12 +7,15 @@ import time
 
 from pcat_harness.checks import check, check_within
 from pcat_harness.fixtures import read_hex_fixture
+from pcat_harness.session import START_HZ
+from pcat_harness.texts import lf_text
 
 from .common import (
     CAPTION,
     RADIO,
     RADIO_PORT,
     check_still_sent,
+    expect_no_box,
     first_pass_probes,
     frequency_request,
     mode_request,
@@ -147,9 +150,41 @@ def scenario_cat_and_fox_switches(s):
     s.screenshot()
 
 
+def scenario_start_right_after_close(s):
+    """Closed, then started again 0.2 s after the window went, three times:
+    each start shows the window and polls. Under Wine a closed copy's process
+    lives about 2 s after its window has gone, holding the folder's mutex; the
+    new copy waits for that end instead of handing over to a window that is
+    not coming back."""
+    s.start_polling()
+    shown_hz = START_HZ
+    for start, hz in enumerate((7_074_000, 21_074_000, 3_573_000), 1):
+        s.driver("close", "TFCat")
+        s.driver("wait-hidden", "TFCat")
+        time.sleep(0.2)
+        started = time.monotonic()
+        closed = s.start_pcat_again()
+        s.driver("wait-window", "TFCat", "10000")
+        print(f"  start {start}: the window came after {time.monotonic() - started:.2f} s", flush=True)
+        check_within(lambda: closed.poll() is not None, f"start {start}: the closed copy has ended", timeout_s=5)
+        s.wait("TFCat", "text", CAPTION)
+        s.wait("LF", "text", lf_text(shown_hz))
+        s.tell_radio(RADIO_PORT, f"freq {hz}")
+        s.wait("LF", "text", lf_text(hz))
+        shown_hz = hz
+        windows = [value.split("|")[:2] for key, value in s.driver("windows") if key == "window"]
+        check(windows == [[CAPTION, lf_text(hz)]], f"start {start}: one main window: {windows}")
+        check(s.pcat.poll() is None, f"start {start}: the new copy runs")
+        expect_no_box(s)
+    s.screenshot()
+    s.driver("close", "TFCat")
+    s.wait_for_exit("the last close")
+
+
 SCENARIOS = {
     "first_run_discovery": scenario_first_run_discovery,
     "second_run_from_file": scenario_second_run_from_file,
     "ptt_port_first": scenario_ptt_port_first,
     "cat_and_fox_switches": scenario_cat_and_fox_switches,
+    "start_right_after_close": scenario_start_right_after_close,
 }
