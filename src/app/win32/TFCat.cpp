@@ -1,10 +1,13 @@
 #include "TFCat.h"
 
+#include <windowsx.h>
+
 #include <utility>
 
 #include "Controls.h"
 #include "WideText.h"
 #include "app/MainWindowLogic.h"
+#include "app/Tuning.h"
 #include "resource.h"
 
 namespace pcat::win {
@@ -183,6 +186,12 @@ LRESULT TFCat::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       if (wParam == IDT_TIMER1) Run(&Timer1Timer);
       return 0;
     case WM_COMMAND: OnCommand(LOWORD(wParam)); return 0;
+    // Sent to the focused window, or with "Scroll inactive windows" to the
+    // control under the pointer, which passes it on to this window: either
+    // way the pointer's screen position says where the wheel turned.
+    case WM_MOUSEWHEEL:
+      OnWheel(GET_WHEEL_DELTA_WPARAM(wParam), POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      return 0;
     case WM_CTLCOLORSTATIC: return OnControlColour(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
     case WM_SETCURSOR:
       if (waitCursor_) {
@@ -213,6 +222,30 @@ void TFCat::OnCommand(int id) {
     case IDC_RBFOXSTART:
     case IDC_RBFOXSTOP: OnSwitchClicked(); return;
   }
+}
+
+int TFCat::FrequencyCellWidth() const {
+  const ScreenDc dc(frequencyLabel_.control, FrequencyFontFor(frequencyLabel_.shown));
+  TEXTMETRICW metrics{};
+  if (!dc.get() || !GetTextMetricsW(dc.get(), &metrics)) return 0;
+  return metrics.tmAveCharWidth;
+}
+
+void TFCat::OnWheel(int delta, POINT screenPoint) {
+  POINT inLabel = screenPoint;
+  RECT label{};
+  if (!ScreenToClient(frequencyLabel_.control, &inLabel) || !GetClientRect(frequencyLabel_.control, &label) ||
+      !PtInRect(&label, inLabel)) {
+    return;
+  }
+  const auto worth = PlaceValueUnder(Cp1251FromWide(frequencyLabel_.shown), FrequencyCellWidth(), inLabel.x);
+  if (!worth) return;
+  // A high-resolution wheel or a touchpad sends parts of a notch; they add up.
+  wheelDelta_ += delta;
+  const int notches = wheelDelta_ / WHEEL_DELTA;
+  wheelDelta_ -= notches * WHEEL_DELTA;
+  if (notches == 0) return;
+  RunEventHandler(app_, [this, worth, notches] { WheelOverFrequency(app_, *worth, notches); });
 }
 
 void TFCat::OnSwitchClicked() {

@@ -40,6 +40,8 @@ class TFCat : public Window {
   bool IsChecked(int controlId) const;
   LRESULT OnControlColour(HDC dc, HWND control);
   FontHandle LongFrequencyFont() const;
+  int FrequencyCellWidth() const;
+  void OnWheel(int delta, POINT screenPoint);
   HFONT FrequencyFontFor(const std::wstring& text) const;
   void Run(void (*handler)(AppState&));
 
@@ -63,6 +65,7 @@ class TFCat : public Window {
   bool catOn_ = true;
   bool foxOn_ = true;
   bool waitCursor_ = false;
+  int wheelDelta_ = 0;  // parts of a notch not yet handed on
 };
 
 }  // namespace pcat::win

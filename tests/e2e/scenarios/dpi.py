@@ -2,7 +2,8 @@
 150 % and 200 %): every control where the 96-DPI design puts it, scaled; inside its
 window; overlapping only where the design overlaps (a group box and its
 buttons); its fonts made at the scaled height, so text is drawn at full
-resolution; and its text within its rectangle. At 96 DPI the other scenarios
+resolution; and its text within its rectangle, also a frequency label of 1 GHz
+and more. At 96 DPI the other scenarios
 check the design itself; here it is checked again at 96 DPI, to the pixel.
 Wine gives every monitor the one DPI of its prefix and never tells a window
 that its DPI changed: the driver hands the windows that change, as Windows
@@ -160,12 +161,28 @@ def check_on_screen(s, window_class):
     )
 
 
+# Frequencies whose label is longer than the design's eleven characters: an
+# IC-9700 on 23 cm, an IC-905 on 3 cm.
+LONG_FREQUENCIES = [(1_296_500_000, "1296.500,000"), (10_368_100_000, "10368.100,000")]
+
+
+def check_long_frequencies(s, dpi):
+    """From 1 GHz the display shows every MHz digit, and the text still fits
+    the label, which stays in its place beside the Fox group."""
+    for hz, text in LONG_FREQUENCIES:
+        s.tell_radio(3, f"freq {hz}")
+        s.wait("LF", "text", text)
+        check_window(s, "TFCat", MAIN_DESIGN, dpi)
+        s.screenshot(f"main-{hz // 1_000_000}-mhz")
+
+
 def windows_at_dpi(s):
     dpi = s.dpi
     s.start_polling()
     check_window(s, "TFCat", MAIN_DESIGN, dpi)
     check_on_screen(s, "TFCat")
     s.screenshot("main")
+    check_long_frequencies(s, dpi)
 
     s.driver("command", "About1")
     s.driver("about")
