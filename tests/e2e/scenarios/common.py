@@ -3,7 +3,7 @@ and replies on its line, and the checks of an error box and the program's end.""
 
 import time
 
-from pcat_harness.checks import check
+from pcat_harness.checks import check, check_within
 from pcat_harness.texts import caption
 
 RADIO = "IC7600"
@@ -38,16 +38,54 @@ def probes(s, search_pass=None, up_to=None):
     return b"".join(s.civ.probe_frame(address) for address in addresses)
 
 
+def id_request(s):
+    """The second pass's first question to each port: the transceiver ID, asked at 00."""
+    return s.civ.id_request()
+
+
 def all_probes(s):
-    """What the search sends a port whose interface echoes but where no radio
-    answers: the probes of both passes, in order."""
-    return probes(s)
+    """What the search sends a port that took its line settings where no radio
+    answers, echo or not: the probes of the first pass, the transceiver ID
+    request, then the probes of the second pass, in order."""
+    return probes(s, 1) + id_request(s) + probes(s, 2)
 
 
 def first_pass_probes(s):
-    """What a port gets when the first pass finds the radio elsewhere, or
-    when its interface does not echo."""
+    """What a port gets when the first pass finds the radio, there or elsewhere."""
     return probes(s, 1)
+
+
+def frames(s, data):
+    size = s.civ.protocol.request_frame_size
+    return [data[i : i + size] for i in range(0, len(data), size)]
+
+
+def polls(s, address):
+    """The two requests of a poll cycle at the radio's address."""
+    return (
+        s.civ.request_frame(address, s.civ.protocol.read_frequency),
+        s.civ.request_frame(address, s.civ.protocol.read_mode),
+    )
+
+
+def check_polls_only(s, sent, address, what):
+    """Every request-sized frame of `sent` is a poll at `address`."""
+    sent_frames = frames(s, sent)
+    check(
+        sent_frames and all(frame in polls(s, address) for frame in sent_frames),
+        f"{what}: all {len(sent_frames)} frames are polls at {address:02X}",
+    )
+
+
+def follows_the_dial(s, field, mode, filter_digit):
+    """The export file holds the frequency field, mode and filter digits (mode
+    None: no digit set yet). Waiting for the file also gives the label time to
+    be painted before a screenshot."""
+    check_within(
+        lambda: s.file_holds(s.export_file, s.civ.export_record(field, mode, filter_digit)),
+        f"{s.export_file.name} holds {field}, mode {mode}, filter {filter_digit}",
+        timeout_s=10,
+    )
 
 
 def requests_sent(s, request, port_no=RADIO_PORT):

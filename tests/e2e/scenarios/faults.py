@@ -33,7 +33,6 @@ from .common import (
     RADIO_PORT,
     all_probes,
     check_only_program_left,
-    first_pass_probes,
     check_still_sent,
     confirm_and_expect_end,
     expect_error_box,
@@ -41,6 +40,7 @@ from .common import (
     frequency_reply_head,
     frequency_request,
     mode_request,
+    probes,
     radio_address,
     requests_sent,
 )
@@ -232,8 +232,8 @@ def check_unplugged_line(s, unplugged):
 
 class DiscoveryFinds:
     """A search that finds no radio: every port gets the probes it is owed
-    (both passes where the interface echoes, the first alone where it does
-    not), the TestComP box comes up under the caption "CAT  No  No", and OK
+    (both passes and the transceiver ID request between them, echo or not),
+    the TestComP box comes up under the caption "CAT  No  No", and OK
     ends the program and deletes its files. prepare(s) lays out the files and
     radios; `ports` are the ports the search tries; expected_probes(s) is
     what each of them gets; check_line(s) is what else their lines show."""
@@ -275,50 +275,66 @@ def no_radio_anywhere(s):
     s.start_radio(2, "--off")
 
 
-def no_echo_on_com3(s):
-    """An interface unit that does not echo: the probe's tests fail on every address."""
+def scenario_no_echo_at_discovery(s):
+    """An interface unit that does not echo, as a radio's own USB port on its
+    factory settings: the radio's answer stands at byte 0 of the read, where
+    the first pass finds it, and the program polls the radio."""
     s.export_file.write_bytes(start_record(s))  # left by an earlier run
     s.start_radio(RADIO_PORT, "--no-echo")
-
-
-def check_probe_answered(s):
+    s.start_pcat()
+    s.wait("TFCat", "text", CAPTION)
+    s.wait("LF", "text", lf_text(START_HZ))
+    s.wait("LReadMode", "text", s.civ.mode_label(START_MODE))
+    found = probes(s, 1, up_to=radio_address(s))
     check(
-        frequency_reply_head(s) in s.radio_log(RADIO_PORT).received(), "the radio did answer the probe for its address"
+        s.bytes_sent_to(RADIO_PORT).startswith(found + frequency_request(s)),
+        "COM3 got the probes up to 7A, the third answered without echo, then a poll",
     )
+    probe = s.civ.probe_frame(radio_address(s))
+    check(probe not in s.radio_log(RADIO_PORT).received(), "the interface echoed nothing")
+    # The saved file of the usual IC-7600 on COM3, with COM1 and COM2 never opened.
+    saved = s.saved_config(entries={1: "nCOM1      No ", 2: "nCOM2      No "})
+    check(s.config_file.read_bytes() == saved, f"{s.civ.files.config} names the IC-7600 on COM3")
+    check_within(
+        lambda: s.export_file.read_bytes() == s.civ.export_record(export_field(START_HZ), START_MODE, START_FILTER),
+        "the export file holds the radio's frequency and mode",
+        timeout_s=5,
+    )
+    s.screenshot()
 
 
 def scenario_no_echo_while_polling(s):
-    """The saved radio answers, but without the echo its replies start at byte 0:
-    nothing is decoded, and as no read counts as unanswered the program runs on."""
+    """The saved radio answers without the echo: its replies stand at byte 0,
+    are found there and decoded, and the labels follow the radio."""
     s.install_config()
     s.start_radio(RADIO_PORT, "--no-echo")
     s.start_pcat()
-    check_within(
-        lambda: s.radio_log(RADIO_PORT).received().count(frequency_reply_head(s)) >= NO_REPLY_LIMIT + 10,
-        "the radio answered 32 frequency reads",
-    )
+    s.wait("LF", "text", lf_text(START_HZ))
+    s.wait("LReadMode", "text", s.civ.mode_label(START_MODE))
+    s.tell_radio(RADIO_PORT, "freq 7074000")
+    s.tell_radio(RADIO_PORT, "mode 3 2")
+    s.wait("LF", "text", "007.074,000")
+    s.wait("LReadMode", "text", s.civ.mode_label(3))
     request_head = frequency_request(s)[: s.civ.protocol.probe_frame_size]
-    check(request_head not in s.radio_log(RADIO_PORT).received(), "and echoed none of them")
-    check(s.get("TFCat", "exists") == "1" and s.pcat.poll() is None, "past 22 reads the program still runs")
+    check(request_head not in s.radio_log(RADIO_PORT).received(), "the interface echoed none of the requests")
+    check(s.get("TFCat", "exists") == "1" and s.pcat.poll() is None, "the program polls on")
     expect_no_box(s)
-    # A frequency reply that a starved line brings after its read window lands
-    # ahead of the mode reply, which then stands at byte 11 and is decoded, as
-    # with an echo; the frequency never is.
-    spilled_mode = (INITIAL_LABELS[0], s.civ.mode_label(START_MODE))
-    check(s.labels() in (INITIAL_LABELS, spilled_mode), f"no frequency was decoded: {s.labels()}")
-    check(
-        s.export_file.read_bytes() in (start_record(s), s.civ.export_record(".", START_MODE, START_FILTER)),
-        "the export file holds no frequency",
+    check_within(
+        lambda: s.export_file.read_bytes() == s.civ.export_record(export_field(7_074_000), 3, 2),
+        "the export file follows",
+        timeout_s=5,
     )
     check(s.config_file.read_bytes() == s.saved_config(), f"{s.civ.files.config} is untouched")
     s.screenshot()
 
 
 def scenario_late_replies(s):
-    """Replies 85 ms late, past the read window: each lands ahead of the next
-    exchange's echo, so none decodes and no frequency read after the first
-    counts as unanswered; the labels keep the last good values, and polling
-    recovers once replies are on time again."""
+    """Replies 85 ms late, past the read window: each lands in the next
+    exchange's read, where a reply to the other question is not taken, and no
+    frequency read after the first counts as unanswered. The labels show only
+    the radio's values: the last good ones, or the new frequency when a late
+    frequency reply happens to land in a frequency read under Wine's timing.
+    Polling recovers once replies are on time again."""
     s.start_polling()
     watch = s.watch_labels(60000)
     reads_before = requests_sent(s, frequency_request(s))
@@ -331,7 +347,8 @@ def scenario_late_replies(s):
     check(spilled_frequency_replies(s, RADIO_PORT) >= NO_REPLY_LIMIT, "the replies spilled into the next exchange")
     check(s.pcat.poll() is None, "the program runs on")
     expect_no_box(s)
-    check(s.labels() == polled_labels(s), f"the labels keep the last good values: {s.labels()}")
+    radio_values = (polled_labels(s), (lf_text(7_074_000), s.civ.mode_label(START_MODE)))
+    check(s.labels() in radio_values, f"the labels show the radio's values, before or after the change: {s.labels()}")
     s.screenshot()
     s.tell_radio(RADIO_PORT, "fault reply-delay 2")
     s.wait("LF", "text", "007.074,000")
@@ -347,8 +364,9 @@ def scenario_late_replies(s):
 
 def scenario_transceive_broadcasts(s):
     """A radio in transceive mode broadcasts each turn of the dial between the
-    polls. The broadcast lands ahead of the next exchange and spoils it, never
-    counts as an unanswered read, and the labels follow the dial."""
+    polls. The broadcast lands in the next exchange's read, where it is taken
+    as the radio's present frequency; it never counts as an unanswered read,
+    and the labels follow the dial."""
     s.install_config()
     s.start_radio(RADIO_PORT, "--transceive")
     s.start_pcat()
@@ -635,9 +653,7 @@ def scenario_copies_in_two_folders(s):
 
 SCENARIOS = {
     # Without the echo a port gets no second pass.
-    "fault_no_echo_at_discovery": DiscoveryFinds(
-        no_echo_on_com3, ports=[RADIO_PORT], expected_probes=first_pass_probes, check_line=check_probe_answered
-    ),
+    "fault_no_echo_at_discovery": scenario_no_echo_at_discovery,
     "no_radio_anywhere": DiscoveryFinds(no_radio_anywhere, ports=[1, 2], expected_probes=all_probes),
     "fault_no_echo_while_polling": scenario_no_echo_while_polling,
     "fault_radio_off_at_start": NoReplyStop(start_with_radio_off, check_radio_off_line, labels=initial_labels),

@@ -1,45 +1,15 @@
-"""Radios of later years, found by the search's second pass: an IC-7300 on
-COM3 behind a radio that is switched off on COM1, from the first start's search
-to a second start from the saved file; and an IC-705 on COM1 with a radio-off
-port after it."""
+"""Radios of later years with Transceive off, found by the search's second
+pass at their addresses once no port answered the transceiver ID request: an
+IC-7300 on COM3 behind a radio that is switched off on COM1, from the first
+start's search to a second start from the saved file; and an IC-705 on COM1
+with a radio-off port after it."""
 
-from pcat_harness.checks import check, check_within
+from pcat_harness.checks import check
 from pcat_harness.fixtures import read_hex_fixture
 from pcat_harness.paths import CONFIG_FIXTURES
 from pcat_harness.texts import caption
 
-from .common import all_probes, first_pass_probes, probes
-
-
-def frames(s, data):
-    size = s.civ.protocol.request_frame_size
-    return [data[i : i + size] for i in range(0, len(data), size)]
-
-
-def polls(s, address):
-    """The two requests of a poll cycle at the radio's address."""
-    return (
-        s.civ.request_frame(address, s.civ.protocol.read_frequency),
-        s.civ.request_frame(address, s.civ.protocol.read_mode),
-    )
-
-
-def check_polls_only(s, sent, address, what):
-    """Every request-sized frame of `sent` is a poll at `address`."""
-    sent_frames = frames(s, sent)
-    check(
-        sent_frames and all(frame in polls(s, address) for frame in sent_frames),
-        f"{what}: all {len(sent_frames)} frames are polls at {address:02X}",
-    )
-
-
-def follows_the_dial(s, field, mode, filter_digit):
-    """Waiting for the file also gives the label time to be painted before a screenshot."""
-    check_within(
-        lambda: s.file_holds(s.export_file, s.civ.export_record(field, mode, filter_digit)),
-        f"{s.export_file.name} holds {field}, mode {mode}, filter {filter_digit}",
-        timeout_s=10,
-    )
+from .common import all_probes, check_polls_only, first_pass_probes, follows_the_dial, id_request, polls, probes
 
 
 def scenario_newer_model_ic7300_first_and_second_run(s):
@@ -54,13 +24,15 @@ def scenario_newer_model_ic7300_first_and_second_run(s):
     s.wait("LReadMode", "text", s.civ.mode_label(1))
     check(
         s.bytes_sent_to(1) == all_probes(s),
-        "COM1 (radio off, the interface echoes) got the ten probes, then the nineteen of the second pass",
+        "COM1 (radio off, the interface echoes) got the ten probes, the ID request, then the nineteen of the "
+        "second pass",
     )
-    searched = first_pass_probes(s) + probes(s, 2, up_to=ic7300)
+    searched = first_pass_probes(s) + id_request(s) + probes(s, 2, up_to=ic7300)
     sent = s.bytes_sent_to(3)
     check(
         sent.startswith(searched + polls(s, ic7300)[0]),
-        "COM3 got the ten probes, then the IC-7300's first in the second pass, then a poll at 94",
+        "COM3 got the ten probes, the ID request (unanswered: Transceive is off), then the IC-7300's first "
+        "in the second pass, then a poll at 94",
     )
     check_polls_only(s, sent[len(searched) :], ic7300, "the first run on COM3 after the search")
     check(s.held_ports() == [3], f"after the second pass the program holds the CAT port alone: {s.held_ports()}")
@@ -104,16 +76,16 @@ def scenario_newer_model_ic705(s):
     s.wait("TFCat", "text", caption("IC705", 1))
     s.wait("LF", "text", "145.500,000")
     s.wait("LReadMode", "text", s.civ.mode_label(5))
-    searched = first_pass_probes(s) + probes(s, 2, up_to=ic705.address)
+    searched = first_pass_probes(s) + id_request(s) + probes(s, 2, up_to=ic705.address)
     sent = s.bytes_sent_to(1)
     check(
         sent.startswith(searched + polls(s, ic705.address)[0]),
-        "COM1 got the ten probes, then the second pass up to the IC-705's A4, then a poll at A4",
+        "COM1 got the ten probes, the ID request, then the second pass up to the IC-705's A4, then a poll at A4",
     )
     check_polls_only(s, sent[len(searched) :], ic705.address, "COM1 after the search")
     check(
-        s.bytes_sent_to(2) == first_pass_probes(s),
-        "COM2 (radio off) got the ten probes only: the IC-705 was found before its second pass",
+        s.bytes_sent_to(2) == first_pass_probes(s) + id_request(s),
+        "COM2 (radio off) got the ten probes and the ID request: the IC-705 was found before its address tries",
     )
     saved = s.config_file.read_bytes()
     entry = ic705.entry

@@ -87,7 +87,7 @@ def scenario_search_answers_and_holds_a_click_till_it_ends(s):
 
 def scenario_search_of_nine_radio_off_ports_answers_then_fails(s):
     """Nine interfaces that echo, with their radios switched off: both passes
-    on each, about 21 s, answered throughout; then the TestComP box, and OK
+    on each, the transceiver ID request between them, about 22 s, answered throughout; then the TestComP box, and OK
     deletes the saved file (which named no CAT port) and the export file."""
     s.install_config(entries={3: "yCOM3      No "})
     s.export_file.write_bytes(s.civ.export_record("14.150", 1, 1))
@@ -99,7 +99,9 @@ def scenario_search_of_nine_radio_off_ports_answers_then_fails(s):
     check(s.get("TFCat", "text") == NO_RADIO_CAPTION, "the caption says nothing was found")
     check_answered_throughout(s, asker, least_samples=200)
     for port_no in range(1, 10):
-        check(s.bytes_sent_to(port_no) == all_probes(s), f"COM{port_no} got the probes of both passes")
+        check(
+            s.bytes_sent_to(port_no) == all_probes(s), f"COM{port_no} got the probes of both passes and the ID request"
+        )
     s.driver("uncover-main")
     s.screenshot()
     confirm_and_expect_end(s, "OK on the TestComP box")
