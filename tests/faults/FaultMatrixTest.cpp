@@ -62,7 +62,7 @@ const std::string kStartRecord = ExportRecord(".", '\0', '\0');
 const std::string kLastRun = "a record from the last run";
 
 Text FrequencyLabelOf(std::int64_t hz) {
-  char label[16];
+  char label[32];
   std::snprintf(label, sizeof label, "%03lld.%03lld,%03lld", static_cast<long long>(hz / 1'000'000),
                 static_cast<long long>(hz / 1000 % 1000), static_cast<long long>(hz % 1000));
   return label;
