@@ -17,6 +17,13 @@ floor starts its cycles on the ticks of a 100 ms timer, as the program does.
                       frame on the wire
   discovery           nine ports with a radio that is switched off, and a
                       radio on COM3 behind two such ports
+  second pass         the transceiver-ID request and the nineteen later
+                      addresses on one port with nothing behind it, and on
+                      one whose radio is switched off
+  IC-7300 search      first probe to first poll of an IC-7300 on COM3 behind
+                      a radio-off COM1: on its USB factory settings (no echo,
+                      Transceive on: found by its ID), and with its echo on
+                      and Transceive off (found at its address)
   size                of the exe
 
 It asserts nothing about speed: it prints the figures, and the load average of
@@ -215,6 +222,9 @@ class Bench(Staged):
     def probes(self, port_no):
         return self.requests(port_no, self.civ.protocol.probe_frame_size)
 
+    def id_requests(self, port_no):
+        return self.requests(port_no, len(self.civ.id_request()), self.civ.protocol.transceiver_id)
+
     # Programs.
 
     def run_floor(self, *args):
@@ -375,12 +385,49 @@ def measure_discovery(bench, figures, key, ports_off, radio_port, expected_probe
     bench.stop_radios()
 
 
+def measure_second_pass(bench, figures, key, *civsim_args):
+    """A search over COM1 alone, `civsim_args` behind it, that finds nothing:
+    from the transceiver-ID request to the last later-model probe on the wire
+    (19 of the pass's 20 exchanges), and the first pass's ten probes."""
+    bench.start_radios(f"pass-{key}", [1], *civsim_args)
+    bench.start_pcat()
+    bench.driver("error-box", str(PCAT_LIMIT_S * 1000))
+    probes, asked = bench.probes(1), bench.id_requests(1)
+    if len(probes) != len(bench.civ.probe_addresses()) or len(asked) != 1:
+        raise CheckFailed(f"COM1 got {len(probes)} probes and {len(asked)} ID requests")
+    first_pass = len(bench.civ.probe_addresses(1))
+    figures[f"second pass {key}"] = probes[-1] - asked[0]
+    figures[f"first pass {key}"] = asked[0] - probes[0]
+    figures[f"exchanges {key}"] = (len(probes) - first_pass + 1, first_pass)
+    bench.end_pcat(error_box=True)
+    bench.stop_radios()
+
+
+def measure_search(bench, figures, key, *civsim_args):
+    """An IC-7300 on COM3, `civsim_args` set, behind a radio-off COM1: from the
+    search's first probe to the first poll of the radio found."""
+    bench.start_radios(f"search-{key}", [1], "--off")
+    bench.start_radios(f"search-{key}", [3], "--model", "IC7300", *civsim_args)
+    bench.start_pcat()
+    polled = first_request(bench, 3, "the IC-7300 found", PCAT_LIMIT_S)
+    first_probe = min(t for port_no in (1, 3) for t in bench.probes(port_no))
+    figures[f"search {key}"] = polled - first_probe
+    figures[f"search {key} asked ID"] = len(bench.id_requests(1)) + len(bench.id_requests(3))
+    bench.end_pcat()
+    bench.stop_radios()
+
+
 def probe_counts(civ):
     """The probes of a search over nine ports where no radio answers (both
-    passes on each, as every interface echoes), and of one that finds the
-    radio on COM3 behind two such ports in the first pass."""
+    passes on each, with the transceiver-ID request between them), and of one
+    that finds the radio on COM3 behind two such ports in the first pass."""
     first_pass = civ.probe_addresses(1)
     return 9 * len(civ.probe_addresses()), 2 * len(first_pass) + first_pass.index(civ.model(RADIO).address) + 1
+
+
+def search_exchanges(nine_probes):
+    """Probes and ID requests of the nine-port search: the floor makes as many."""
+    return nine_probes + 9
 
 
 # The table.
@@ -469,6 +516,28 @@ def print_table(figures, load_before, load_after):
             "",
             "within 5 %",
         ),
+        *(
+            (
+                f"second pass, {what}",
+                f"{figures[f'second pass {key}']:.0f} ms",
+                "",
+                "",
+                "",
+                f"first pass {figures[f'first pass {key}']:.0f} ms",
+            )
+            for key, what in (("silent", "nothing behind the port"), ("off", "radio switched off"))
+        ),
+        *(
+            (
+                f"IC-7300 behind a radio-off COM1, {what}",
+                f"{figures[f'search {key}']:.0f} ms",
+                "",
+                "",
+                "",
+                f"{figures[f'search {key} asked ID']} ID requests",
+            )
+            for key, what in (("usb", "USB factory settings"), ("echo", "echo on, Transceive off"))
+        ),
         ("exe size", f"{size / 1000:.0f} KB ({size} bytes)", "", "", "", "under 800 KB"),
     ]
     header = ("figure", "PCat.exe", "floor", "distance", "floor on a timer", "goal")
@@ -487,8 +556,14 @@ def print_table(figures, load_before, load_after):
     )
     nine, com3 = figures["probes"]
     print(
-        f"discovery: first to last probe frame on the wire ({nine - 1} of {nine}, {com3 - 1} of {com3} exchanges); "
+        f"discovery: first to last probe frame on the wire ({search_exchanges(nine) - 1} of {search_exchanges(nine)}, "
+        f"{com3 - 1} of {com3} exchanges); "
         "the floor makes as many probes on one port"
+    )
+    later, first = figures["exchanges silent"]
+    print(
+        f"second pass: the ID request to the last probe on the wire ({later - 1} of {later} exchanges); "
+        f"first pass: the first probe to the ID request ({first} exchanges); search: first probe to first poll"
     )
     print(f"load average (1 min) at the start and the end: {load_before:.2f}, {load_after:.2f}")
 
@@ -520,8 +595,10 @@ def main():
                 ),
                 ("PCat.exe: polling, CPU, display", lambda: measure_pcat_poll(bench, figures)),
                 (
-                    f"floor: {nine} probes",
-                    lambda: measure_floor_probes(bench, figures, "nine", 1, nine, first_address, "--off"),
+                    f"floor: {search_exchanges(nine)} probes",
+                    lambda: measure_floor_probes(
+                        bench, figures, "nine", 1, search_exchanges(nine), first_address, "--off"
+                    ),
                 ),
                 (
                     "PCat.exe: discovery on nine ports",
@@ -537,6 +614,16 @@ def main():
                     "PCat.exe: discovery of a radio on COM3",
                     lambda: measure_discovery(bench, figures, "com3", [1, 2], 3, com3),
                 ),
+                (
+                    "PCat.exe: second pass, nothing behind the port",
+                    lambda: measure_second_pass(bench, figures, "silent", "--off", "--no-echo"),
+                ),
+                (
+                    "PCat.exe: second pass, radio switched off",
+                    lambda: measure_second_pass(bench, figures, "off", "--off"),
+                ),
+                ("PCat.exe: IC-7300 on USB factory settings", lambda: measure_search(bench, figures, "usb", "--usb")),
+                ("PCat.exe: IC-7300 with echo, Transceive off", lambda: measure_search(bench, figures, "echo")),
             ]
             for what, step in steps:
                 print(f"{what} ...", flush=True)
