@@ -24,6 +24,8 @@ class Protocol:
     read_mode: int
     transceive_frequency: int
     transceive_mode: int
+    transceiver_id: int  # with transceiver_id_sub: asks a radio for its model's ID
+    transceiver_id_sub: int
     request_frame_size: int
     probe_frame_size: int
     rx_buffer_size: int
@@ -124,9 +126,21 @@ class Tables:
         """The search's probe of one address: the head of a read-frequency request."""
         return self.request_frame(address, self.protocol.read_frequency)[: self.protocol.probe_frame_size]
 
-    def frequency_reply(self, address, hz):
-        """The radio's answer to a read-frequency request: ten BCD digits, the lowest pair first."""
-        pairs = [hz // 10 ** (2 * i) % 100 for i in range(5)]
+    def id_request(self, to=None):
+        """The transceiver ID request, to every station (00) unless `to` is given."""
+        p = self.protocol
+        to = p.broadcast_address if to is None else to
+        return self.frame(to, p.controller_address, p.transceiver_id, [p.transceiver_id_sub])
+
+    def id_reply(self, address, model_id):
+        """A radio's answer to the ID request: its present address as sender, its model's ID."""
+        p = self.protocol
+        return self.frame(p.controller_address, address, p.transceiver_id, [p.transceiver_id_sub, model_id])
+
+    def frequency_reply(self, address, hz, pair_count=5):
+        """The radio's answer to a read-frequency request: ten BCD digits (or
+        twelve, pair_count 6), the lowest pair first."""
+        pairs = [hz // 10 ** (2 * i) % 100 for i in range(pair_count)]
         return self.frame(
             self.protocol.controller_address,
             address,

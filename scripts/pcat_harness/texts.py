@@ -32,6 +32,6 @@ def caption(model, port_no):
 
 
 def lf_text(hz):
-    """The frequency as the main window's LF shows it: 14150000 shows 014.150,000."""
-    digits = f"{hz:010d}"
-    return f"{digits[1:4]}.{digits[4:7]},{digits[7:10]}"
+    """The frequency as the main window's LF shows it: 14150000 shows 014.150,000;
+    from 1 GHz every MHz digit, 1296500000 shows 1296.500,000."""
+    return f"{hz // 1_000_000:03d}.{hz // 1000 % 1000:03d},{hz % 1000:03d}"

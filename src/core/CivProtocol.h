@@ -23,6 +23,8 @@ inline constexpr std::uint8_t kCmdTransceiverId = 0x19;  // with kSubTransceiver
 inline constexpr std::uint8_t kSubTransceiverId = 0x00;
 inline constexpr std::uint8_t kCmdSettings = 0x1A;  // with a sub-command
 inline constexpr std::uint8_t kSubDataMode = 0x06;  // 1A 06: data mode and its filter
+inline constexpr std::uint8_t kCmdVfoMode = 0x26;   // with kSubSelectedVfo: mode, data mode, filter
+inline constexpr std::uint8_t kSubSelectedVfo = 0x00;
 
 // Sizes of the frames this program sends.
 inline constexpr int kRequestFrameSize = 11;  // six frame bytes and five zero fillers

@@ -26,11 +26,13 @@ using Args = std::vector<std::string_view>;
 std::string Describe(const sim::RadioSettings& s) {
   char answerAs[8] = "none";
   if (s.answerAs) std::snprintf(answerAs, sizeof answerAs, "%02X", *s.answerAs);
+  char modelId[8] = "none";
+  if (s.modelId) std::snprintf(modelId, sizeof modelId, "%02X", *s.modelId);
   char text[256];
   std::snprintf(text, sizeof text,
-                "address=%02X hz=%lld mode=%u filter=%u echo=%d on=%d delay_us=%lld limit=%d answer_as=%s noise=%d "
-                "bad_bcd=%d transceive=%d lose=%d",
-                s.address, static_cast<long long>(s.frequencyHz), s.mode, s.filter, s.echo, s.poweredOn,
+                "address=%02X id=%s hz=%lld mode=%u filter=%u echo=%d on=%d delay_us=%lld limit=%d answer_as=%s "
+                "noise=%d bad_bcd=%d transceive=%d lose=%d",
+                s.address, modelId, static_cast<long long>(s.frequencyHz), s.mode, s.filter, s.echo, s.poweredOn,
                 static_cast<long long>(s.replyDelayMicros), s.replyByteLimit, answerAs, s.noiseBytes, s.badBcdDigit,
                 s.transceive, s.loseOneReplyIn);
   return text;
@@ -53,28 +55,46 @@ TEST(CivsimOptions, ValidCommandLinesGiveTheirSettings) {
     Options expected;
   } cases[] = {
       {{}, {}},
-      {{"--model", "IC7800"}, {.radio = {.address = 0x6A}}},
-      {{"--model", "ic-756pro2"}, {.radio = {.address = 0x64}}},
+      // A model gives its factory address and reports it as its ID.
+      {{"--model", "IC7800"}, {.radio = {.address = 0x6A, .modelId = 0x6A}}},
+      {{"--model", "ic-756pro2"}, {.radio = {.address = 0x64, .modelId = 0x64}}},
       // The first pass's IC706MK2 (48) wins over the second pass's (4E).
-      {{"--model", "IC-706MK2"}, {.radio = {.address = 0x48}}},
-      {{"--model", "IC7300"}, {.radio = {.address = 0x94}}},
-      {{"--model", "ic-7610"}, {.radio = {.address = 0x98}}},
-      {{"--model", "IC705"}, {.radio = {.address = 0xA4}}},
-      {{"--model", "IC-9700"}, {.radio = {.address = 0xA2}}},
+      {{"--model", "IC-706MK2"}, {.radio = {.address = 0x48, .modelId = 0x48}}},
+      {{"--model", "IC7300"}, {.radio = {.address = 0x94, .modelId = 0x94}}},
+      {{"--model", "ic-7610"}, {.radio = {.address = 0x98, .modelId = 0x98}}},
+      {{"--model", "IC705"}, {.radio = {.address = 0xA4, .modelId = 0xA4}}},
+      {{"--model", "IC-9700"}, {.radio = {.address = 0xA2, .modelId = 0xA2}}},
+      {{"--model", "IC905"}, {.radio = {.address = 0xAC, .modelId = 0xAC}}},
       // IC7300 must not be taken for IC7300MK2, nor IC706MK2 for IC706MK2G.
-      {{"--model", "IC7300MK2"}, {.radio = {.address = 0xB6}}},
-      {{"--model", "ic706mk2g"}, {.radio = {.address = 0x58}}},
-      {{"--model", "ICR8600"}, {.radio = {.address = 0x96}}},
+      {{"--model", "IC7300MK2"}, {.radio = {.address = 0xB6, .modelId = 0xB6}}},
+      {{"--model", "ic706mk2g"}, {.radio = {.address = 0x58, .modelId = 0x58}}},
+      {{"--model", "ICR8600"}, {.radio = {.address = 0x96, .modelId = 0x96}}},
       // IC756PRO must not be taken for IC756PRO2 or IC756PRO3, nor they for it.
-      {{"--model", "ic756pro"}, {.radio = {.address = 0x5C}}},
+      {{"--model", "ic756pro"}, {.radio = {.address = 0x5C, .modelId = 0x5C}}},
+      // An address alone: the radio reports it as its ID.
       {{"--address", "6e"}, {.radio = {.address = 0x6E}}},
       {{"--address", "0x01"}, {.radio = {.address = 0x01}}},
       {{"--address", "DF"}, {.radio = {.address = 0xDF}}},
-      {{"--model", "IC7000", "--address", "5C"}, {.radio = {.address = 0x5C}}},
+      // A changed address answers, the model's ID is reported, whichever option comes first.
+      {{"--model", "IC7000", "--address", "5C"}, {.radio = {.address = 0x5C, .modelId = 0x70}}},
+      {{"--model", "IC7300", "--address", "33"}, {.radio = {.address = 0x33, .modelId = 0x94}}},
+      {{"--address", "33", "--model", "IC7300"}, {.radio = {.address = 0x33, .modelId = 0x94}}},
+      {{"--address", "33", "--model", "IC7600", "--model", "IC7300"}, {.radio = {.address = 0x33, .modelId = 0x94}}},
+      {{"--address", "33", "--id", "ac"}, {.radio = {.address = 0x33, .modelId = 0xAC}}},
+      {{"--model", "IC7300", "--id", "0x01"}, {.radio = {.address = 0x94, .modelId = 0x01}}},
       {{"--freq", "7074000", "--mode", "3", "--filter", "2"},
        {.radio = {.frequencyHz = 7'074'000, .mode = 3, .filter = 2}}},
       {{"--freq", "9999999999"}, {.radio = {.frequencyHz = 9'999'999'999}}},
+      // Six digit pairs carry eleven and twelve digits.
+      {{"--model", "IC905", "--freq", "10368100000"},
+       {.radio = {.address = 0xAC, .modelId = 0xAC, .frequencyHz = 10'368'100'000}}},
+      {{"--freq", "999999999999"}, {.radio = {.frequencyHz = 999'999'999'999}}},
       {{"--off", "--no-echo", "--no-pace"}, {.radio = {.echo = false, .poweredOn = false}, .pace = false}},
+      // A USB port on the factory settings.
+      {{"--usb"}, {.radio = {.echo = false, .transceive = true}}},
+      {{"--model", "IC7300", "--usb"},
+       {.radio = {.address = 0x94, .modelId = 0x94, .echo = false, .transceive = true}}},
+      {{"--usb", "--echo", "1"}, {.radio = {.transceive = true}}},
       {{"--reply-delay", "50", "--partial", "7", "--noise", "64"},
        {.radio = {.replyDelayMicros = 50'000, .replyByteLimit = 7, .noiseBytes = 64}}},
       {{"--answer-as", "6a", "--bad-bcd", "--transceive"},
@@ -109,7 +129,12 @@ TEST(CivsimOptions, InvalidCommandLinesAreRejectedWithTheReason) {
       {{"--model", "IC9800"}, "unknown model IC9800"},
       {{"--model", "IC7300MK"}, "unknown model IC7300MK"},
       {{"--model"}, "--model needs NAME"},
-      {{"--freq", "10000000000"}, "bad frequency 10000000000"},  // eleven digits do not fit the frame
+      {{"--id", "E0"}, "bad ID E0"},
+      {{"--id", "00"}, "bad ID 00"},
+      {{"--id", "IC7300"}, "bad ID IC7300"},
+      {{"--id"}, "--id needs HEX"},
+      {{"--usb=1"}, "--usb takes no value"},
+      {{"--freq", "1000000000000"}, "bad frequency 1000000000000"},  // thirteen digits fit no frame
       {{"--freq", "-1"}, "bad frequency -1"},
       {{"--freq", "14.074"}, "bad frequency 14.074"},
       {{"--freq", "--off"}, "bad frequency --off"},
@@ -158,6 +183,12 @@ TEST(CivsimTables, ListEveryModelWithItsPass) {
   EXPECT_NE(json.find("{\"entry\": 20, \"address\": 148, \"name\": \"IC7300\", \"pass\": 2}"), std::string::npos);
 }
 
+// The scripts build the transceiver ID request from the protocol's bytes.
+TEST(CivsimTables, NameTheTransceiverIdRequest) {
+  const std::string json = TablesJson();
+  EXPECT_NE(json.find("\"transceiver_id\": 25, \"transceiver_id_sub\": 0"), std::string::npos) << json;
+}
+
 TEST(CivsimOptions, HelpAndTablesWinOverTheRestButNotOverAnEarlierError) {
   const struct {
     Args args;
@@ -180,7 +211,8 @@ TEST(CivsimOptions, HelpAndTablesWinOverTheRestButNotOverAnEarlierError) {
 
 // A radio on 7.074 MHz CW with filter 2, faults set, as the control lines find it.
 sim::RadioSettings FaultyRadio() {
-  return {.address = 0x6A,
+  return {.address = 0x33,
+          .modelId = 0x94,
           .frequencyHz = 7'074'000,
           .mode = 3,
           .filter = 2,
@@ -202,7 +234,9 @@ TEST(CivsimControlLines, EachLineChangesTheRadioAsItSays) {
   } cases[] = {
       {"freq 3573000", {}, {.frequencyHz = 3'573'000}},
       {"  freq\t28074000\r", {}, {.frequencyHz = 28'074'000}},  // a line written with CR LF
-      {"mode 2", {.filter = 3}, {.mode = 2, .filter = 3}},      // the filter stays
+      {"freq 10368100000", {}, {.frequencyHz = 10'368'100'000}},
+      {"freq 999999999999", {}, {.frequencyHz = 999'999'999'999}},
+      {"mode 2", {.filter = 3}, {.mode = 2, .filter = 3}},  // the filter stays
       {"mode 0 2", {}, {.mode = 0, .filter = 2}},
       {"off", {}, {.poweredOn = false}},
       {"on", {.poweredOn = false}, {}},
@@ -214,10 +248,13 @@ TEST(CivsimControlLines, EachLineChangesTheRadioAsItSays) {
       {"fault echo off", {}, {.echo = false}},
       {"fault bad-bcd 1", {}, {.badBcdDigit = true}},
       {"fault transceive on", {}, {.transceive = true}},
+      {"fault transceive 0", {.transceive = true}, {}},
       {"fault lose 500", {}, {.loseOneReplyIn = 500}},
       {"fault lose 0", {.loseOneReplyIn = 500}, {}},
       // Clearing the faults keeps what the operator set: address, frequency, mode, power.
-      {"fault clear", FaultyRadio(), {.address = 0x6A, .frequencyHz = 7'074'000, .mode = 3, .filter = 2}},
+      {"fault clear",
+       FaultyRadio(),
+       {.address = 0x33, .modelId = 0x94, .frequencyHz = 7'074'000, .mode = 3, .filter = 2}},
       {"fault clear", {.poweredOn = false}, {.poweredOn = false}},
       {"quit", FaultyRadio(), FaultyRadio(), true},
       {"", FaultyRadio(), FaultyRadio()},
@@ -241,7 +278,7 @@ TEST(CivsimControlLines, JunkIsRejectedAndLeavesTheRadioAlone) {
            "freq 7 MHz",
            "freq 7.074",
            "freq -1",
-           "freq 10000000000",
+           "freq 1000000000000",
            "mode",
            "mode 1 2 3",
            "mode usb",
@@ -274,18 +311,32 @@ TEST(CivsimControlLines, ChangesAreBroadcastFromNowWhenTransceiveIsOn) {
   constexpr std::int64_t kNow = 5'000'000;
   const struct {
     std::string_view line;
+    sim::RadioSettings settings;
     sim::Bytes broadcast;
   } cases[] = {
       {"freq 7074000",
+       {},
        {civ::kPreamble, civ::kPreamble, civ::kBroadcastAddress, 0x7A, civ::kCmdTransceiveFrequency, 0x00, 0x40, 0x07,
         0x07, 0x00, civ::kEndOfMessage}},
       {"mode 3 2",
+       {},
        {civ::kPreamble, civ::kPreamble, civ::kBroadcastAddress, 0x7A, civ::kCmdTransceiveMode, 0x03, 0x02,
         civ::kEndOfMessage}},
+      {"mode 23 1",
+       {.address = 0xA2},
+       {civ::kPreamble, civ::kPreamble, civ::kBroadcastAddress, 0xA2, civ::kCmdTransceiveMode, 0x17, 0x01,
+        civ::kEndOfMessage}},
+      // An IC-905 at a changed address still sends its 10 GHz band in six digit pairs.
+      {"freq 10368100000",
+       {.address = 0x33, .modelId = 0xAC},
+       {civ::kPreamble, civ::kPreamble, civ::kBroadcastAddress, 0x33, civ::kCmdTransceiveFrequency, 0x00, 0x00, 0x10,
+        0x68, 0x03, 0x01, civ::kEndOfMessage}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.line));
-    sim::RadioModel radio(sim::RadioSettings{.transceive = true});
+    sim::RadioSettings settings = c.settings;
+    settings.transceive = true;
+    sim::RadioModel radio(settings);
     ASSERT_EQ(ApplyControlLine(c.line, radio, kNow).error, "");
     ASSERT_TRUE(radio.NextArrivalMicros().has_value());
     EXPECT_GE(*radio.NextArrivalMicros(), kNow);

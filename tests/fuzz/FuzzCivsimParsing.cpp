@@ -1,5 +1,5 @@
 // civsim's command line and control lines on any text, then one exchange
-// with the radio they set up. The input's first line holds the arguments,
+// with the radio they set up after each line. The input's first line holds the arguments,
 // separated by NUL bytes; every further line is a control line.
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +15,6 @@
 namespace pcat::fuzz {
 namespace {
 
-constexpr std::int64_t kHighestFrequencyHz = 9'999'999'999;
 constexpr std::int64_t kMicrosBetweenLines = 100'000;
 
 std::vector<std::string_view> Split(std::string_view text, char separator) {
@@ -31,7 +30,8 @@ std::vector<std::string_view> Split(std::string_view text, char separator) {
 // What the parsers may leave in the settings: every value within its range.
 void CheckSettings(const sim::RadioSettings& s) {
   Require(s.address >= 0x01 && s.address <= 0xDF, "address 01 to DF");
-  Require(s.frequencyHz >= 0 && s.frequencyHz <= kHighestFrequencyHz, "ten-digit frequency");
+  Require(s.frequencyHz >= 0 && s.frequencyHz <= sim::kHighestFrequencyHz, "twelve-digit frequency");
+  Require(!s.modelId || (*s.modelId >= 0x01 && *s.modelId <= 0xDF), "model ID 01 to DF");
   Require(s.replyDelayMicros >= 0 && s.replyDelayMicros <= 10'000'000, "reply delay up to 10 s");
   Require(s.replyByteLimit >= -1 && s.replyByteLimit <= 64, "partial -1 to 64");
   Require(s.noiseBytes >= 0 && s.noiseBytes <= 64, "noise 0 to 64");
@@ -68,9 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const civsim::ControlOutcome outcome = civsim::ApplyControlLine(line, radio, now);
     fuzz::CheckSettings(radio.settings());
     if (outcome.quit) break;
-    // One read-frequency exchange after each line.
+    // A read-frequency exchange after each line, and the transceiver ID asked of every station.
     const std::uint8_t request[] = {civ::kPreamble,          civ::kPreamble,         radio.settings().address,
-                                    civ::kControllerAddress, civ::kCmdReadFrequency, civ::kEndOfMessage};
+                                    civ::kControllerAddress, civ::kCmdReadFrequency, civ::kEndOfMessage,
+                                    civ::kPreamble,          civ::kPreamble,         civ::kBroadcastAddress,
+                                    civ::kControllerAddress, civ::kCmdTransceiverId, civ::kSubTransceiverId,
+                                    civ::kEndOfMessage};
     now = radio.ReceiveFromController(request, now) + fuzz::kMicrosBetweenLines;
     radio.TakeArrived(now + radio.settings().replyDelayMicros, SIZE_MAX);
   }

@@ -11,10 +11,159 @@ namespace {
 
 Bytes Everything(RadioModel& radio) { return radio.TakeArrived(INT64_MAX, SIZE_MAX); }
 
+constexpr std::uint8_t kIc7600 = 0x7A, kIc7300 = 0x94, kIc9700 = 0xA2, kIc905 = 0xAC;
+
 TEST(RadioModel, FrequencyIsTenBcdDigitsLowestPairFirst) {
   EXPECT_EQ(RadioModel::EncodeFrequency(14'150'000), (Bytes{0x00, 0x00, 0x15, 0x14, 0x00}));
   EXPECT_EQ(RadioModel::EncodeFrequency(1'296'500'000), (Bytes{0x00, 0x00, 0x50, 0x96, 0x12}));
   EXPECT_EQ(RadioModel::EncodeFrequency(7'074'500), (Bytes{0x00, 0x45, 0x07, 0x07, 0x00}));
+}
+
+// Five digit pairs while ten digits hold the frequency; six from 10 GHz on,
+// and on the IC-905 from 5.85 GHz on, whatever address it answers at.
+TEST(RadioModel, SendsSixDigitPairsFrom10GHzAndOnTheIc905From5850MHz) {
+  const struct Case {
+    std::int64_t hz;
+    RadioSettings settings;
+    Bytes digits;
+  } cases[] = {
+      {14'150'000, {}, {0x00, 0x00, 0x15, 0x14, 0x00}},
+      {1'296'500'000, {.address = kIc9700}, {0x00, 0x00, 0x50, 0x96, 0x12}},
+      {9'999'999'999, {}, {0x99, 0x99, 0x99, 0x99, 0x99}},
+      {10'000'000'000, {}, {0x00, 0x00, 0x00, 0x00, 0x00, 0x01}},
+      {999'999'999'999, {}, {0x99, 0x99, 0x99, 0x99, 0x99, 0x99}},
+      {5'849'999'999, {.address = kIc905}, {0x99, 0x99, 0x99, 0x49, 0x58}},
+      {5'850'000'000, {.address = kIc905}, {0x00, 0x00, 0x00, 0x50, 0x58, 0x00}},
+      {5'850'000'000, {.address = kIc9700}, {0x00, 0x00, 0x00, 0x50, 0x58}},
+      {10'368'100'000, {.address = kIc905}, {0x00, 0x00, 0x10, 0x68, 0x03, 0x01}},
+      {5'760'100'000, {.address = kIc905}, {0x00, 0x00, 0x10, 0x60, 0x57}},
+      // Moved to another address, an IC-905 is still an IC-905; another model at AC is not.
+      {5'850'000'000, {.address = 0x33, .modelId = kIc905}, {0x00, 0x00, 0x00, 0x50, 0x58, 0x00}},
+      {5'850'000'000, {.address = kIc905, .modelId = kIc7300}, {0x00, 0x00, 0x00, 0x50, 0x58}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hz);
+    SCOPED_TRACE(c.settings.address);
+    const RadioModel radio(c.settings);
+    EXPECT_EQ(radio.FrequencyDigits(c.hz), c.digits);
+  }
+  // The five-pair form drops what lies above ten digits, as a ten-digit frame would.
+  EXPECT_EQ(RadioModel::EncodeFrequency(10'368'100'000), (Bytes{0x00, 0x00, 0x10, 0x68, 0x03}));
+}
+
+// The read-frequency reply and the transceive broadcast carry the same digits.
+TEST(RadioModel, RepliesAndBroadcastsCarrySixPairsWhereTheFrequencyNeedsThem) {
+  const struct Case {
+    const char* what;
+    RadioSettings settings;
+    Bytes reply, broadcast;
+  } cases[] = {
+      {"IC-905 on 10 368.1 MHz",
+       {.address = kIc905, .frequencyHz = 10'368'100'000},
+       {0xFE, 0xFE, 0xE0, 0xAC, 0x03, 0x00, 0x00, 0x10, 0x68, 0x03, 0x01, 0xFD},
+       {0xFE, 0xFE, 0x00, 0xAC, 0x00, 0x00, 0x00, 0x10, 0x68, 0x03, 0x01, 0xFD}},
+      {"IC-905 moved to 33, on 5 850 MHz",
+       {.address = 0x33, .modelId = kIc905, .frequencyHz = 5'850'000'000},
+       {0xFE, 0xFE, 0xE0, 0x33, 0x03, 0x00, 0x00, 0x00, 0x50, 0x58, 0x00, 0xFD},
+       {0xFE, 0xFE, 0x00, 0x33, 0x00, 0x00, 0x00, 0x00, 0x50, 0x58, 0x00, 0xFD}},
+      {"IC-9700 on 1 296.5 MHz",
+       {.address = kIc9700, .frequencyHz = 1'296'500'000},
+       {0xFE, 0xFE, 0xE0, 0xA2, 0x03, 0x00, 0x00, 0x50, 0x96, 0x12, 0xFD},
+       {0xFE, 0xFE, 0x00, 0xA2, 0x00, 0x00, 0x00, 0x50, 0x96, 0x12, 0xFD}},
+      {"IC-905 on 10 368.1 MHz with a bad digit",
+       {.address = kIc905, .frequencyHz = 10'368'100'000, .badBcdDigit = true},
+       {0xFE, 0xFE, 0xE0, 0xAC, 0x03, 0x00, 0x00, 0x1A, 0x68, 0x03, 0x01, 0xFD},
+       {0xFE, 0xFE, 0x00, 0xAC, 0x00, 0x00, 0x00, 0x10, 0x68, 0x03, 0x01, 0xFD}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RadioSettings settings = c.settings;
+    settings.echo = false;
+    settings.transceive = true;
+    RadioModel radio(settings);
+    radio.ReceiveFromController(Bytes{0xFE, 0xFE, settings.address, 0xE0, 0x03, 0xFD}, 0);
+    EXPECT_EQ(Everything(radio), c.reply);
+    radio.SetFrequency(settings.frequencyHz, 100'000);
+    EXPECT_EQ(Everything(radio), c.broadcast);
+  }
+}
+
+// The transceiver ID request names the model whatever address the owner set:
+// asked at its address it always answers; asked at 00, only with Transceive on.
+TEST(RadioModel, AnswersTheTransceiverIdWithItsAddressAndItsModelsId) {
+  const Bytes ng33{0xFE, 0xFE, 0xE0, 0x33, 0xFA, 0xFD};
+  const struct Case {
+    const char* what;
+    RadioSettings settings;
+    Bytes request;
+    Bytes reply;
+  } cases[] = {
+      {"IC-7300 at its address",
+       {.address = kIc7300},
+       {0xFE, 0xFE, 0x94, 0xE0, 0x19, 0x00, 0xFD},
+       {0xFE, 0xFE, 0xE0, 0x94, 0x19, 0x00, 0x94, 0xFD}},
+      {"IC-7300 at 00, Transceive on",
+       {.address = kIc7300, .transceive = true},
+       {0xFE, 0xFE, 0x00, 0xE0, 0x19, 0x00, 0xFD},
+       {0xFE, 0xFE, 0xE0, 0x94, 0x19, 0x00, 0x94, 0xFD}},
+      {"IC-7300 moved to 33, asked at 33",
+       {.address = 0x33, .modelId = kIc7300},
+       {0xFE, 0xFE, 0x33, 0xE0, 0x19, 0x00, 0xFD},
+       {0xFE, 0xFE, 0xE0, 0x33, 0x19, 0x00, 0x94, 0xFD}},
+      {"IC-7300 moved to 33, asked at 00, Transceive on",
+       {.address = 0x33, .modelId = kIc7300, .transceive = true},
+       {0xFE, 0xFE, 0x00, 0xE0, 0x19, 0x00, 0xFD},
+       {0xFE, 0xFE, 0xE0, 0x33, 0x19, 0x00, 0x94, 0xFD}},
+      {"IC-7300 moved to 33, asked at its factory address",
+       {.address = 0x33, .modelId = kIc7300, .transceive = true},
+       {0xFE, 0xFE, 0x94, 0xE0, 0x19, 0x00, 0xFD},
+       {}},
+      {"no model ID set: the address is the ID",
+       {},
+       {0xFE, 0xFE, 0x7A, 0xE0, 0x19, 0x00, 0xFD},
+       {0xFE, 0xFE, 0xE0, 0x7A, 0x19, 0x00, 0x7A, 0xFD}},
+      {"at 00, Transceive off", {.address = kIc7300}, {0xFE, 0xFE, 0x00, 0xE0, 0x19, 0x00, 0xFD}, {}},
+      {"at 00, switched off",
+       {.address = kIc7300, .poweredOn = false, .transceive = true},
+       {0xFE, 0xFE, 0x00, 0xE0, 0x19, 0x00, 0xFD},
+       {}},
+      {"at its address, switched off",
+       {.address = kIc7300, .poweredOn = false},
+       {0xFE, 0xFE, 0x94, 0xE0, 0x19, 0x00, 0xFD},
+       {}},
+      {"another sub-command at its address",
+       {.address = 0x33, .modelId = kIc7300},
+       {0xFE, 0xFE, 0x33, 0xE0, 0x19, 0x01, 0xFD},
+       ng33},
+      {"the command without its sub-command", {.address = 0x33}, {0xFE, 0xFE, 0x33, 0xE0, 0x19, 0xFD}, ng33},
+      // Nothing else sent to every station is answered, not even refused.
+      {"another sub-command at 00", {.transceive = true}, {0xFE, 0xFE, 0x00, 0xE0, 0x19, 0x01, 0xFD}, {}},
+      {"read frequency at 00", {.transceive = true}, {0xFE, 0xFE, 0x00, 0xE0, 0x03, 0xFD}, {}},
+      {"read mode at 00", {.transceive = true}, {0xFE, 0xFE, 0x00, 0xE0, 0x04, 0xFD}, {}},
+      {"set mode LSB at 00", {.transceive = true}, {0xFE, 0xFE, 0x00, 0xE0, 0x06, 0x00, 0xFD}, {}},
+      {"answering as another station",
+       {.address = kIc7600, .answerAs = 0x70},
+       {0xFE, 0xFE, 0x7A, 0xE0, 0x19, 0x00, 0xFD},
+       {0xFE, 0xFE, 0xE0, 0x70, 0x19, 0x00, 0x7A, 0xFD}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RadioSettings settings = c.settings;
+    settings.echo = false;
+    RadioModel radio(settings);
+    radio.ReceiveFromController(c.request, 0);
+    EXPECT_EQ(Everything(radio), c.reply);
+  }
+}
+
+// With its echo on, the ID request to 00 comes back first, then the answer.
+TEST(RadioModel, EchoesTheBroadcastIdRequestBeforeItsAnswer) {
+  RadioModel radio(RadioSettings{.address = 0x33, .modelId = kIc7300, .transceive = true});
+  const Bytes request{0xFE, 0xFE, 0x00, 0xE0, 0x19, 0x00, 0xFD};
+  radio.ReceiveFromController(request, 0);
+  Bytes expected = request;
+  expected.insert(expected.end(), {0xFE, 0xFE, 0xE0, 0x33, 0x19, 0x00, 0x94, 0xFD});
+  EXPECT_EQ(Everything(radio), expected);
 }
 
 TEST(RadioModel, AnswersItsOwnAddressRefusesUnknownCommandsIgnoresOthers) {
@@ -34,8 +183,9 @@ TEST(RadioModel, AnswersItsOwnAddressRefusesUnknownCommandsIgnoresOthers) {
   }
 }
 
-// What a rig-control peer sends around its mode read: the data-mode read must
-// be answered, the commands this radio lacks refused, other stations ignored.
+// What a rig-control peer sends around its mode read: the data-mode read and
+// the selected VFO's mode read must be answered, the commands this radio
+// lacks refused, other stations ignored.
 TEST(RadioModel, AnswersTheDataModeReadAndRefusesItsOtherForms) {
   const Bytes ng{0xFE, 0xFE, 0xE0, 0x7A, 0xFA, 0xFD};
   struct Case {
@@ -49,6 +199,11 @@ TEST(RadioModel, AnswersTheDataModeReadAndRefusesItsOtherForms) {
        {0xFE, 0xFE, 0x7A, 0xE0, 0x1A, 0x06, 0xFD},
        {0xFE, 0xFE, 0xE0, 0x7A, 0x1A, 0x06, 0x00, 0x00, 0xFD}},
       {"data mode set", {}, {0xFE, 0xFE, 0x7A, 0xE0, 0x1A, 0x06, 0x01, 0x01, 0xFD}, ng},
+      {"selected VFO's mode read",
+       {.mode = 0x03, .filter = 0x02},
+       {0xFE, 0xFE, 0x7A, 0xE0, 0x26, 0x00, 0xFD},
+       {0xFE, 0xFE, 0xE0, 0x7A, 0x26, 0x00, 0x03, 0x00, 0x02, 0xFD}},
+      {"unselected VFO's mode read", {}, {0xFE, 0xFE, 0x7A, 0xE0, 0x26, 0x01, 0xFD}, ng},
       {"filter width read", {}, {0xFE, 0xFE, 0x7A, 0xE0, 0x1A, 0x03, 0xFD}, ng},
       {"settings without sub-command", {}, {0xFE, 0xFE, 0x7A, 0xE0, 0x1A, 0xFD}, ng},
       {"split read", {}, {0xFE, 0xFE, 0x7A, 0xE0, 0x0F, 0xFD}, ng},
@@ -151,6 +306,68 @@ TEST(RadioModel, TransceiveBroadcastsAFrequencyChange) {
   RadioModel radio(RadioSettings{.transceive = true});
   radio.SetFrequency(7'074'000, 0);
   EXPECT_EQ(Everything(radio), (Bytes{0xFE, 0xFE, 0x00, 0x7A, 0x00, 0x00, 0x40, 0x07, 0x07, 0x00, 0xFD}));
+}
+
+// A turned dial: every step and every mode change goes out as its own whole
+// frame, from the time it was made, in order; none while Transceive is off or
+// the radio is switched off.
+TEST(RadioModel, EveryChangeIsBroadcastWhileTransceiveIsOn) {
+  constexpr std::int64_t kStepMicros = 100'000;
+  const struct Change {
+    std::int64_t hz;  // 0: a mode change
+    std::uint8_t mode, filter;
+    Bytes frame;
+  } changes[] = {
+      {14'150'000, 0, 0, {0xFE, 0xFE, 0x00, 0x94, 0x00, 0x00, 0x00, 0x15, 0x14, 0x00, 0xFD}},
+      {14'150'100, 0, 0, {0xFE, 0xFE, 0x00, 0x94, 0x00, 0x00, 0x01, 0x15, 0x14, 0x00, 0xFD}},
+      {0, 0x03, 0x02, {0xFE, 0xFE, 0x00, 0x94, 0x01, 0x03, 0x02, 0xFD}},
+      {14'150'200, 0, 0, {0xFE, 0xFE, 0x00, 0x94, 0x00, 0x00, 0x02, 0x15, 0x14, 0x00, 0xFD}},
+      {0, 0x17, 0x01, {0xFE, 0xFE, 0x00, 0x94, 0x01, 0x17, 0x01, 0xFD}},
+  };
+  const struct Case {
+    const char* what;
+    RadioSettings settings;
+    bool broadcasts;
+  } cases[] = {
+      {"Transceive on", {.address = kIc7300, .echo = false, .transceive = true}, true},
+      {"Transceive off", {.address = kIc7300, .echo = false}, false},
+      {"switched off", {.address = kIc7300, .echo = false, .poweredOn = false, .transceive = true}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RadioModel radio(c.settings);
+    Bytes expected;
+    std::int64_t now = 0;
+    for (const Change& change : changes) {
+      if (c.broadcasts) {
+        // Nothing of this change is on the line before it was made.
+        ASSERT_EQ(radio.ArrivalMicrosOf(expected.size()), std::nullopt);
+        expected.insert(expected.end(), change.frame.begin(), change.frame.end());
+      }
+      if (change.hz != 0) {
+        radio.SetFrequency(change.hz, now);
+      } else {
+        radio.SetMode(change.mode, change.filter, now);
+      }
+      if (c.broadcasts) {
+        EXPECT_GT(radio.ArrivalMicrosOf(expected.size() - change.frame.size()), now);
+      }
+      now += kStepMicros;
+    }
+    EXPECT_EQ(Everything(radio), expected);
+    EXPECT_EQ(radio.settings().frequencyHz, 14'150'200);
+    EXPECT_EQ(radio.settings().mode, 0x17);
+  }
+}
+
+// A broadcast made while a reply is on its way waits for the reply's end:
+// the two frames never mix on the line.
+TEST(RadioModel, ABroadcastDuringAReplyFollowsIt) {
+  RadioModel radio(RadioSettings{.address = kIc7300, .echo = false, .transceive = true});
+  radio.ReceiveFromController(Bytes{0xFE, 0xFE, 0x94, 0xE0, 0x03, 0xFD}, 0);
+  radio.SetFrequency(7'074'000, 6 * civ::kByteTimeMicros + 3'000);  // the reply has begun
+  EXPECT_EQ(Everything(radio), (Bytes{0xFE, 0xFE, 0xE0, 0x94, 0x03, 0x00, 0x00, 0x15, 0x14, 0x00, 0xFD,  //
+                                      0xFE, 0xFE, 0x00, 0x94, 0x00, 0x00, 0x40, 0x07, 0x07, 0x00, 0xFD}));
 }
 
 }  // namespace

@@ -10,8 +10,6 @@
 namespace pcat::civsim {
 namespace {
 
-constexpr std::int64_t kHighestFrequencyHz = 9'999'999'999;
-
 using Words = std::vector<std::string_view>;
 
 Words SplitWords(std::string_view line) {
@@ -36,7 +34,7 @@ struct Context {
 ControlOutcome Failed(std::string text) { return ControlOutcome{false, std::move(text)}; }
 
 ControlOutcome Freq(const Context& c) {
-  const auto hz = ParseNumber(c.words[1], 0, kHighestFrequencyHz);
+  const auto hz = ParseNumber(c.words[1], 0, sim::kHighestFrequencyHz);
   if (!hz) return Failed("bad frequency");
   c.radio.SetFrequency(*hz, c.nowMicros);
   return {};

@@ -70,7 +70,10 @@ constexpr std::array kFaults{
     Fault{"lose", "N", "lose each reply with chance 1/N, the echo still there (0: none)", SetLoss},
     Fault{"echo", "0|1", "the interface unit echoes every byte (--no-echo turns it off)", SetEcho},
     Fault{"bad-bcd", "", "frequency replies carry the invalid digit pair 1A", SetBadBcd},
-    Fault{"transceive", "", "broadcast frequency and mode changes unasked", SetTransceive},
+    Fault{"transceive", "",
+          "CI-V Transceive: broadcast every frequency and mode change unasked, and\n"
+          "answer the transceiver ID request sent to 00",
+          SetTransceive},
 };
 
 }  // namespace

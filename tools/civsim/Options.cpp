@@ -14,7 +14,6 @@
 namespace pcat::civsim {
 namespace {
 
-constexpr std::int64_t kHighestFrequencyHz = 9'999'999'999;  // ten BCD digits
 constexpr std::size_t kHelpColumn = 20;
 
 // "ic-7600" and "IC7600" name the same model.
@@ -39,10 +38,13 @@ std::string Tables(ParsedCommandLine& p, std::string_view) {
   return "";
 }
 
+// The model gives the ID the radio reports and, unless --address says
+// otherwise, the address it answers at: its factory address.
 std::string Model(ParsedCommandLine& p, std::string_view value) {
   const KnownModel* model = FindModel(value);
   if (!model) return "unknown model " + std::string(value) + " (see --help)";
-  p.options.radio.address = model->address;
+  p.options.radio.modelId = model->address;
+  if (!p.addressGiven) p.options.radio.address = model->address;
   return "";
 }
 
@@ -50,11 +52,19 @@ std::string Address(ParsedCommandLine& p, std::string_view value) {
   const auto address = ParseAddress(value);
   if (!address) return "bad address " + std::string(value);
   p.options.radio.address = *address;
+  p.addressGiven = true;
+  return "";
+}
+
+std::string ModelId(ParsedCommandLine& p, std::string_view value) {
+  const auto id = ParseAddress(value);
+  if (!id) return "bad ID " + std::string(value);
+  p.options.radio.modelId = *id;
   return "";
 }
 
 std::string Frequency(ParsedCommandLine& p, std::string_view value) {
-  const auto hz = ParseNumber(value, 0, kHighestFrequencyHz);
+  const auto hz = ParseNumber(value, 0, sim::kHighestFrequencyHz);
   if (!hz) return "bad frequency " + std::string(value);
   p.options.radio.frequencyHz = *hz;
   return "";
@@ -85,6 +95,12 @@ std::string NoEcho(ParsedCommandLine& p, std::string_view) {
   return "";
 }
 
+std::string FactoryUsb(ParsedCommandLine& p, std::string_view) {
+  p.options.radio.echo = false;
+  p.options.radio.transceive = true;
+  return "";
+}
+
 std::string Link(ParsedCommandLine& p, std::string_view value) {
   p.options.linkPath = value;
   return "";
@@ -109,12 +125,26 @@ struct OptionEntry {
 };
 
 constexpr OptionEntry kRadioOptions[] = {
-    {"model", 0, "NAME", "transceiver by name, giving its CI-V address (default IC7600)", Model},
-    {"address", 0, "HEX", "CI-V address, 01 to DF (default 7A)", Address},
-    {"freq", 0, "HZ", "operating frequency in Hz (default 14150000)", Frequency},
+    {"model", 0, "NAME",
+     "transceiver by name: its ID, and its factory CI-V address unless --address\n"
+     "is given (default IC7600)",
+     Model},
+    {"address", 0, "HEX",
+     "CI-V address, 01 to DF (default 7A), as an owner changes it in the radio's\n"
+     "menu; the radio still reports its model's ID",
+     Address},
+    {"id", 0, "HEX", "the ID the transceiver ID request reports (default: the model's address)", ModelId},
+    {"freq", 0, "HZ",
+     "operating frequency in Hz, up to twelve digits (default 14150000); from\n"
+     "10 GHz, and on the IC905 from 5.85 GHz, frames carry six digit pairs",
+     Frequency},
     {"mode", 0, "N", "mode code, as listed under Modes (default 1)", Mode},
     {"filter", 0, "N", "filter number, 1 to 3 (default 1)", Filter},
     {"off", 0, "", "start with the radio switched off: echo only, no replies", Off},
+    {"usb", 0, "",
+     "the USB port on the factory settings of the IC7300, IC705 and IC7851:\n"
+     "no echo and Transceive on (as --no-echo --transceive)",
+     FactoryUsb},
 };
 
 constexpr OptionEntry kLineOptions[] = {
@@ -282,11 +312,13 @@ std::string HelpText() {
   text +=
       "\n"
       "Control lines (one a line, from --control):\n"
-      "  freq HZ           tune the radio; with transceive on, it broadcasts the change\n"
-      "  mode N [FILTER]   set mode and filter (the filter stays when not given)\n"
+      "  freq HZ           tune the radio, as one step of its dial; with Transceive on\n"
+      "                    it broadcasts the change (one line a step turns the dial)\n"
+      "  mode N [FILTER]   set mode and filter (the filter stays when not given); with\n"
+      "                    Transceive on it broadcasts the change\n"
       "  off | on          switch the radio off or on\n"
       "  fault NAME VALUE  set a fault, NAME as above without the dashes\n"
-      "  fault clear       clear every fault: a healthy radio that echoes\n"
+      "  fault clear       clear every fault: a healthy radio that echoes, Transceive off\n"
       "  quit              end civsim\n"
       "\n";
   AppendModes(text);

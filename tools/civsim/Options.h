@@ -21,6 +21,7 @@ struct ParsedCommandLine {
   enum class Outcome { Run, Help, Tables, Error } outcome = Outcome::Run;
   Options options;
   std::string error;
+  bool addressGiven = false;  // --address came: a --model before or after it keeps it
 };
 
 ParsedCommandLine ParseCommandLine(std::span<const std::string_view> args);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/CivProtocol.h"
+#include "core/KnownModels.h"
 
 namespace pcat::sim {
 namespace {
@@ -11,30 +12,46 @@ constexpr std::size_t kLongestFrame = 64;  // anything longer is line noise
 constexpr std::uint8_t kDataModeOff = 0x00;
 constexpr std::uint8_t kNoDataFilter = 0x00;
 
-Bytes FrequencyData(const RadioSettings& s) {
-  Bytes digits = RadioModel::EncodeFrequency(s.frequencyHz);
+// The IC-905 sends six digit pairs from 5.85 GHz on, for its 10 GHz band.
+constexpr std::uint8_t kIc905Id = ModelNamed("IC905")->address;
+constexpr std::int64_t kIc905SixPairsFromHz = 5'850'000'000;
+constexpr std::int64_t kTenDigitsEndHz = 10'000'000'000;
+
+Bytes FrequencyData(const RadioModel& radio) {
+  const RadioSettings& s = radio.settings();
+  Bytes digits = radio.FrequencyDigits(s.frequencyHz);
   if (s.badBcdDigit) digits[2] = 0x1A;
   return digits;
 }
 
-Bytes ModeData(const RadioSettings& s) { return {s.mode, s.filter}; }
+Bytes ModeData(const RadioModel& radio) { return {radio.settings().mode, radio.settings().filter}; }
+
+Bytes TransceiverIdData(const RadioModel& radio) { return {radio.ModelId()}; }
 
 // Rig-control programs ask for the data mode after each mode read and give
 // up the read when it is refused. This radio never works in a data mode.
-Bytes DataModeData(const RadioSettings&) { return {kDataModeOff, kNoDataFilter}; }
+Bytes DataModeData(const RadioModel&) { return {kDataModeOff, kNoDataFilter}; }
+
+// Rig-control programs read the mode of a later radio (the IC-7300 on) as
+// the selected VFO's, data mode included, and give up when it is refused.
+Bytes SelectedVfoModeData(const RadioModel& radio) {
+  return {radio.settings().mode, kDataModeOff, radio.settings().filter};
+}
 
 // The read commands the radio answers; everything else addressed to it is
 // refused with NG, as a real radio refuses what it does not support.
 struct ReadCommand {
   std::uint8_t command;
   std::optional<std::uint8_t> subcommand;  // when set, the request is command and sub-command alone
-  Bytes (*data)(const RadioSettings&);
+  Bytes (*data)(const RadioModel&);
 };
 
 const ReadCommand kReadCommands[] = {
     {civ::kCmdReadFrequency, std::nullopt, FrequencyData},
     {civ::kCmdReadMode, std::nullopt, ModeData},
     {civ::kCmdSettings, civ::kSubDataMode, DataModeData},
+    {civ::kCmdVfoMode, civ::kSubSelectedVfo, SelectedVfoModeData},
+    {civ::kCmdTransceiverId, civ::kSubTransceiverId, TransceiverIdData},
 };
 
 bool Matches(const ReadCommand& read, std::uint8_t command, const Bytes& body) {
@@ -42,19 +59,37 @@ bool Matches(const ReadCommand& read, std::uint8_t command, const Bytes& body) {
   return !read.subcommand || body == Bytes{*read.subcommand};
 }
 
+// Of the frames to every station, a radio answers only the ID request, and
+// only while Transceive is on: that is how a controller finds a radio whose
+// address it does not know.
+bool AnswersBroadcast(const RadioSettings& s, std::uint8_t command, const Bytes& body) {
+  return s.transceive && command == civ::kCmdTransceiverId && body == Bytes{civ::kSubTransceiverId};
+}
+
 }  // namespace
 
 RadioModel::RadioModel(RadioSettings settings) : settings_(settings) {}
 
-Bytes RadioModel::EncodeFrequency(std::int64_t hz) {
+Bytes RadioModel::EncodeFrequency(std::int64_t hz) { return EncodeFrequency(hz, civ::kFrequencyDigitPairs); }
+
+Bytes RadioModel::EncodeFrequency(std::int64_t hz, int pairCount) {
   Bytes pairs;
-  for (int i = 0; i < civ::kFrequencyDigitPairs; ++i) {
+  for (int i = 0; i < pairCount; ++i) {
     const int low = static_cast<int>(hz % 10);
     const int high = static_cast<int>((hz / 10) % 10);
     pairs.push_back(static_cast<std::uint8_t>((high << 4) | low));
     hz /= 100;
   }
   return pairs;
+}
+
+int RadioModel::FrequencyDigitPairs(std::int64_t hz, std::uint8_t modelId) {
+  const bool six = hz >= kTenDigitsEndHz || (modelId == kIc905Id && hz >= kIc905SixPairsFromHz);
+  return six ? civ::kLongFrequencyDigitPairs : civ::kFrequencyDigitPairs;
+}
+
+Bytes RadioModel::FrequencyDigits(std::int64_t hz) const {
+  return EncodeFrequency(hz, FrequencyDigitPairs(hz, ModelId()));
 }
 
 Bytes RadioModel::ReplyFrame(std::uint8_t command, const Bytes& data) const {
@@ -67,13 +102,17 @@ Bytes RadioModel::ReplyFrame(std::uint8_t command, const Bytes& data) const {
 
 std::optional<Bytes> RadioModel::ReplyTo(const Bytes& frame) const {
   // FE FE to from command ... FD
-  if (frame.size() < 6 || frame[2] != settings_.address || !settings_.poweredOn) return std::nullopt;
+  if (frame.size() < 6 || !settings_.poweredOn) return std::nullopt;
+  const std::uint8_t to = frame[2];
   const std::uint8_t command = frame[4];
   const Bytes body(frame.begin() + 5, frame.end() - 1);
+  if (to != settings_.address && !(to == civ::kBroadcastAddress && AnswersBroadcast(settings_, command, body))) {
+    return std::nullopt;
+  }
   for (const ReadCommand& read : kReadCommands) {
     if (!Matches(read, command, body)) continue;
     Bytes data = read.subcommand ? Bytes{*read.subcommand} : Bytes{};
-    const Bytes values = read.data(settings_);
+    const Bytes values = read.data(*this);
     data.insert(data.end(), values.begin(), values.end());
     return ReplyFrame(command, data);
   }
@@ -144,7 +183,7 @@ std::optional<std::int64_t> RadioModel::ArrivalMicrosOf(std::size_t n) const {
 void RadioModel::BroadcastFrequency(std::int64_t nowMicros) {
   if (!settings_.transceive || !settings_.poweredOn) return;
   Bytes frame{civ::kPreamble, civ::kPreamble, civ::kBroadcastAddress, settings_.address, civ::kCmdTransceiveFrequency};
-  const Bytes digits = EncodeFrequency(settings_.frequencyHz);
+  const Bytes digits = FrequencyDigits(settings_.frequencyHz);
   frame.insert(frame.end(), digits.begin(), digits.end());
   frame.push_back(civ::kEndOfMessage);
   Schedule(frame, nowMicros);

@@ -14,8 +14,14 @@ namespace pcat::sim {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Twelve packed decimal digits, the most a frequency frame carries.
+inline constexpr std::int64_t kHighestFrequencyHz = 999'999'999'999;
+
 struct RadioSettings {
-  std::uint8_t address = 0x7A;  // IC-7600
+  std::uint8_t address = 0x7A;  // IC-7600; the owner may change it in the radio's menu
+  // The model's factory address, which the transceiver ID reply reports
+  // whatever the address is now; none: the address.
+  std::optional<std::uint8_t> modelId;
   std::int64_t frequencyHz = 14'150'000;
   std::uint8_t mode = 0x01;               // USB
   std::uint8_t filter = 0x01;             // FIL1
@@ -26,7 +32,7 @@ struct RadioSettings {
   std::optional<std::uint8_t> answerAs;   // another station's address in the replies
   int noiseBytes = 0;                     // garbage bytes put on the line before each reply
   bool badBcdDigit = false;               // frequency replies carry the byte 1A
-  bool transceive = false;                // broadcast frequency changes unasked
+  bool transceive = false;                // broadcast frequency and mode changes; answer the ID request to 00
   int loseOneReplyIn = 0;                 // each reply lost with chance 1/N, as on a busy line (0: none)
 };
 
@@ -58,8 +64,19 @@ class RadioModel {
   // it, or nothing. Pure apart from reading the settings.
   std::optional<Bytes> ReplyTo(const Bytes& frame) const;
 
+  // The ID this radio reports: its model's factory address.
+  std::uint8_t ModelId() const { return settings_.modelId.value_or(settings_.address); }
+
   // Ten BCD digits, lowest pair first, as CI-V carries a frequency.
   static Bytes EncodeFrequency(std::int64_t hz);
+  // The same in pairCount digit pairs.
+  static Bytes EncodeFrequency(std::int64_t hz, int pairCount);
+  // The digit pairs a radio of that model sends for hz: five, six from
+  // 10 GHz, where ten digits no longer hold it, and six on the IC-905 from
+  // 5.85 GHz.
+  static int FrequencyDigitPairs(std::int64_t hz, std::uint8_t modelId);
+  // hz as this radio sends it.
+  Bytes FrequencyDigits(std::int64_t hz) const;
 
  private:
   struct TimedByte {

@@ -52,6 +52,8 @@ std::string Protocol() {
       Field("read_mode", civ::kCmdReadMode),
       Field("transceive_frequency", civ::kCmdTransceiveFrequency),
       Field("transceive_mode", civ::kCmdTransceiveMode),
+      Field("transceiver_id", civ::kCmdTransceiverId),
+      Field("transceiver_id_sub", civ::kSubTransceiverId),
       Field("request_frame_size", civ::kRequestFrameSize),
       Field("probe_frame_size", civ::kProbeFrameSize),
       Field("rx_buffer_size", civ::kRxBufferSize),
