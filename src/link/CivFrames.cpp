@@ -16,7 +16,6 @@ bool IsWholeFrameBody(std::span<const std::uint8_t> body) {
   return body.size() >= kFrameHeaderSize && std::find(body.begin(), body.end(), civ::kCollision) == body.end();
 }
 
-
 // Walks the bytes frame by frame. Gives each whole frame's body (to, from,
 // command, data) and, when the bytes end inside a frame, the body so far.
 struct FrameScan {
@@ -63,8 +62,7 @@ std::vector<CivFrame> SplitFrames(std::span<const std::uint8_t> bytes) {
 
 bool EndsInFrameFrom(std::span<const std::uint8_t> bytes, std::uint8_t address) {
   const auto body = Scan(bytes).cutOffBody;
-  return body.size() >= 2 && body[1] == address &&
-         std::find(body.begin(), body.end(), civ::kCollision) == body.end();
+  return body.size() >= 2 && body[1] == address && std::find(body.begin(), body.end(), civ::kCollision) == body.end();
 }
 
 std::span<const std::uint8_t> ReceivedBytes(const AppState& app) {

@@ -28,14 +28,20 @@ TEST(PlaceValueUnder, TheDigitUnderThePointerAtEachDpi) {
     int cell;  // which cell the pointer is over
     std::optional<std::int64_t> worth;
   } cases[] = {
-      {"014.150,000", false, 0, 100'000'000}, {"014.150,000", false, 2, 1'000'000},
+      {"014.150,000", false, 0, 100'000'000},
+      {"014.150,000", false, 2, 1'000'000},
       {"014.150,000", false, 3, 100'000},  // the point: the digit to its right
-      {"014.150,000", false, 6, 1'000},       {"014.150,000", false, 7, 100},  // the comma
-      {"014.150,000", false, 8, 100},         {"014.150,000", false, 10, 1},
+      {"014.150,000", false, 6, 1'000},
+      {"014.150,000", false, 7, 100},  // the comma
+      {"014.150,000", false, 8, 100},
+      {"014.150,000", false, 10, 1},
       {"014.150,000", false, 11, std::nullopt},  // right of the text
-      {"1296.500,000", true, 0, 1'000'000'000}, {"1296.500,000", true, 3, 1'000'000},
-      {"1296.500,000", true, 11, 1},          {"10368.100,000", true, 0, 10'000'000'000},
-      {"10368.100,000", true, 8, 1'000},      {"10368.100,000", true, 12, 1},
+      {"1296.500,000", true, 0, 1'000'000'000},
+      {"1296.500,000", true, 3, 1'000'000},
+      {"1296.500,000", true, 11, 1},
+      {"10368.100,000", true, 0, 10'000'000'000},
+      {"10368.100,000", true, 8, 1'000},
+      {"10368.100,000", true, 12, 1},
       {"10368.100,000", true, 13, std::nullopt},
   };
   for (const DpiCells& dpi : kDpis) {
@@ -43,8 +49,8 @@ TEST(PlaceValueUnder, TheDigitUnderThePointerAtEachDpi) {
       const int width = c.narrowed ? dpi.narrowedCell : dpi.cell;
       // The first and the last pixel of the cell.
       for (const int x : {c.cell * width, c.cell * width + width - 1}) {
-        EXPECT_EQ(PlaceValueUnder(c.label, width, x), c.worth) << c.label << " cell " << c.cell << " at " << dpi.dpi
-                                                               << " DPI, x " << x;
+        EXPECT_EQ(PlaceValueUnder(c.label, width, x), c.worth)
+            << c.label << " cell " << c.cell << " at " << dpi.dpi << " DPI, x " << x;
       }
     }
   }
@@ -170,7 +176,8 @@ TEST_F(TuningTest, NothingHappensWhereTheProgramIsNotPolling) {
       {"CAT OFF", [](AppState& a) { RBCatStopClick(a); }},
       {"before the first frequency", [](AppState& a) { a.FrequencyHz.reset(); }},
       {"during the search or the dialog", [](AppState& a) { a.PollEnabled = 0; }},
-      {"after the fatal stop", [](AppState& a) {
+      {"after the fatal stop",
+       [](AppState& a) {
          a.CatActive = 0;
          a.PollEnabled = 0;
        }},

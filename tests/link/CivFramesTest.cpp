@@ -40,7 +40,9 @@ TEST(SplitFrames, FindsEveryWholeFrameWhereverItStands) {
       {"echo, then the reply at byte 11", Cat({kEcho, kReply}), {kEchoBody, kReplyBody}},
       {"no echo: the reply at byte 0", kReply, {kReplyBody}},
       {"a late reply's tail ahead of the echo", Cat({{0x00, 0xFD}, kEcho, kReply}), {kEchoBody, kReplyBody}},
-      {"broadcasts around the reply", Cat({kBroadcast, kReply, kBroadcast}), {kBroadcastBody, kReplyBody, kBroadcastBody}},
+      {"broadcasts around the reply",
+       Cat({kBroadcast, kReply, kBroadcast}),
+       {kBroadcastBody, kReplyBody, kBroadcastBody}},
       {"noise between frames", Cat({{0x55, 0x54, 0xFD, 0xFE}, kReply, {0x13}}), {kReplyBody}},
       {"repeated preamble bytes", Cat({{0xFE, 0xFE, 0xFE}, kReply}), {kReplyBody}},
       {"a reply cut off by the window", Cat({kEcho, Bytes(kReply.begin(), kReply.end() - 1)}), {kEchoBody}},
@@ -49,7 +51,8 @@ TEST(SplitFrames, FindsEveryWholeFrameWhereverItStands) {
       {"too short for to, from and command", {0xFE, 0xFE, 0xE0, 0x7A, 0xFD}, {}},
       {"a single FE is no preamble", {0xFE, 0xE0, 0x7A, 0x03, 0xFD}, {}},
       {"a refusal", {0xFE, 0xFE, 0xE0, 0x7A, 0xFA, 0xFD}, {{0xE0, 0x7A, 0xFA}}},
-      {"a six-byte frequency", {0xFE, 0xFE, 0xE0, 0xAC, 0x03, 0, 0, 0x10, 0x68, 0x03, 0x01, 0xFD},
+      {"a six-byte frequency",
+       {0xFE, 0xFE, 0xE0, 0xAC, 0x03, 0, 0, 0x10, 0x68, 0x03, 0x01, 0xFD},
        {{0xE0, 0xAC, 0x03, 0, 0, 0x10, 0x68, 0x03, 0x01}}},
   };
   for (const Case& c : cases) {
