@@ -50,6 +50,8 @@ constexpr Subcommand kSubcommands[] = {
     {L"type", Type, L"type COMBO TEXT"},
     {L"key", Key, L"key NAME enter|tab"},
     {L"hover", Hover, L"hover CONTROL [MS]"},
+    {L"wheel", Wheel, L"wheel CONTROL CELL NOTCHES"},
+    {L"wheel-at", WheelAt, L"wheel-at X Y NOTCHES"},
     {L"minimize", Minimize, L"minimize CLASS"},
     {L"windows", MainWindows, L"windows"},
     {L"watch", Watch, L"watch MS"},
