@@ -1,0 +1,123 @@
+"""Tuning from the frequency display: the mouse wheel over a digit of LF moves
+the radio by one unit of that digit and the label follows; what the radio
+does not take it refuses, with no box; with CAT OFF nothing reaches the
+radio, and a notch made then is not kept for CAT ON. At 150 % and on 23 cm,
+where LF draws thirteen narrowed cells, the pointer finds its digit too,
+and digits carry."""
+
+import time
+
+from pcat_harness.checks import check, check_within
+from pcat_harness.session import START_HZ
+from pcat_harness.texts import lf_text
+
+from .common import RADIO_PORT, check_still_sent, expect_no_box, frequency_request, radio_address
+
+# Character cells of "014.150,000": the 100 MHz digit, the kHz digit, and
+# the 100 Hz digit after the comma.
+HUNDRED_MHZ_CELL = 0
+KHZ_CELL = 6
+HUNDRED_HZ_CELL = 8
+# Some poll cycles: the label painted, and its tool tip up.
+PAINTED_S = 1.0
+
+
+def set_frequency_frames(s, sent):
+    """The set-frequency frames in the bytes the program sent, in order."""
+    p = s.civ.protocol
+    head = s.civ.frame_head(radio_address(s), p.controller_address, p.set_frequency)
+    frames = []
+    at = sent.find(head)
+    while at >= 0:
+        end = sent.find(bytes([p.end_of_message]), at)
+        frames.append(sent[at : end + 1])
+        at = sent.find(head, end)
+    return frames
+
+
+def turn_wheel(s, cell, notches):
+    """The wheel turned `notches` notches (up positive) over character cell `cell` of LF."""
+    lines = dict(s.driver("wheel", "LF", str(cell), str(notches)))
+    print(f"  {notches:+d} notches over cell {cell} of LF, at {lines['x']},{lines['y']}", flush=True)
+
+
+def tuned(s, cell, notches, hz):
+    """Turns the wheel and checks that the program told the radio hz in one
+    frame, that the radio took it and that LF shows it."""
+    log = s.radio_log(RADIO_PORT)
+    sent_before = len(log.sent())
+    turn_wheel(s, cell, notches)
+    s.wait("LF", "text", lf_text(hz))
+    frames = set_frequency_frames(s, log.sent()[sent_before:])
+    check(
+        frames == [s.civ.set_frequency_frame(radio_address(s), hz)],
+        f"one set-frequency frame, for {hz} Hz: {[frame.hex(' ') for frame in frames]}",
+    )
+    check(s.civ.frequency_reply(radio_address(s), hz) in log.received(), f"the radio reads back {hz} Hz")
+
+
+def scenario_wheel_tunes_the_radio(s):
+    s.start_polling()
+    address = radio_address(s)
+    log = s.radio_log(RADIO_PORT)
+
+    tuned(s, KHZ_CELL, 3, START_HZ + 3000)
+    # The label is painted once the poll cycle that set its text has ended.
+    time.sleep(PAINTED_S)
+    s.screenshot("up", pointer=True)  # the README's picture: the pointer over the kHz digit
+    tuned(s, HUNDRED_HZ_CELL, -1, START_HZ + 2900)
+    check(
+        log.received().count(s.civ.ok_reply(address)) == len(set_frequency_frames(s, log.sent())),
+        "the radio answered each set-frequency frame with OK (FB)",
+    )
+
+    # 114.152 900 MHz: beyond an HF radio, which refuses it and stays.
+    sent_before = len(log.sent())
+    turn_wheel(s, HUNDRED_MHZ_CELL, 1)
+    refused = s.civ.frame(s.civ.protocol.controller_address, address, s.civ.protocol.nak)
+    check_within(lambda: refused in log.received(), "the radio refuses 114.152 900 MHz (FA)", timeout_s=10)
+    frames = set_frequency_frames(s, log.sent()[sent_before:])
+    check(frames == [s.civ.set_frequency_frame(address, START_HZ + 2900 + 100_000_000)], "asked for it once")
+    # Two reads after the refusal, the label still shows where the radio is.
+    sent_now = len(log.sent())
+    check_within(lambda: log.sent()[sent_now:].count(frequency_request(s)) >= 2, "polling goes on", timeout_s=10)
+    check(s.get("LF", "text") == lf_text(START_HZ + 2900), "LF stays where the radio is")
+    expect_no_box(s)
+
+    # CAT OFF: nothing is sent, a notch included, and the notch is not kept for CAT ON.
+    s.driver("click", "RBCatStop")
+    s.wait("RBCatStop", "checked", "1")
+    check_still_sent(s, RADIO_PORT, len(log.sent()), "with CAT OFF the polls stop")
+    off = len(log.sent())
+    turn_wheel(s, KHZ_CELL, 1)
+    check_still_sent(s, RADIO_PORT, off, "a notch with CAT OFF sends nothing to the radio")
+    check(s.get("LF", "text") == lf_text(START_HZ + 2900), "LF stays")
+    s.driver("click", "RBCatStart")
+    s.wait("RBCatStart", "checked", "1")
+    check_within(lambda: log.sent()[off:].count(frequency_request(s)) >= 3, "CAT ON: polling again", timeout_s=10)
+    check(set_frequency_frames(s, log.sent()[off:]) == [], "no set-frequency frame after CAT ON: the notch was dropped")
+    check(s.get("LF", "text") == lf_text(START_HZ + 2900), "LF stays")
+    expect_no_box(s)
+    s.screenshot()
+
+
+def scenario_wheel_at_150_percent_on_23cm(s):
+    """An IC-9700 on 1296.5 MHz, answering at the IC-7600's 7A that the saved
+    file names: LF shows "1296.500,000" in its narrowed cells."""
+    s.install_config()
+    s.start_radio(RADIO_PORT, "--id", f"{s.civ.model('IC9700').address:02X}", "--freq", "1296500000")
+    s.start_pcat()
+    s.wait("LF", "text", "1296.500,000")
+    tuned(s, 5, 1, 1_296_600_000)  # the 100 kHz digit
+    tuned(s, 11, -1, 1_296_599_999)  # the 1 Hz digit: every digit down to it carries
+    tuned(s, 4, -2, 1_296_399_999)  # over the point: the digit to its right
+    time.sleep(PAINTED_S)
+    s.screenshot(pointer=True)
+
+
+scenario_wheel_at_150_percent_on_23cm.dpi = 144
+
+SCENARIOS = {
+    "wheel_tunes_the_radio": scenario_wheel_tunes_the_radio,
+    "wheel_at_150_percent_on_23cm": scenario_wheel_at_150_percent_on_23cm,
+}
