@@ -42,16 +42,19 @@ def turn_wheel(s, cell, notches):
 
 
 def tuned(s, cell, notches, hz):
-    """Turns the wheel and checks that the program told the radio hz in one
-    frame, that the radio took it and that LF shows it."""
+    """Turns the wheel and checks that the program told the radio hz, that
+    the radio took it and that LF shows it. The notches of one turn add up
+    into one frame, unless a poll cycle starts between two of them: then
+    each frame is a step on the way."""
     log = s.radio_log(RADIO_PORT)
     sent_before = len(log.sent())
     turn_wheel(s, cell, notches)
     s.wait("LF", "text", lf_text(hz))
     frames = set_frequency_frames(s, log.sent()[sent_before:])
     check(
-        frames == [s.civ.set_frequency_frame(radio_address(s), hz)],
-        f"one set-frequency frame, for {hz} Hz: {[frame.hex(' ') for frame in frames]}",
+        frames and frames[-1] == s.civ.set_frequency_frame(radio_address(s), hz) and len(frames) <= abs(notches),
+        f"{len(frames)} set-frequency frame(s) for {abs(notches)} notch(es), the last for {hz} Hz: "
+        f"{[frame.hex(' ') for frame in frames]}",
     )
     check(s.civ.frequency_reply(radio_address(s), hz) in log.received(), f"the radio reads back {hz} Hz")
 
