@@ -1,5 +1,6 @@
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -147,24 +148,61 @@ int Hover(const Args& args) {
   return 0;
 }
 
-// wheel CONTROL CELL NOTCHES: puts the pointer over the middle of character
-// cell CELL (0: the first) of a label's text, its window in front, and
-// turns the wheel NOTCHES notches there (negative: down). Prints the
-// pointer's screen position and the cell's width.
-int Wheel(const Args& args) {
-  if (args.size() < 3) throw UsageError{};
-  const HWND label = FindNamed(args[0]);
-  if (!label || !IsWindowVisible(label)) return Fail(L"no visible control " + args[0]);
+// The screen point in the middle of character cell args[1] (0: the first)
+// of the text of the label args[0]; prints the cell's width. Nothing, after
+// an "error=" line, when there is no such label or cell.
+std::optional<POINT> CellMiddle(const Args& args, HWND& label) {
+  label = FindNamed(args[0]);
+  if (!label || !IsWindowVisible(label)) {
+    Fail(L"no visible control " + args[0]);
+    return std::nullopt;
+  }
   const int cell = std::stoi(args[1]);
-  const int notches = std::stoi(args[2]);
   const int width = CellWidthOf(label);
-  if (width <= 0) return Fail(L"no cell width for " + args[0]);
-  if (cell < 0 || static_cast<std::size_t>(cell) >= TextOf(label).size()) return Fail(L"no cell " + args[1]);
+  if (width <= 0 || cell < 0 || static_cast<std::size_t>(cell) >= TextOf(label).size()) {
+    Fail(L"no cell " + args[1] + L" in " + args[0]);
+    return std::nullopt;
+  }
   RECT rect{};
   GetWindowRect(label, &rect);
-  SetForegroundWindow(GetAncestor(label, GA_ROOT));
   Print(L"cell=" + std::to_wstring(width));
-  return TurnWheelAt(POINT{rect.left + cell * width + width / 2, (rect.top + rect.bottom) / 2}, notches);
+  return POINT{rect.left + cell * width + width / 2, (rect.top + rect.bottom) / 2};
+}
+
+// wheel CONTROL CELL NOTCHES: puts the pointer over the middle of character
+// cell CELL (0: the first) of a label's text, its window in front, and
+// turns the wheel NOTCHES notches there (negative: down): the input goes
+// to the window with the focus. Prints the pointer's screen position and
+// the cell's width.
+int Wheel(const Args& args) {
+  if (args.size() < 3) throw UsageError{};
+  HWND label = nullptr;
+  const std::optional<POINT> at = CellMiddle(args, label);
+  if (!at) return 1;
+  SetForegroundWindow(GetAncestor(label, GA_ROOT));
+  return TurnWheelAt(*at, std::stoi(args[2]));
+}
+
+// wheel-to CONTROL CELL DELTA COUNT: the pointer over the cell as above, and
+// COUNT wheel messages of DELTA each (120 a notch) posted to the label
+// itself: what Windows sends with "Scroll inactive windows" on, to the
+// window under the pointer, and what a high-resolution wheel or a touchpad
+// sends, parts of a notch.
+int WheelTo(const Args& args) {
+  if (args.size() < 4) throw UsageError{};
+  HWND label = nullptr;
+  const std::optional<POINT> at = CellMiddle(args, label);
+  if (!at) return 1;
+  const int delta = std::stoi(args[2]);
+  const int count = std::stoi(args[3]);
+  SetCursorPos(at->x, at->y);
+  for (int i = 0; i < count; ++i) {
+    PostMessageW(label, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(static_cast<SHORT>(delta))),
+                 MAKELPARAM(static_cast<WORD>(at->x), static_cast<WORD>(at->y)));
+  }
+  Print(L"x=" + std::to_wstring(at->x));
+  Print(L"y=" + std::to_wstring(at->y));
+  return 0;
 }
 
 // wheel-at X Y NOTCHES: the same at a point of the screen, at once, without

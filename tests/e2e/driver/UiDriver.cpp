@@ -52,6 +52,7 @@ constexpr Subcommand kSubcommands[] = {
     {L"hover", Hover, L"hover CONTROL [MS]"},
     {L"wheel", Wheel, L"wheel CONTROL CELL NOTCHES"},
     {L"wheel-at", WheelAt, L"wheel-at X Y NOTCHES"},
+    {L"wheel-to", WheelTo, L"wheel-to CONTROL CELL DELTA COUNT"},
     {L"minimize", Minimize, L"minimize CLASS"},
     {L"windows", MainWindows, L"windows"},
     {L"watch", Watch, L"watch MS"},
