@@ -3,7 +3,9 @@ the radio by one unit of that digit and the label follows; what the radio
 does not take it refuses, with no box; with CAT OFF nothing reaches the
 radio, and a notch made then is not kept for CAT ON. At 150 % and on 23 cm,
 where LF draws thirteen narrowed cells, the pointer finds its digit too,
-and digits carry."""
+and digits carry. Wheel messages sent to LF itself, as Windows sends them
+to the window under the pointer, in parts of a notch as a high-resolution
+wheel sends them, add up to notches."""
 
 import time
 
@@ -41,14 +43,20 @@ def turn_wheel(s, cell, notches):
     print(f"  {notches:+d} notches over cell {cell} of LF, at {lines['x']},{lines['y']}", flush=True)
 
 
-def tuned(s, cell, notches, hz):
-    """Turns the wheel and checks that the program told the radio hz, that
-    the radio took it and that LF shows it. The notches of one turn add up
-    into one frame, unless a poll cycle starts between two of them: then
-    each frame is a step on the way."""
+def post_wheel(s, cell, delta, count):
+    """`count` wheel messages of `delta` (120 a notch) posted to LF itself, the pointer over cell `cell`."""
+    s.driver("wheel-to", "LF", str(cell), str(delta), str(count))
+    print(f"  {count} x {delta:+d} to LF over cell {cell}", flush=True)
+
+
+def tuned(s, cell, notches, hz, turn=turn_wheel):
+    """Turns the wheel (turn(s, cell, notches)) and checks that the program
+    told the radio hz, that the radio took it and that LF shows it. The
+    notches of one turn add up into one frame, unless a poll cycle starts
+    between two of them: then each frame is a step on the way."""
     log = s.radio_log(RADIO_PORT)
     sent_before = len(log.sent())
-    turn_wheel(s, cell, notches)
+    turn(s, cell, notches)
     s.wait("LF", "text", lf_text(hz))
     frames = set_frequency_frames(s, log.sent()[sent_before:])
     check(
@@ -120,7 +128,28 @@ def scenario_wheel_at_150_percent_on_23cm(s):
 
 scenario_wheel_at_150_percent_on_23cm.dpi = 144
 
+
+def scenario_wheel_parts_of_a_notch_to_the_label(s):
+    s.start_polling()
+    log = s.radio_log(RADIO_PORT)
+
+    def quarters(s, cell, notches):
+        post_wheel(s, cell, 30 if notches > 0 else -30, 4 * abs(notches))
+
+    tuned(s, KHZ_CELL, 1, START_HZ + 1000, turn=quarters)
+    tuned(s, KHZ_CELL, -2, START_HZ - 1000, turn=quarters)
+    # Three quarters are not yet a notch; the fourth, later, completes it.
+    sent_before = len(log.sent())
+    post_wheel(s, KHZ_CELL, 30, 3)
+    check_within(lambda: log.sent()[sent_before:].count(frequency_request(s)) >= 3, "three polls go by", timeout_s=10)
+    check(set_frequency_frames(s, log.sent()[sent_before:]) == [], "three quarters of a notch send nothing")
+    check(s.get("LF", "text") == lf_text(START_HZ - 1000), "LF stays")
+    tuned(s, KHZ_CELL, 1, START_HZ, turn=lambda s, cell, _: post_wheel(s, cell, 30, 1))
+    s.screenshot()
+
+
 SCENARIOS = {
     "wheel_tunes_the_radio": scenario_wheel_tunes_the_radio,
     "wheel_at_150_percent_on_23cm": scenario_wheel_at_150_percent_on_23cm,
+    "wheel_parts_of_a_notch_to_the_label": scenario_wheel_parts_of_a_notch_to_the_label,
 }
