@@ -11,6 +11,9 @@ floor starts its cycles on the ticks of a 100 ms timer, as the program does.
   poll cycle period   from civsim's timestamps of the read-frequency requests
   display latency     a dial change on civsim to the new text on LF, as the UI
                       driver reads it; in cycles of the measured period
+  wheel latency       a notch of the mouse wheel over LF's kHz digit (the UI
+                      driver's input) to the new text on LF; against one
+                      cycle plus one exchange (the set-frequency frame's)
   CPU                 of PCat.exe (or the floor) and of the wineserver while
                       polling, from /proc/<pid>/stat, in percent of one core
   start               the window's appearance on the display to the first
@@ -64,6 +67,9 @@ WARM_UP_S = 1.5  # polling settles before anything is measured
 CPU_INTERVAL_S = 20.0  # about 130 cycles; CPU time comes in 10 ms ticks, 0.05 % of this
 FLOOR_POLL_CYCLES = 160  # a little longer than the warm-up and the CPU interval
 DIAL_CHANGES = 10
+WHEEL_NOTCHES = 10
+WHEEL_START_HZ = 14_150_000
+KHZ_CELL = 6  # of "014.150,000"
 PCAT_LIMIT_S = 60
 DRIVER_LIMIT_S = 60
 FLOOR_LIMIT_S = 120
@@ -324,6 +330,7 @@ def measure_pcat_poll(bench, figures):
     window_end = time.monotonic() * 1000
     figures["pcat periods"] = periods_between(bench.frequency_requests(3), window_start, window_end)
     measure_display_latency(bench, figures)
+    measure_wheel_latency(bench, figures)
     bench.end_pcat()
     bench.stop_radios()
 
@@ -352,6 +359,53 @@ def measure_display_latency(bench, figures):
     figures["latencies"] = latencies
     figures["requests until shown"] = requests
     figures["reply to shown"] = after_reply
+
+
+def measure_wheel_latency(bench, figures):
+    """Notches up over LF's kHz digit at random moments of the cycle; for
+    each, the time from the notch to the new frequency on LF, split at the
+    set-frequency frame on the wire, and the exchange that frame took (to
+    the read-frequency request after it). The notch's time is when the UI
+    driver answered, its input sent: at most a few ms late."""
+    p = bench.civ.protocol
+    moments = random.Random(25)
+    follower = LabelFollower(bench, "LF", WHEEL_NOTCHES * 1.5 + 10)
+    bench.radios[3].tell(f"freq {WHEEL_START_HZ}")
+    follower.wait_for(lf_text(WHEEL_START_HZ), 0, 10)
+    # The pointer over the digit, the window in front; the notches come from there.
+    pointer = dict(line.split("=", 1) for line in bench.ui.ask(["wheel", "LF", str(KHZ_CELL), "0"], DRIVER_LIMIT_S)[1])
+    latencies, to_wire, wire_to_shown, exchanges, answer_spans = [], [], [], [], []
+    try:
+        for notch in range(1, WHEEL_NOTCHES + 1):
+            hz = WHEEL_START_HZ + 1000 * notch
+            time.sleep(0.4 + moments.random() * 0.3)
+            asked = time.monotonic() * 1000
+            code, lines = bench.ui.ask(["wheel-at", pointer["x"], pointer["y"], "1"], DRIVER_LIMIT_S)
+            notched = time.monotonic() * 1000
+            if code != 0:
+                raise CheckFailed(f"ui_driver wheel-at: {lines}")
+            seen = follower.wait_for(lf_text(hz), notched, 10)
+            frame = bench.civ.set_frequency_frame(bench.radio_address, hz)
+            sent = bench.radio_log(3).frames_sent()
+            on_wire = next((ms for ms, data in sent if data == frame and ms >= asked), None)
+            if on_wire is None:
+                raise CheckFailed(f"no set-frequency frame for {hz} Hz on the wire")
+            next_read = next((ms for ms, data in sent if ms > on_wire and data[4:5] == bytes([p.read_frequency])), None)
+            latencies.append(seen - notched)
+            to_wire.append(on_wire - notched)
+            wire_to_shown.append(seen - on_wire)
+            exchanges.append(next_read - on_wire if next_read else float("nan"))
+            answer_spans.append(notched - asked)
+    except DriverLost as lost:
+        raise CheckFailed(f"ui_driver wheel-at: {lost}")
+    finally:
+        bench.ui.stop()
+    follower.process.wait(timeout=60)
+    figures["wheel latencies"] = latencies
+    figures["wheel to wire"] = to_wire
+    figures["wheel wire to shown"] = wire_to_shown
+    figures["set-frequency exchanges"] = exchanges
+    figures["wheel answer spans"] = answer_spans
 
 
 def measure_floor_probes(bench, figures, key, port_no, tries, last_address, *civsim_args):
@@ -446,6 +500,9 @@ def print_table(figures, load_before, load_after):
     cpu = {who: figures[f"{who} cpu"] for who in ("pcat", "floor", "timer_floor")}
     latencies = figures["latencies"]
     cycle = median["pcat"]
+    wheel = figures["wheel latencies"]
+    exchange = statistics.median(figures["set-frequency exchanges"])
+    wheel_goal = cycle + exchange
     size = figures["exe size"]
 
     def with_floor(what, value, floor, timer_floor, unit, goal):
@@ -478,6 +535,32 @@ def print_table(figures, load_before, load_after):
         (
             "  reply on the wire to text on LF",
             f"{statistics.median(figures['reply to shown']):.0f} / " f"{max(figures['reply to shown']):.0f} ms",
+            "",
+            "",
+            "",
+            "",
+        ),
+        (
+            "wheel latency, median / longest",
+            f"{statistics.median(wheel) / cycle:.2f} / {max(wheel) / cycle:.2f} cycles",
+            "",
+            "",
+            "",
+            f"within 1 cycle + 1 exchange ({wheel_goal:.0f} ms)",
+        ),
+        ("  the same in ms", f"{statistics.median(wheel):.0f} / {max(wheel):.0f} ms", "", "", "", ""),
+        (
+            "  notch to set-frequency frame on the wire",
+            f"{statistics.median(figures['wheel to wire']):.0f} / {max(figures['wheel to wire']):.0f} ms",
+            "",
+            "",
+            "",
+            "",
+        ),
+        (
+            "  frame on the wire to text on LF",
+            f"{statistics.median(figures['wheel wire to shown']):.0f} / "
+            f"{max(figures['wheel wire to shown']):.0f} ms",
             "",
             "",
             "",
@@ -553,6 +636,11 @@ def print_table(figures, load_before, load_after):
     print(
         f"display latencies (ms): {', '.join(f'{v:.0f}' for v in latencies)}; of which after the reply: "
         f"{', '.join(f'{v:.0f}' for v in figures['reply to shown'])}"
+    )
+    print(
+        f"wheel latencies (ms): {', '.join(f'{v:.0f}' for v in wheel)}; the set-frequency exchange "
+        f"{exchange:.0f} ms (median); the driver answered {max(figures['wheel answer spans']):.0f} ms "
+        "after it was asked, at most"
     )
     nine, com3 = figures["probes"]
     print(

@@ -26,6 +26,7 @@ PICTURES = [
     ("about_box", "about_box.png", "about-box.png"),
     ("config_dialog", "config_dialog.png", "config-dialog.png"),
     ("dpi_144", "dpi_144-main.png", "main-window-150.png"),
+    ("wheel_tunes_the_radio", "wheel_tunes_the_radio-up.png", "wheel-tuning.png"),
 ]
 
 

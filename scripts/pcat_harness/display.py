@@ -77,12 +77,14 @@ def cover_and_uncover(display, rect, ms):
     return result.stdout.strip()
 
 
-def screenshot(display, target):
+def screenshot(display, target, pointer=False):
     """The whole screen as a PNG; the file is replaced in one step, so a
-    viewer never finds it half written."""
+    viewer never finds it half written. The pointer is parked first; with
+    `pointer` it stays where it is and is drawn in, as a user sees it (X
+    leaves it out of what it gives of the screen)."""
     target = Path(target)
     partial = target.with_name(target.name + ".part")
-    if park_pointer(display):
+    if not pointer and park_pointer(display):
         time.sleep(0.5)  # a tool tip the pointer had called up goes once the pointer has left
     subprocess.run(
         ["import", "-display", display, "-window", "root", f"png:{partial}"],
@@ -91,7 +93,44 @@ def screenshot(display, target):
         stdout=subprocess.DEVNULL,
         stderr=subprocess.DEVNULL,
     )
+    if pointer:
+        draw_pointer(display, partial)
     os.replace(partial, target)
+
+
+def draw_pointer(display, shot):
+    """Draws the pointer, as the X server shows it now, into the PNG `shot`."""
+    image = shot.with_name(shot.name + ".pointer.pam")
+    try:
+        result = subprocess.run(
+            [*X_CLIENT, "pointer", display, str(image)],
+            cwd=SCRIPTS,
+            capture_output=True,
+            text=True,
+            timeout=X_CLIENT_S,
+        )
+        if result.returncode != 0:
+            raise StageError(f"cannot read the pointer of display {display}: {result.stderr.strip()}")
+        left, top = result.stdout.split()
+        subprocess.run(
+            [
+                "convert",
+                f"png:{shot}",
+                f"pam:{image}",
+                "-geometry",
+                f"{int(left):+d}{int(top):+d}",
+                "-composite",
+                f"png:{shot}",
+            ],
+            check=True,
+            timeout=SCREENSHOT_S,
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+        )
+    except (OSError, subprocess.SubprocessError, ValueError) as failure:
+        raise StageError(f"cannot draw the pointer into {shot}: {failure}")
+    finally:
+        image.unlink(missing_ok=True)
 
 
 class WindowMapWatch:

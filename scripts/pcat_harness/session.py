@@ -389,12 +389,13 @@ class Session(Staged):
 
     # The screen.
 
-    def screenshot(self, part=None):
-        """The screen as <artifacts>/<scenario>.png, or <scenario>-<part>.png."""
+    def screenshot(self, part=None, pointer=False):
+        """The screen as <artifacts>/<scenario>.png, or <scenario>-<part>.png;
+        with `pointer`, the pointer where it is, drawn in."""
         artifacts = Path(self.options.artifacts)
         artifacts.mkdir(parents=True, exist_ok=True)
         target = artifacts / (f"{self.name}-{part}.png" if part else f"{self.name}.png")
-        screenshot(self.display, target)
+        screenshot(self.display, target, pointer)
         print(f"  screenshot {target}", flush=True)
 
     def cover_and_uncover(self, name, ms):

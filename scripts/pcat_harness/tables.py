@@ -19,8 +19,10 @@ class Protocol:
     end_of_message: int
     controller_address: int
     broadcast_address: int
+    ok: int
     nak: int
     read_frequency: int
+    set_frequency: int
     read_mode: int
     transceive_frequency: int
     transceive_mode: int
@@ -140,13 +142,18 @@ class Tables:
     def frequency_reply(self, address, hz, pair_count=5):
         """The radio's answer to a read-frequency request: ten BCD digits (or
         twelve, pair_count 6), the lowest pair first."""
-        pairs = [hz // 10 ** (2 * i) % 100 for i in range(pair_count)]
         return self.frame(
-            self.protocol.controller_address,
-            address,
-            self.protocol.read_frequency,
-            [pair // 10 << 4 | pair % 10 for pair in pairs],
+            self.protocol.controller_address, address, self.protocol.read_frequency, frequency_digits(hz, pair_count)
         )
+
+    def set_frequency_frame(self, address, hz, pair_count=5):
+        """The program's order to the radio at `address` to tune to hz."""
+        p = self.protocol
+        return self.frame(address, p.controller_address, p.set_frequency, frequency_digits(hz, pair_count))
+
+    def ok_reply(self, address):
+        """The radio's answer to an order it carried out."""
+        return self.frame(self.protocol.controller_address, address, self.protocol.ok)
 
     # Files.
 
@@ -194,6 +201,12 @@ class Tables:
         """The configuration file's bytes with record `index` replaced."""
         size = self.files.config_record_size
         return config[: index * size] + record + config[(index + 1) * size :]
+
+
+def frequency_digits(hz, pair_count=5):
+    """hz as CI-V carries it: pair_count pairs of decimal digits, the lowest pair first."""
+    pairs = [hz // 10 ** (2 * i) % 100 for i in range(pair_count)]
+    return [pair // 10 << 4 | pair % 10 for pair in pairs]
 
 
 @functools.cache

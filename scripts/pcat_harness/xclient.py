@@ -8,6 +8,10 @@ from scripts/):
   python3 -m pcat_harness.xclient maps DISPLAY
       prints "ready", then "<monotonic ms> <window name>" each time a top-level
       window is mapped, until ended
+  python3 -m pcat_harness.xclient pointer DISPLAY PATH
+      writes the pointer's image as the X server shows it now to PATH (a PAM
+      file with alpha) and prints "<left> <top>", where the image stands on
+      the screen; a screenshot of the screen leaves the pointer out
   python3 -m pcat_harness.xclient cover DISPLAY X Y WIDTH HEIGHT MS
       covers that part of the screen with a white window of its own for MS,
       uncovers it, lets its owner have half a second to draw it again, and
@@ -71,6 +75,24 @@ def report_maps(connection):
         select.select([connection], [], [])
 
 
+def pointer_image(connection, path):
+    """The pointer's image in a PAM file; (left, top) of it on the screen."""
+    connection.xfixes_query_version()
+    cursor = connection.xfixes_get_cursor_image(connection.screen().root)
+    pixels = bytearray()
+    for argb in cursor.cursor_image:
+        # Premultiplied ARGB, as the X server keeps cursors.
+        alpha = argb >> 24 & 0xFF
+        for shift in (16, 8, 0):
+            channel = argb >> shift & 0xFF
+            pixels.append(min(255, channel * 255 // alpha) if alpha else 0)
+        pixels.append(alpha)
+    header = f"P7\nWIDTH {cursor.width}\nHEIGHT {cursor.height}\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n"
+    with open(path, "wb") as image:
+        image.write(header.encode("ascii") + bytes(pixels))
+    return cursor.x - cursor.xhot, cursor.y - cursor.yhot
+
+
 REDRAW_S = 0.5
 
 
@@ -105,6 +127,8 @@ def main():
             print(park(connection), flush=True)
         elif command == "maps":
             report_maps(connection)
+        elif command == "pointer":
+            print(*pointer_image(connection, sys.argv[3]), flush=True)
         elif command == "cover":
             print(cover(connection, *map(int, sys.argv[3:8])), flush=True)
         else:

@@ -204,5 +204,53 @@ TEST_F(TuningTest, NothingHappensWhereTheProgramIsNotPolling) {
   for (const Bytes& frame : line->frames) EXPECT_NE(frame[4], 0x05);
 }
 
+// The radio model on the virtual bus, behind an interface that echoes and on
+// a radio's own USB port on its factory settings (no echo, every change
+// broadcast): the wheel tunes it, and the label shows where it went after
+// the same cycle; what lies beyond its range it refuses and stays.
+TEST(TuningOnTheRadio, TheRadioFollowsTheWheelAndRefusesWhatLiesBeyondItsRange) {
+  const struct Case {
+    const char* what;
+    sim::RadioSettings settings;
+  } cases[] = {
+      {"interface unit", {}},
+      {"USB, factory settings", {.echo = false, .transceive = true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::ProgramUnderTest p;
+    sim::RadioModel& radio = p.bus.AddRadio(1, c.settings);
+    test::StartPolling(p.app, "COM1");
+    const auto tick = [&p] {
+      RunEventHandler(p.app, [&p] { Timer1Timer(p.app); });
+      p.bus.AdvanceMillis(100);
+    };
+    tick();
+    ASSERT_EQ(p.ui.frequencyLabel, "014.150,000");
+
+    const auto kHz = PlaceValueUnder(p.ui.frequencyLabel, 14, 6 * 14 + 7);
+    ASSERT_EQ(kHz, 1'000);
+    for (int notch = 0; notch < 3; ++notch) WheelOverFrequency(p.app, *kHz, 1);
+    tick();
+    EXPECT_EQ(radio.settings().frequencyHz, 14'153'000);
+    EXPECT_EQ(p.ui.frequencyLabel, "014.153,000");
+
+    // 114.153 MHz: beyond an HF radio.
+    WheelOverFrequency(p.app, 100'000'000, 1);
+    tick();
+    EXPECT_EQ(radio.settings().frequencyHz, 14'153'000);
+    EXPECT_EQ(p.ui.frequencyLabel, "014.153,000");
+    EXPECT_EQ(p.app.NoReplyCount, 0);
+    EXPECT_TRUE(p.ui.errorBoxes.empty());
+    EXPECT_EQ(p.app.PollEnabled, 1);
+
+    // One notch down over the 100 Hz digit.
+    WheelOverFrequency(p.app, 100, -1);
+    tick();
+    EXPECT_EQ(radio.settings().frequencyHz, 14'152'900);
+    EXPECT_EQ(p.ui.frequencyLabel, "014.152,900");
+  }
+}
+
 }  // namespace
 }  // namespace pcat

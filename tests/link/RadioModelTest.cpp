@@ -272,6 +272,118 @@ TEST(RadioModel, FaultsShapeTheReply) {
   }
 }
 
+// Set frequency (05): the radio answers OK and tunes, or refuses what lies
+// outside its range or is not five or six pairs of decimal digits, and
+// stays. With Transceive on the new frequency follows the OK to every
+// station, as after a turn of the dial.
+TEST(RadioModel, TakesASetFrequencyWithinItsRangeAndRefusesTheRest) {
+  const auto set = [](std::uint8_t to, const Bytes& digits) {
+    Bytes frame{0xFE, 0xFE, to, 0xE0, 0x05};
+    for (const std::uint8_t pair : digits) frame.push_back(pair);
+    frame.push_back(0xFD);
+    return frame;
+  };
+  const auto ok = [](std::uint8_t from) { return Bytes{0xFE, 0xFE, 0xE0, from, 0xFB, 0xFD}; };
+  const auto ng = [](std::uint8_t from) { return Bytes{0xFE, 0xFE, 0xE0, from, 0xFA, 0xFD}; };
+  const auto joined = [](Bytes first, const Bytes& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+  };
+  constexpr std::int64_t kStays = 14'150'000;  // the settings' frequency
+  const struct Case {
+    const char* what;
+    RadioSettings settings;
+    Bytes request;
+    Bytes reply;
+    std::int64_t frequencyAfter;
+  } cases[] = {
+      {"IC-7600, 14.153 MHz", {}, set(kIc7600, {0x00, 0x30, 0x15, 0x14, 0x00}), ok(kIc7600), 14'153'000},
+      {"six pairs where five would do",
+       {},
+       set(kIc7600, {0x00, 0x30, 0x15, 0x14, 0x00, 0x00}),
+       ok(kIc7600),
+       14'153'000},
+      {"the lowest end, 30 kHz", {}, set(kIc7600, {0x00, 0x00, 0x03, 0x00, 0x00}), ok(kIc7600), 30'000},
+      {"below it", {}, set(kIc7600, {0x99, 0x99, 0x02, 0x00, 0x00}), ng(kIc7600), kStays},
+      {"the highest end, 60 MHz", {}, set(kIc7600, {0x00, 0x00, 0x00, 0x60, 0x00}), ok(kIc7600), 60'000'000},
+      {"above it", {}, set(kIc7600, {0x01, 0x00, 0x00, 0x60, 0x00}), ng(kIc7600), kStays},
+      {"0 Hz", {}, set(kIc7600, {0x00, 0x00, 0x00, 0x00, 0x00}), ng(kIc7600), kStays},
+      {"a nibble that is no digit", {}, set(kIc7600, {0x00, 0x3A, 0x15, 0x14, 0x00}), ng(kIc7600), kStays},
+      {"four pairs", {}, set(kIc7600, {0x00, 0x30, 0x15, 0x14}), ng(kIc7600), kStays},
+      {"seven pairs", {}, set(kIc7600, {0x00, 0x30, 0x15, 0x14, 0x00, 0x00, 0x00}), ng(kIc7600), kStays},
+      {"no digits", {}, set(kIc7600, {}), ng(kIc7600), kStays},
+      {"IC-9700 on 23 cm",
+       {.address = kIc9700},
+       set(kIc9700, {0x00, 0x00, 0x50, 0x96, 0x12}),
+       ok(kIc9700),
+       1'296'500'000},
+      {"IC-9700 on 20 m, below its 2 m band",
+       {.address = kIc9700},
+       set(kIc9700, {0x00, 0x30, 0x15, 0x14, 0x00}),
+       ng(kIc9700),
+       kStays},
+      {"IC-705 on 2 m", {.address = 0xA4}, set(0xA4, {0x00, 0x00, 0x50, 0x45, 0x01}), ok(0xA4), 145'500'000},
+      {"IC-905 on 3 cm, six pairs",
+       {.address = kIc905},
+       set(kIc905, {0x00, 0x00, 0x10, 0x68, 0x03, 0x01}),
+       ok(kIc905),
+       10'368'100'000},
+      {"IC-905 moved to 33 keeps its range",
+       {.address = 0x33, .modelId = kIc905},
+       set(0x33, {0x00, 0x00, 0x10, 0x68, 0x03, 0x01}),
+       ok(0x33),
+       10'368'100'000},
+      {"IC-905 above 10.5 GHz",
+       {.address = kIc905},
+       set(kIc905, {0x00, 0x00, 0x00, 0x00, 0x11, 0x01}),
+       ng(kIc905),
+       kStays},
+      {"a range set for the radio",
+       {.tuningRange = FrequencyRange{1'810'000, 2'000'000}},
+       set(kIc7600, {0x00, 0x30, 0x15, 0x14, 0x00}),
+       ng(kIc7600),
+       kStays},
+      {"Transceive on: the OK, then the new frequency to every station",
+       {.transceive = true},
+       set(kIc7600, {0x00, 0x30, 0x15, 0x14, 0x00}),
+       joined(ok(kIc7600), {0xFE, 0xFE, 0x00, 0x7A, 0x00, 0x00, 0x30, 0x15, 0x14, 0x00, 0xFD}),
+       14'153'000},
+      {"Transceive on, refused: no broadcast",
+       {.transceive = true},
+       set(kIc7600, {0x99, 0x99, 0x02, 0x00, 0x00}),
+       ng(kIc7600),
+       kStays},
+      {"Transceive on, the OK lost: the broadcast comes all the same",
+       {.transceive = true, .loseOneReplyIn = 1},
+       set(kIc7600, {0x00, 0x30, 0x15, 0x14, 0x00}),
+       {0xFE, 0xFE, 0x00, 0x7A, 0x00, 0x00, 0x30, 0x15, 0x14, 0x00, 0xFD},
+       14'153'000},
+      {"another station's address", {}, set(kIc7300, {0x00, 0x30, 0x15, 0x14, 0x00}), {}, kStays},
+      {"to every station", {.transceive = true}, set(0x00, {0x00, 0x30, 0x15, 0x14, 0x00}), {}, kStays},
+      {"switched off", {.poweredOn = false}, set(kIc7600, {0x00, 0x30, 0x15, 0x14, 0x00}), {}, kStays},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RadioSettings settings = c.settings;
+    settings.echo = false;
+    RadioModel radio(settings);
+    radio.ReceiveFromController(c.request, 0);
+    EXPECT_EQ(Everything(radio), c.reply);
+    EXPECT_EQ(radio.settings().frequencyHz, c.frequencyAfter);
+  }
+}
+
+// The frequency read after a set-frequency in the same write gives the new
+// frequency: the radio has tuned before it answers the next frame.
+TEST(RadioModel, ASetFrequencyTakesEffectForTheNextFrame) {
+  RadioModel radio(RadioSettings{.echo = false});
+  const Bytes requests{0xFE, 0xFE, 0x7A, 0xE0, 0x05, 0x00, 0x30, 0x15, 0x14,
+                       0x00, 0xFD, 0xFE, 0xFE, 0x7A, 0xE0, 0x03, 0xFD};
+  radio.ReceiveFromController(requests, 0);
+  EXPECT_EQ(Everything(radio), (Bytes{0xFE, 0xFE, 0xE0, 0x7A, 0xFB, 0xFD,  //
+                                      0xFE, 0xFE, 0xE0, 0x7A, 0x03, 0x00, 0x30, 0x15, 0x14, 0x00, 0xFD}));
+}
+
 // A lossy line drops whole replies at random, about one in N, and never the
 // echo; the same seed loses the same replies in every run.
 TEST(RadioModel, LossyLineDropsAboutOneReplyInN) {

@@ -17,6 +17,39 @@ constexpr std::uint8_t kIc905Id = ModelNamed("IC905")->address;
 constexpr std::int64_t kIc905SixPairsFromHz = 5'850'000'000;
 constexpr std::int64_t kTenDigitsEndHz = 10'000'000'000;
 
+// What a radio tunes to when told, from its lowest band's start to its
+// highest band's end; the gaps between bands are not modelled. A model not
+// listed covers HF and 6 m, as the IC-7600 does.
+constexpr FrequencyRange kHfRange{30'000, 60'000'000};
+struct ModelRange {
+  std::uint8_t modelId;
+  FrequencyRange range;
+};
+const ModelRange kModelRanges[] = {
+    {ModelNamed("IC705")->address, {30'000, 470'000'000}},
+    {ModelNamed("IC7100")->address, {30'000, 470'000'000}},
+    {ModelNamed("IC7000")->address, {30'000, 470'000'000}},
+    {ModelNamed("IC706MK2G")->address, {30'000, 470'000'000}},
+    {ModelNamed("IC9100")->address, {30'000, 1'320'000'000}},
+    {ModelNamed("IC9700")->address, {144'000'000, 1'300'000'000}},
+    {ModelNamed("IC910")->address, {144'000'000, 1'300'000'000}},
+    {kIc905Id, {144'000'000, 10'500'000'000}},
+    {ModelNamed("ICR8600")->address, {10'000, 3'000'000'000}},
+};
+
+// The value of packed decimal digits, lowest pair first; none when a
+// nibble is not a decimal digit.
+std::optional<std::int64_t> DigitPairsValue(std::span<const std::uint8_t> pairs) {
+  std::int64_t hz = 0;
+  for (auto pair = pairs.rbegin(); pair != pairs.rend(); ++pair) {
+    const int high = *pair >> 4;
+    const int low = *pair & 0x0F;
+    if (high > 9 || low > 9) return std::nullopt;
+    hz = hz * 100 + high * 10 + low;
+  }
+  return hz;
+}
+
 Bytes FrequencyData(const RadioModel& radio) {
   const RadioSettings& s = radio.settings();
   Bytes digits = radio.FrequencyDigits(s.frequencyHz);
@@ -100,6 +133,29 @@ Bytes RadioModel::ReplyFrame(std::uint8_t command, const Bytes& data) const {
   return frame;
 }
 
+FrequencyRange RadioModel::TuningRange() const {
+  if (settings_.tuningRange) return *settings_.tuningRange;
+  for (const ModelRange& model : kModelRanges) {
+    if (model.modelId == ModelId()) return model.range;
+  }
+  return kHfRange;
+}
+
+std::optional<std::int64_t> RadioModel::FrequencyToSet(const Bytes& frame) const {
+  // FE FE to from 05, five or six digit pairs, FD
+  constexpr std::size_t kHead = 5;
+  if (frame.size() < kHead + 1 || frame[civ::kFrameDestination] != settings_.address ||
+      frame[civ::kFrameCommand] != civ::kCmdSetFrequency) {
+    return std::nullopt;
+  }
+  const std::size_t pairCount = frame.size() - kHead - 1;
+  if (pairCount != civ::kFrequencyDigitPairs && pairCount != civ::kLongFrequencyDigitPairs) return std::nullopt;
+  const auto hz = DigitPairsValue(std::span(frame).subspan(kHead, pairCount));
+  const FrequencyRange range = TuningRange();
+  if (!hz || *hz < range.lowestHz || *hz > range.highestHz) return std::nullopt;
+  return hz;
+}
+
 std::optional<Bytes> RadioModel::ReplyTo(const Bytes& frame) const {
   // FE FE to from command ... FD
   if (frame.size() < 6 || !settings_.poweredOn) return std::nullopt;
@@ -109,6 +165,7 @@ std::optional<Bytes> RadioModel::ReplyTo(const Bytes& frame) const {
   if (to != settings_.address && !(to == civ::kBroadcastAddress && AnswersBroadcast(settings_, command, body))) {
     return std::nullopt;
   }
+  if (command == civ::kCmdSetFrequency) return ReplyFrame(FrequencyToSet(frame) ? civ::kOk : civ::kNak, {});
   for (const ReadCommand& read : kReadCommands) {
     if (!Matches(read, command, body)) continue;
     Bytes data = read.subcommand ? Bytes{*read.subcommand} : Bytes{};
@@ -155,13 +212,23 @@ std::int64_t RadioModel::ReceiveFromController(std::span<const std::uint8_t> byt
 void RadioModel::HandleFrame(std::int64_t frameEndMicros, std::int64_t& replyEarliest, Bytes& replies) {
   std::optional<Bytes> reply = ReplyTo(frame_);
   if (!reply) return;
-  if (settings_.loseOneReplyIn > 0 && lossDraw_() % static_cast<unsigned>(settings_.loseOneReplyIn) == 0) return;
-  if (settings_.replyByteLimit >= 0 && reply->size() > static_cast<std::size_t>(settings_.replyByteLimit)) {
-    reply->resize(static_cast<std::size_t>(settings_.replyByteLimit));
-  }
-  for (int i = 0; i < settings_.noiseBytes; ++i) replies.push_back(static_cast<std::uint8_t>(0x55 ^ i));
-  replies.insert(replies.end(), reply->begin(), reply->end());
   replyEarliest = std::max(replyEarliest, frameEndMicros + settings_.replyDelayMicros);
+  // Tuned as from the front panel: with Transceive on, the new frequency
+  // goes out to every station after the OK, even when the OK is lost.
+  Bytes broadcast;
+  if (const std::optional<std::int64_t> tuneTo = FrequencyToSet(frame_)) {
+    settings_.frequencyHz = *tuneTo;
+    if (settings_.transceive) broadcast = FrequencyBroadcastFrame();
+  }
+  const bool lost = settings_.loseOneReplyIn > 0 && lossDraw_() % static_cast<unsigned>(settings_.loseOneReplyIn) == 0;
+  if (!lost) {
+    if (settings_.replyByteLimit >= 0 && reply->size() > static_cast<std::size_t>(settings_.replyByteLimit)) {
+      reply->resize(static_cast<std::size_t>(settings_.replyByteLimit));
+    }
+    for (int i = 0; i < settings_.noiseBytes; ++i) replies.push_back(static_cast<std::uint8_t>(0x55 ^ i));
+    replies.insert(replies.end(), reply->begin(), reply->end());
+  }
+  replies.insert(replies.end(), broadcast.begin(), broadcast.end());
 }
 
 Bytes RadioModel::TakeArrived(std::int64_t untilMicros, std::size_t maxCount) {
@@ -180,13 +247,17 @@ std::optional<std::int64_t> RadioModel::ArrivalMicrosOf(std::size_t n) const {
   return outgoing_[n].arrivalMicros;
 }
 
-void RadioModel::BroadcastFrequency(std::int64_t nowMicros) {
-  if (!settings_.transceive || !settings_.poweredOn) return;
+Bytes RadioModel::FrequencyBroadcastFrame() const {
   Bytes frame{civ::kPreamble, civ::kPreamble, civ::kBroadcastAddress, settings_.address, civ::kCmdTransceiveFrequency};
   const Bytes digits = FrequencyDigits(settings_.frequencyHz);
   frame.insert(frame.end(), digits.begin(), digits.end());
   frame.push_back(civ::kEndOfMessage);
-  Schedule(frame, nowMicros);
+  return frame;
+}
+
+void RadioModel::BroadcastFrequency(std::int64_t nowMicros) {
+  if (!settings_.transceive || !settings_.poweredOn) return;
+  Schedule(FrequencyBroadcastFrame(), nowMicros);
 }
 
 void RadioModel::SetFrequency(std::int64_t hz, std::int64_t nowMicros) {

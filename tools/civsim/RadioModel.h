@@ -17,6 +17,13 @@ using Bytes = std::vector<std::uint8_t>;
 // Twelve packed decimal digits, the most a frequency frame carries.
 inline constexpr std::int64_t kHighestFrequencyHz = 999'999'999'999;
 
+// The frequencies a radio tunes to when told (set frequency, 05), both ends included.
+struct FrequencyRange {
+  std::int64_t lowestHz;
+  std::int64_t highestHz;
+  bool operator==(const FrequencyRange&) const = default;
+};
+
 struct RadioSettings {
   std::uint8_t address = 0x7A;  // IC-7600; the owner may change it in the radio's menu
   // The model's factory address, which the transceiver ID reply reports
@@ -34,6 +41,9 @@ struct RadioSettings {
   bool badBcdDigit = false;               // frequency replies carry the byte 1A
   bool transceive = false;                // broadcast frequency and mode changes; answer the ID request to 00
   int loseOneReplyIn = 0;                 // each reply lost with chance 1/N, as on a busy line (0: none)
+  // What a set-frequency frame may ask for; none: the range of the model
+  // that ModelId() names (see TuningRange).
+  std::optional<FrequencyRange> tuningRange;
 };
 
 class RadioModel {
@@ -66,6 +76,9 @@ class RadioModel {
 
   // The ID this radio reports: its model's factory address.
   std::uint8_t ModelId() const { return settings_.modelId.value_or(settings_.address); }
+  // The frequencies a set-frequency frame may ask for: the settings' range,
+  // else the model's, else an HF radio's 30 kHz to 60 MHz.
+  FrequencyRange TuningRange() const;
 
   // Ten BCD digits, lowest pair first, as CI-V carries a frequency.
   static Bytes EncodeFrequency(std::int64_t hz);
@@ -86,6 +99,10 @@ class RadioModel {
   void Schedule(const Bytes& bytes, std::int64_t earliestStartMicros);
   void HandleFrame(std::int64_t frameEndMicros, std::int64_t& replyEarliest, Bytes& replies);
   Bytes ReplyFrame(std::uint8_t command, const Bytes& data) const;
+  // The frequency a set-frequency frame to this radio asks for, when the
+  // radio takes it: five or six pairs of decimal digits, within its range.
+  std::optional<std::int64_t> FrequencyToSet(const Bytes& frame) const;
+  Bytes FrequencyBroadcastFrame() const;
   void BroadcastFrequency(std::int64_t nowMicros);
 
   RadioSettings settings_;

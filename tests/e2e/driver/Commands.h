@@ -73,6 +73,9 @@ int Pick(const Args& args);
 int Type(const Args& args);
 int Key(const Args& args);
 int Hover(const Args& args);
+int Wheel(const Args& args);
+int WheelTo(const Args& args);
+int WheelAt(const Args& args);
 
 // Another program holding a file (HoldFile.cpp).
 int HoldFile(const Args& args);

@@ -1,8 +1,13 @@
 #include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "Commands.h"
+#include "ProbeClient.h"
 #include "Targets.h"
+#include "WindowProbe.h"
 #include "WindowText.h"
 
 namespace pcat::e2e {
@@ -21,6 +26,48 @@ HWND VisibleToolTip() {
     if (IsWindowVisible(tip)) return tip;
   }
   return nullptr;
+}
+
+// The value of "key=" among the probe's lines, or "".
+std::wstring ProbeValue(const std::wstring& lines, const std::wstring& key) {
+  const std::wstring wanted = L"\n" + key + L"=";
+  const std::wstring all = L"\n" + lines + L"\n";
+  const std::size_t at = all.find(wanted);
+  if (at == std::wstring::npos) return L"";
+  const std::size_t start = at + wanted.size();
+  return all.substr(start, all.find(L'\n', start) - start);
+}
+
+// The width of one character cell of a label in a fixed-pitch font: its
+// text's width in the font it is drawn in, read inside the program, shared
+// by the characters. 0 when it cannot be read.
+int CellWidthOf(HWND label) {
+  const std::size_t chars = TextOf(label).size();
+  const int textWidth =
+      std::wcstol(ProbeValue(ProbeInside(label, kFontProbeMessage), L"textwidth").c_str(), nullptr, 10);
+  return chars == 0 ? 0 : textWidth / static_cast<int>(chars);
+}
+
+// Moves the pointer to `at` on the screen and turns the wheel `notches`
+// notches there (up positive), one input each, as a user's wheel sends them.
+int TurnWheelAt(POINT at, int notches) {
+  SetCursorPos(at.x, at.y);
+  POINT now{};
+  GetCursorPos(&now);
+  if (now.x != at.x || now.y != at.y) {
+    return Fail(L"the pointer stays at " + std::to_wstring(now.x) + L"," + std::to_wstring(now.y));
+  }
+  std::vector<INPUT> inputs(static_cast<std::size_t>(std::abs(notches)));
+  for (INPUT& input : inputs) {
+    input.type = INPUT_MOUSE;
+    input.mi.mouseData = static_cast<DWORD>(notches > 0 ? WHEEL_DELTA : -WHEEL_DELTA);
+    input.mi.dwFlags = MOUSEEVENTF_WHEEL;
+  }
+  const UINT sent = SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+  if (sent != inputs.size()) return Fail(L"SendInput took " + std::to_wstring(sent) + L" of the notches");
+  Print(L"x=" + std::to_wstring(at.x));
+  Print(L"y=" + std::to_wstring(at.y));
+  return 0;
 }
 
 }  // namespace
@@ -99,6 +146,70 @@ int Hover(const Args& args) {
   if (!tip) return Fail(L"no tool tip over " + args[0]);
   Print(L"tip=" + TextOf(tip));
   return 0;
+}
+
+// The screen point in the middle of character cell args[1] (0: the first)
+// of the text of the label args[0]; prints the cell's width. Nothing, after
+// an "error=" line, when there is no such label or cell.
+std::optional<POINT> CellMiddle(const Args& args, HWND& label) {
+  label = FindNamed(args[0]);
+  if (!label || !IsWindowVisible(label)) {
+    Fail(L"no visible control " + args[0]);
+    return std::nullopt;
+  }
+  const int cell = std::stoi(args[1]);
+  const int width = CellWidthOf(label);
+  if (width <= 0 || cell < 0 || static_cast<std::size_t>(cell) >= TextOf(label).size()) {
+    Fail(L"no cell " + args[1] + L" in " + args[0]);
+    return std::nullopt;
+  }
+  RECT rect{};
+  GetWindowRect(label, &rect);
+  Print(L"cell=" + std::to_wstring(width));
+  return POINT{rect.left + cell * width + width / 2, (rect.top + rect.bottom) / 2};
+}
+
+// wheel CONTROL CELL NOTCHES: puts the pointer over the middle of character
+// cell CELL (0: the first) of a label's text, its window in front, and
+// turns the wheel NOTCHES notches there (negative: down): the input goes
+// to the window with the focus. Prints the pointer's screen position and
+// the cell's width.
+int Wheel(const Args& args) {
+  if (args.size() < 3) throw UsageError{};
+  HWND label = nullptr;
+  const std::optional<POINT> at = CellMiddle(args, label);
+  if (!at) return 1;
+  SetForegroundWindow(GetAncestor(label, GA_ROOT));
+  return TurnWheelAt(*at, std::stoi(args[2]));
+}
+
+// wheel-to CONTROL CELL DELTA COUNT: the pointer over the cell as above, and
+// COUNT wheel messages of DELTA each (120 a notch) posted to the label
+// itself: what Windows sends with "Scroll inactive windows" on, to the
+// window under the pointer, and what a high-resolution wheel or a touchpad
+// sends, parts of a notch.
+int WheelTo(const Args& args) {
+  if (args.size() < 4) throw UsageError{};
+  HWND label = nullptr;
+  const std::optional<POINT> at = CellMiddle(args, label);
+  if (!at) return 1;
+  const int delta = std::stoi(args[2]);
+  const int count = std::stoi(args[3]);
+  SetCursorPos(at->x, at->y);
+  for (int i = 0; i < count; ++i) {
+    PostMessageW(label, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(static_cast<SHORT>(delta))),
+                 MAKELPARAM(static_cast<WORD>(at->x), static_cast<WORD>(at->y)));
+  }
+  Print(L"x=" + std::to_wstring(at->x));
+  Print(L"y=" + std::to_wstring(at->y));
+  return 0;
+}
+
+// wheel-at X Y NOTCHES: the same at a point of the screen, at once, without
+// asking the program anything first (which would wait for a poll cycle to end).
+int WheelAt(const Args& args) {
+  if (args.size() < 3) throw UsageError{};
+  return TurnWheelAt(POINT{std::stoi(args[0]), std::stoi(args[1])}, std::stoi(args[2]));
 }
 
 }  // namespace pcat::e2e

@@ -4,7 +4,8 @@
 // - the live menu bar: "menu=Menu", then "item=Menu/Exit", "-" standing for
 //   a separator;
 // - the font: "face=MS Sans Serif" and "height=11", the character height in
-//   pixels (the em, without internal leading);
+//   pixels (the em, without internal leading), and "textwidth=154", the
+//   pixels the window's text takes in it;
 // - the layout of a top-level window: its client size, and a line for each
 //   child control with what the control's font makes of its text;
 // and, told to, hands a window a change of DPI (WM_DPICHANGED).
@@ -52,7 +53,14 @@ std::wstring FontText(HWND window) {
   if (!font || !GetObjectW(font, sizeof(description), &description)) return L"nofont=\n";
   // The program asks for fonts by character height: a negative height.
   const LONG height = description.lfHeight < 0 ? -description.lfHeight : description.lfHeight;
-  return std::wstring(L"face=") + description.lfFaceName + L"\nheight=" + std::to_wstring(height) + L"\n";
+  SIZE extent{};
+  {
+    const pcat::win::ScreenDc dc(window, font);
+    const std::wstring text = TextOf(window);
+    GetTextExtentPoint32W(dc.get(), text.c_str(), static_cast<int>(text.size()), &extent);
+  }
+  return std::wstring(L"face=") + description.lfFaceName + L"\nheight=" + std::to_wstring(height) + L"\ntextwidth=" +
+         std::to_wstring(extent.cx) + L"\n";
 }
 
 std::wstring Pair(LONG a, LONG b) { return std::to_wstring(a) + L"," + std::to_wstring(b); }
