@@ -70,6 +70,8 @@ bool CarriesRadioState(const CivFrame& frame, std::uint8_t address, std::uint8_t
          (frame.command == civ::kCmdTransceiveFrequency || frame.command == civ::kCmdTransceiveMode);
 }
 
+void TakeReport(AppState& app, const CivFrame& frame);
+
 // One exchange of the cycle and what it brought. With CAT OFF nothing is
 // sent or read, and the buffer, which may hold the search's last probe, is
 // left alone: the labels keep what they show.
@@ -128,14 +130,33 @@ void SendFrequencyChange(AppState& app) {
   const auto frame = SetFrequencyFrame(app.CivAddress, target, app.FrequencyDigitPairs);
   if (!frame) return;
   ExchangeFrame(app, *frame);
-  TakeRadioReports(app, civ::kCmdSetFrequency);  // broadcasts of the change, if the radio sends them
+  // The radio's OK says it stands where it was told: shown at once, a read
+  // window before the frequency read that follows confirms it. Broadcasts of
+  // the change, if the radio sends them, are taken in their order too.
+  const std::span<const std::uint8_t> pairs(
+      reinterpret_cast<const std::uint8_t*>(frame->data()) + civ::kFrameCommand + 1,
+      static_cast<std::size_t>(app.FrequencyDigitPairs));
+  for (const CivFrame& answer : SplitFrames(ReceivedBytes(app))) {
+    if (IsAnswerFrom(answer, app.CivAddress) && answer.command == civ::kOk) {
+      DecodeFrequency(app, pairs);
+    } else if (CarriesRadioState(answer, app.CivAddress, civ::kCmdSetFrequency)) {
+      TakeReport(app, answer);
+    }
+  }
 }
+
+namespace {
+
+void TakeReport(AppState& app, const CivFrame& frame) {
+  if (IsFrequencyReport(frame.command)) DecodeFrequency(app, frame.data);
+  if (IsModeReport(frame.command)) DecodeMode(app, frame.data);
+}
+
+}  // namespace
 
 void TakeRadioReports(AppState& app, std::uint8_t commandAsked) {
   for (const CivFrame& frame : SplitFrames(ReceivedBytes(app))) {
-    if (!CarriesRadioState(frame, app.CivAddress, commandAsked)) continue;
-    if (IsFrequencyReport(frame.command)) DecodeFrequency(app, frame.data);
-    if (IsModeReport(frame.command)) DecodeMode(app, frame.data);
+    if (CarriesRadioState(frame, app.CivAddress, commandAsked)) TakeReport(app, frame);
   }
 }
 

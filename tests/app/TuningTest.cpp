@@ -78,6 +78,7 @@ TEST(SetFrequencyFrame, FiveOrSixPairsLowestFirst) {
 struct TunableLine {
   std::int64_t hz = 14'150'999;
   bool refuse = false;
+  bool answersReads = true;
   std::vector<Bytes> frames;  // every frame written, in order
 
   Bytes operator()(const Bytes& sent) {
@@ -89,7 +90,7 @@ struct TunableLine {
         for (std::size_t i = sent.size() - 2; i >= 5; --i) hz = hz * 100 + (sent[i] >> 4) * 10 + (sent[i] & 0x0F);
       }
       line.insert(line.end(), {0xFE, 0xFE, 0xE0, 0x7A, static_cast<std::uint8_t>(refuse ? 0xFA : 0xFB), 0xFD});
-    } else if (sent[4] == 0x03) {
+    } else if (sent[4] == 0x03 && answersReads) {
       line.insert(line.end(), {0xFE, 0xFE, 0xE0, 0x7A, 0x03});
       const Bytes digits = sim::RadioModel::EncodeFrequency(hz);
       line.insert(line.end(), digits.begin(), digits.end());
@@ -131,6 +132,21 @@ TEST_F(TuningTest, NotchesAddUpAndGoOutAsOneChangeBeforeTheFrequencyRead) {
   // Nothing more is sent until the wheel turns again.
   Tick();
   EXPECT_EQ(line->frames.size(), 3u);
+}
+
+// The radio's OK shows the new frequency at once: the read that follows
+// comes a read window later, or not at all.
+TEST_F(TuningTest, TheRadiosOkShowsTheNewFrequencyAtOnce) {
+  line->answersReads = false;
+  WheelOverFrequency(app, 1'000, 2);
+  Tick();
+  EXPECT_EQ(ui.frequencyLabel, "014.152,999");
+  EXPECT_EQ(app.FreqText, "14153");
+  EXPECT_EQ(app.FrequencyHz, 14'152'999);
+  line->refuse = true;
+  WheelOverFrequency(app, 1'000, 2);
+  Tick();
+  EXPECT_EQ(ui.frequencyLabel, "014.152,999");
 }
 
 TEST_F(TuningTest, ARefusalOrSilenceLeavesTheRadioWhereItIsAndCountsNothing) {
