@@ -64,7 +64,12 @@ def tuned(s, cell, notches, hz, turn=turn_wheel):
         f"{len(frames)} set-frequency frame(s) for {abs(notches)} notch(es), the last for {hz} Hz: "
         f"{[frame.hex(' ') for frame in frames]}",
     )
-    check(s.civ.frequency_reply(radio_address(s), hz) in log.received(), f"the radio reads back {hz} Hz")
+    # LF shows the frequency on the radio's OK; the frequency read follows.
+    check_within(
+        lambda: s.civ.frequency_reply(radio_address(s), hz) in log.received(),
+        f"the radio reads back {hz} Hz",
+        timeout_s=5,
+    )
 
 
 def scenario_wheel_tunes_the_radio(s):
