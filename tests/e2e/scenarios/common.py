@@ -116,3 +116,18 @@ def confirm_and_expect_end(s, what):
 
 def check_only_program_left(s, what="both files are deleted"):
     check(s.files_beside_program() == ["PCat.exe"], f"{what}: {s.files_beside_program()}")
+
+
+def check_second_run_polls_only(s, sent_before, address, saved, port_no=3):
+    """After a second start from the saved file: the first frame on the radio's
+    port is a poll at `address` (no search), only polls follow, COM1 got
+    nothing, and the file stayed as saved. sent_before: bytes each port had
+    got before the second start."""
+    second_run = s.bytes_sent_to(port_no)[sent_before[port_no] :]
+    check(
+        second_run.startswith(polls(s, address)[0]),
+        f"the second run's first frame on COM{port_no} is a poll at {address:02X}, not a probe: no search",
+    )
+    check_polls_only(s, second_run, address, f"the second run on COM{port_no}")
+    check(len(s.bytes_sent_to(1)) == sent_before[1], "no frame reached COM1 in the second run")
+    check(s.config_file.read_bytes() == saved, f"the second run left {s.config_file.name} as it was")

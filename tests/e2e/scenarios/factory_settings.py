@@ -17,6 +17,7 @@ from pcat_harness.texts import caption, lf_text
 
 from .common import (
     check_polls_only,
+    check_second_run_polls_only,
     expect_no_box,
     first_pass_probes,
     follows_the_dial,
@@ -156,14 +157,7 @@ def scenario_moved_ic7300_found_by_its_id_then_polled_there(s):
     s.tell_radio(RADIO_PORT, "freq 7074000")
     s.wait("LF", "text", "007.074,000")
     follows_the_dial(s, "7.074", USB, 1)
-    second_run = s.bytes_sent_to(RADIO_PORT)[sent_before[RADIO_PORT] :]
-    check(
-        second_run.startswith(polls(s, MOVED_ADDRESS)[0]),
-        "the second run's first frame on COM3 is a poll at 33: no search",
-    )
-    check_polls_only(s, second_run, MOVED_ADDRESS, "the second run on COM3")
-    check(len(s.bytes_sent_to(1)) == sent_before[1], "no frame reached COM1 in the second run")
-    check(s.config_file.read_bytes() == saved, f"the second run left {s.config_file.name} as it was")
+    check_second_run_polls_only(s, sent_before, MOVED_ADDRESS, saved, RADIO_PORT)
     s.screenshot()
 
 

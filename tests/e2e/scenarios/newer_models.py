@@ -9,7 +9,16 @@ from pcat_harness.fixtures import read_hex_fixture
 from pcat_harness.paths import CONFIG_FIXTURES
 from pcat_harness.texts import caption
 
-from .common import all_probes, check_polls_only, first_pass_probes, follows_the_dial, id_request, polls, probes
+from .common import (
+    all_probes,
+    check_polls_only,
+    check_second_run_polls_only,
+    first_pass_probes,
+    follows_the_dial,
+    id_request,
+    polls,
+    probes,
+)
 
 
 def scenario_newer_model_ic7300_first_and_second_run(s):
@@ -56,14 +65,7 @@ def scenario_newer_model_ic7300_first_and_second_run(s):
     s.tell_radio(3, "freq 21074000")
     s.wait("LF", "text", "021.074,000")
     follows_the_dial(s, "21.074", 1, 1)
-    second_run = s.bytes_sent_to(3)[sent_before[3] :]
-    check(
-        second_run.startswith(polls(s, ic7300)[0]),
-        "the second run's first frame on COM3 is a poll at 94, not a probe: no search",
-    )
-    check_polls_only(s, second_run, ic7300, "the second run on COM3")
-    check(len(s.bytes_sent_to(1)) == sent_before[1], "no frame reached COM1 in the second run")
-    check(s.config_file.read_bytes() == fixture, f"the second run left {s.config_file.name} as it was")
+    check_second_run_polls_only(s, sent_before, ic7300, fixture)
     s.screenshot()
 
 
