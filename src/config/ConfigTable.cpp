@@ -78,17 +78,18 @@ void StopOnUnreadableFile(AppState& app, std::optional<SharedFile>& file) {
 
 }  // namespace
 
-Text ModelEntry(const KnownModel& model, std::string_view mark) {
+Text ModelEntry(const KnownModel& model, std::string_view mark, std::uint8_t address) {
   Text name{model.name};
   name.resize(kModelNameLength, ' ');
-  return Text(mark) + name + CharText(model.address);
+  return Text(mark) + name + CharText(address);
 }
 
 void LoadDefaultTable(AppState& app) {
   app.ConfigTable.fill(Text{});
   for (const DefaultEntry& entry : kDefaultEntries) app.ConfigTable[entry.index] = entry.text;
   // The second pass's entries stay empty until one of its models answers.
-  for (const KnownModel& model : kFirstPassModels) app.ConfigTable[model.entry] = ModelEntry(model, kMarkNo);
+  for (const KnownModel& model : kFirstPassModels)
+    app.ConfigTable[model.entry] = ModelEntry(model, kMarkNo, model.address);
 }
 
 bool ReadCatFile(AppState& app) {

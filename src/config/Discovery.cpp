@@ -42,24 +42,11 @@ constexpr std::array<std::uint8_t, 7> kTransceiverIdRequest{
     civ::kPreamble,         civ::kPreamble,         civ::kBroadcastAddress, civ::kControllerAddress,
     civ::kCmdTransceiverId, civ::kSubTransceiverId, civ::kEndOfMessage};
 
-// One exchange of the search on a port: the frame is staged at the start of
-// the buffer and sent from there, then read into a cleared buffer. False
-// when the write failed.
+// One exchange of the search on a port. False when the write failed.
 bool SearchExchange(AppState& app, CommHandle handle, std::span<const std::uint8_t> frame) {
   // An exchange takes up to 140 ms; the window is drawn before each.
   app.ui.KeepDrawn();
-  app.RxBuffer.fill(0);
-  std::copy(frame.begin(), frame.end(), app.RxBuffer.begin());
-  std::uint32_t transferred = 0;
-  app.RxCount = 0;
-  if (!app.comm.WriteFile(handle, app.RxBuffer.data(), static_cast<std::uint32_t>(frame.size()), transferred)) {
-    return false;
-  }
-  app.RxBuffer.fill(0);
-  transferred = 0;
-  app.comm.ReadFile(handle, app.RxBuffer.data(), civ::kRxBufferSize, transferred);
-  app.RxCount = static_cast<int>(std::min<std::uint32_t>(transferred, civ::kRxBufferSize));
-  return true;
+  return WriteThenRead(app, handle, frame);
 }
 
 // The answer to the address just asked, wherever it stands in the read:
@@ -108,7 +95,7 @@ void AcceptModel(AppState& app, int portNo, const KnownModel& model, std::uint8_
   portEntry = LeftText(portEntry, kKeptBeforeCatRole) + Text(kCatRole);
   // A first-pass entry has its "n" turned into "y"; a second-pass entry,
   // empty until now, gets its whole text.
-  app.ConfigTable[model.entry] = LeftText(ModelEntry(model, kMarkYes), kConfigEntryMaxLength - 1) + CharText(address);
+  app.ConfigTable[model.entry] = ModelEntry(model, kMarkYes, address);
   app.CBComCAT = PortName(portNo);
 }
 

@@ -70,7 +70,10 @@ bool CarriesRadioState(const CivFrame& frame, std::uint8_t address, std::uint8_t
          (frame.command == civ::kCmdTransceiveFrequency || frame.command == civ::kCmdTransceiveMode);
 }
 
-void TakeReport(AppState& app, const CivFrame& frame);
+void TakeReport(AppState& app, const CivFrame& frame) {
+  if (IsFrequencyReport(frame.command)) DecodeFrequency(app, frame.data);
+  if (IsModeReport(frame.command)) DecodeMode(app, frame.data);
+}
 
 // One exchange of the cycle and what it brought. With CAT OFF nothing is
 // sent or read, and the buffer, which may hold the search's last probe, is
@@ -129,13 +132,12 @@ void SendFrequencyChange(AppState& app) {
   if (target < 0) return;
   const auto frame = SetFrequencyFrame(app.CivAddress, target, app.FrequencyDigitPairs);
   if (!frame) return;
-  ExchangeFrame(app, *frame);
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(frame->data()), frame->size());
+  WriteThenRead(app, app.PortHandles[app.CatPortNo], bytes);
   // The radio's OK says it stands where it was told: shown at once, a read
   // window before the frequency read that follows confirms it. Broadcasts of
   // the change, if the radio sends them, are taken in their order too.
-  const std::span<const std::uint8_t> pairs(
-      reinterpret_cast<const std::uint8_t*>(frame->data()) + civ::kFrameCommand + 1,
-      static_cast<std::size_t>(app.FrequencyDigitPairs));
+  const auto pairs = bytes.subspan(civ::kFrameCommand + 1, static_cast<std::size_t>(app.FrequencyDigitPairs));
   for (const CivFrame& answer : SplitFrames(ReceivedBytes(app))) {
     if (IsAnswerFrom(answer, app.CivAddress) && answer.command == civ::kOk) {
       DecodeFrequency(app, pairs);
@@ -144,15 +146,6 @@ void SendFrequencyChange(AppState& app) {
     }
   }
 }
-
-namespace {
-
-void TakeReport(AppState& app, const CivFrame& frame) {
-  if (IsFrequencyReport(frame.command)) DecodeFrequency(app, frame.data);
-  if (IsModeReport(frame.command)) DecodeMode(app, frame.data);
-}
-
-}  // namespace
 
 void TakeRadioReports(AppState& app, std::uint8_t commandAsked) {
   for (const CivFrame& frame : SplitFrames(ReceivedBytes(app))) {

@@ -120,11 +120,9 @@ void WriteReadCom(AppState& app) {
   const bool asksFrequency = app.RxBuffer[civ::kFrameCommand] == civ::kCmdReadFrequency;
   // Failures of the write and the read show only as a missing reply.
   const CommHandle handle = app.PortHandles[app.CatPortNo];
-  std::uint32_t transferred = 0;
-  app.comm.WriteFile(handle, app.RxBuffer.data(), civ::kRequestFrameSize, transferred);
-  transferred = 0;
-  app.comm.ReadFile(handle, app.RxBuffer.data(), civ::kRxBufferSize, transferred);
-  app.RxCount = static_cast<int>(std::min<std::uint32_t>(transferred, civ::kRxBufferSize));
+  std::uint32_t written = 0;
+  app.comm.WriteFile(handle, app.RxBuffer.data(), civ::kRequestFrameSize, written);
+  ReadIntoRxBuffer(app, handle);
   // Any frame the radio sent, a refusal or a broadcast too, or a reply of
   // its that the window cut off, shows the link alive; the echo alone or
   // noise does not. An answered frequency read
@@ -143,15 +141,19 @@ void WriteReadCom(AppState& app) {
   }
 }
 
-void ExchangeFrame(AppState& app, const Text& frame) {
-  const CommHandle handle = app.PortHandles[app.CatPortNo];
+void ReadIntoRxBuffer(AppState& app, CommHandle handle) {
   std::uint32_t transferred = 0;
-  app.comm.WriteFile(handle, reinterpret_cast<const std::uint8_t*>(frame.data()),
-                     static_cast<std::uint32_t>(frame.size()), transferred);
-  app.RxBuffer.fill(0);
-  transferred = 0;
   app.comm.ReadFile(handle, app.RxBuffer.data(), civ::kRxBufferSize, transferred);
   app.RxCount = static_cast<int>(std::min<std::uint32_t>(transferred, civ::kRxBufferSize));
+}
+
+bool WriteThenRead(AppState& app, CommHandle handle, std::span<const std::uint8_t> frame) {
+  app.RxCount = 0;
+  std::uint32_t written = 0;
+  if (!app.comm.WriteFile(handle, frame.data(), static_cast<std::uint32_t>(frame.size()), written)) return false;
+  app.RxBuffer.fill(0);
+  ReadIntoRxBuffer(app, handle);
+  return true;
 }
 
 // The box comes before the deletions and the end request: a quit request

@@ -2,6 +2,8 @@
 // one 11-byte exchange per WriteReadCom, and the stop on a dead link.
 #pragma once
 
+#include <span>
+
 #include "core/AppState.h"
 
 namespace pcat {
@@ -30,9 +32,13 @@ void CloseAllPorts(AppState& app);
 // Purges and closes one slot and leaves it empty; results are ignored.
 void ClosePort(AppState& app, int portNo);
 void WriteReadCom(AppState& app);
-// Writes a whole frame of any length to the CAT port and reads what comes
-// back within one read window into RxBuffer; no count, no stop.
-void ExchangeFrame(AppState& app, const Text& frame);
+// Reads what came back within one read window into RxBuffer and notes how
+// many bytes that was in RxCount.
+void ReadIntoRxBuffer(AppState& app, CommHandle handle);
+// An exchange outside the poll's count: writes a whole frame of any length,
+// then, unless the write failed, reads into a cleared RxBuffer. False when
+// the write failed.
+bool WriteThenRead(AppState& app, CommHandle handle, std::span<const std::uint8_t> frame);
 void FatalStop(AppState& app, const Text& message);
 
 // True when the last read brought a frame from the radio at `address`: a
