@@ -66,7 +66,7 @@ TEST_F(MainWindowLogicTest, CatOffAndOnResumePollingOnTheOpenPort) {
   EXPECT_EQ(ui.modeLabel, "USB");
 }
 
-TEST_F(MainWindowLogicTest, CloseStopsPollingClosesEveryPortAndDeletesTheExportFile) {
+TEST_F(MainWindowLogicTest, CloseStopsPollingClosesPortsDeletesExportFile) {
   struct Case {
     const char* what;
     bool exportFileExists;
@@ -153,7 +153,7 @@ TEST_F(MainWindowLogicTest, AnErrorLeavingAHandlerIsReportedAndTheProgramRunsOn)
   EXPECT_TRUE(laterHandlerRan);
 }
 
-TEST_F(MainWindowLogicTest, ConfigItemRunsDiscoveryThenTheDialogAndResumesPolling) {
+TEST_F(MainWindowLogicTest, ConfigItemSearchesShowsDialogResumesPolling) {
   bus.AddPort(1);
   bus.AddRadio(kCatPort);
   app.CBComPTT = "COM4";  // chosen in an earlier showing of the dialog

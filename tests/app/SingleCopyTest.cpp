@@ -89,7 +89,7 @@ TEST(SingleCopyGuard, OnlyACreatedMutexOrAnUnexplainedFailureLetsTheCopyRun) {
 
 // One look at the copy that holds the folder's mutex decides, or asks for
 // another.
-TEST(SingleCopyGuard, EachLookHandsOverToAWindowStartsWhenTheHolderEndedOrLooksAgain) {
+TEST(SingleCopyGuard, EachLookHandsOverStartsOrLooksAgain) {
   using enum SecondCopyMove;
   const struct {
     const char* what;

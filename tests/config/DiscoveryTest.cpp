@@ -264,7 +264,7 @@ TEST_F(DiscoveryTest, ProbeTakesTheAnswerByItsFrame) {
   }
 }
 
-TEST_F(DiscoveryTest, SilentPortGetsEveryTryOfBothPassesEachReadingTheWholeBuffer) {
+TEST_F(DiscoveryTest, SilentPortGetsEveryTryOfBothPasses) {
   bus.AddPort(5);
   EXPECT_FALSE(TestComP(app));
   EXPECT_EQ(bus.Port(5).written, SearchFrames(kSecondPassTries));

@@ -166,7 +166,7 @@ void PrintTo(const FoxCase& c, std::ostream* os) { *os << c.what; }
 
 class FoxSwitchTest : public ExportInCycleTest, public ::testing::WithParamInterface<FoxCase> {};
 
-TEST_P(FoxSwitchTest, DecidesWhetherTheFileFollowsTheRadio) {
+TEST_P(FoxSwitchTest, FileFollows) {
   const FoxCase& c = GetParam();
   Tick();
   ASSERT_EQ(test::ReadBytes(ExportFile()), kHead + "\x0A" + kFifteenZeros + "14.150_11\0\x1A"s);
@@ -213,7 +213,7 @@ void PrintTo(const WriteFailureCase& c, std::ostream* os) { *os << c.what; }
 
 class ExportWriteFailureTest : public ExportInCycleTest, public ::testing::WithParamInterface<WriteFailureCase> {};
 
-TEST_P(ExportWriteFailureTest, StopsPollingUntilCatOffAndOn) {
+TEST_P(ExportWriteFailureTest, StopsPollingTillCatOn) {
   const WriteFailureCase& c = GetParam();
   std::optional<test::HeldByAnotherProgram> held;
   if (c.causeLasts) {
@@ -243,8 +243,8 @@ TEST_P(ExportWriteFailureTest, StopsPollingUntilCatOffAndOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Causes, ExportWriteFailureTest,
-                         ::testing::Values(WriteFailureCase{"HeldByItsReaderThenLetGo", false},
-                                           WriteFailureCase{"MarkedReadOnlyForGood", true}),
+                         ::testing::Values(WriteFailureCase{"HeldThenLetGo", false},
+                                           WriteFailureCase{"ReadOnlyForGood", true}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace

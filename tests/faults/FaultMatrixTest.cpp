@@ -276,7 +276,7 @@ void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 class FaultMatrixTest : public ::testing::TestWithParam<FaultCase> {};
 
-TEST_P(FaultMatrixTest, DoesWhatTheProgramMustAndNothingElse) {
+TEST_P(FaultMatrixTest, Case) {
   const FaultCase& c = GetParam();
   Scene s;
   if (c.configAtStart) test::WriteBytes(s.ConfigFile(), *c.configAtStart);

@@ -108,7 +108,7 @@ struct ReplyCase {
 class ReplyFoundByItsFrameTest : public PollCycleTest, public ::testing::WithParamInterface<ReplyCase> {};
 
 // A reply is taken wherever it stands and only when whole.
-TEST_P(ReplyFoundByItsFrameTest, DecodesOnlyAWholeReplyOfTheRadio) {
+TEST_P(ReplyFoundByItsFrameTest, WholeReplyOnly) {
   const ReplyCase& c = GetParam();
   radio.settings() = c.settings;
   Tick();

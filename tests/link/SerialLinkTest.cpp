@@ -314,7 +314,7 @@ TEST_F(SerialLinkTest, UnopenedPortLeavesTheSentFrameInPlaceAndCounts) {
 
 class FatalStopTest : public SerialLinkTest, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(FatalStopTest, TwentySecondUnansweredFrequencyExchangeStopsTheProgram) {
+TEST_P(FatalStopTest, TwentySecondUnansweredReadStops) {
   const bool filesPresent = GetParam();
   if (filesPresent) {
     test::WriteBytes(ConfigFile(), "cfg");
