@@ -81,7 +81,7 @@ void TakeReport(AppState& app, const CivFrame& frame) {
 void Ask(AppState& app, std::uint8_t command) {
   app.TxFrame = RequestFrame(app.CivAddress, command);
   if (app.CatActive != 1) return;
-  WriteReadCom(app);
+  PollExchange(app);
   TakeRadioReports(app, command);
 }
 

@@ -107,7 +107,7 @@ bool IsAnsweredByRadio(const AppState& app, std::uint8_t address) {
          EndsInFrameFrom(received, address);
 }
 
-void WriteReadCom(AppState& app) {
+void PollExchange(AppState& app) {
   // CAT OFF, or after the fatal stop: nothing is sent and the buffer keeps
   // the last exchange.
   if (app.CatActive != 1) return;

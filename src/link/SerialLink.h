@@ -1,5 +1,5 @@
 // The serial link: opening and closing ports with the CI-V line settings,
-// one 11-byte exchange per WriteReadCom, and the stop on a dead link.
+// the poll's 11-byte exchange, and the stop on a dead link.
 #pragma once
 
 #include <span>
@@ -31,7 +31,9 @@ void OpenPttPort(AppState& app);
 void CloseAllPorts(AppState& app);
 // Purges and closes one slot and leaves it empty; results are ignored.
 void ClosePort(AppState& app, int portNo);
-void WriteReadCom(AppState& app);
+// One exchange of the poll: writes the request, reads the reply, and counts
+// an unanswered read-frequency request toward the stop on a dead link.
+void PollExchange(AppState& app);
 // Reads what came back within one read window into RxBuffer and notes how
 // many bytes that was in RxCount.
 void ReadIntoRxBuffer(AppState& app, CommHandle handle);

@@ -31,7 +31,7 @@ class SerialLinkTest : public CoreFixture {
   }
   void Exchange(std::uint8_t command) {
     app.TxFrame = RequestFrame(0x7A, command);
-    WriteReadCom(app);
+    PollExchange(app);
     bus.AdvanceMillis(100);
   }
 };
@@ -161,7 +161,7 @@ TEST_F(SerialLinkTest, ShortFrameIsSentAsElevenBytesAndEchoPrecedesTheReply) {
   bus.AddRadio(2, {.frequencyHz = 14'150'000});
   ActivateOn(2);
   app.TxFrame = "\xFE\xFE\x7A\xE0\x03\xFD";
-  WriteReadCom(app);
+  PollExchange(app);
   const Bytes frame{0xFE, 0xFE, 0x7A, 0xE0, 0x03, 0xFD, 0, 0, 0, 0, 0};
   EXPECT_EQ(bus.Port(2).written, frame);
   const Bytes expected{0xFE, 0xFE, 0x7A, 0xE0, 0x03, 0xFD, 0,    0,    0,    0,    0,
@@ -203,7 +203,7 @@ TEST_F(SerialLinkTest, WhatCountsAsAnUnansweredExchange) {
     OpenCatPort(p.app);
     p.app.CatActive = 1;
     p.app.TxFrame = RequestFrame(0x7A, c.command);
-    WriteReadCom(p.app);
+    PollExchange(p.app);
     EXPECT_EQ(p.app.NoReplyCount, c.counted) << c.what;
   }
 }
@@ -247,7 +247,7 @@ TEST_F(SerialLinkTest, OnlyAFrameOfTheRadioAnswersAFrequencyRead) {
     OpenCatPort(p.app);
     p.app.CatActive = 1;
     p.app.TxFrame = RequestFrame(0x7A, civ::kCmdReadFrequency);
-    WriteReadCom(p.app);
+    PollExchange(p.app);
     EXPECT_EQ(p.app.NoReplyCount, c.counted);
   }
 }
@@ -293,7 +293,7 @@ TEST_F(SerialLinkTest, OnlyTwentyTwoUnansweredFrequencyReadsInARowStopTheProgram
       }
       radio.settings().poweredOn = step == 'f' || step == 'm';
       p.app.TxFrame = RequestFrame(0x7A, step == 'F' || step == 'f' ? civ::kCmdReadFrequency : civ::kCmdReadMode);
-      WriteReadCom(p.app);
+      PollExchange(p.app);
       p.bus.AdvanceMillis(100);
       if (!p.ui.errorBoxes.empty()) break;
     }
@@ -307,7 +307,7 @@ TEST_F(SerialLinkTest, UnopenedPortLeavesTheSentFrameInPlaceAndCounts) {
   app.CatActive = 1;
   app.CatPortNo = 0;
   app.TxFrame = RequestFrame(0x7A, civ::kCmdReadFrequency);
-  WriteReadCom(app);
+  PollExchange(app);
   EXPECT_EQ(RxPrefix(app, 11), Bytes(app.TxFrame.begin(), app.TxFrame.end()));
   EXPECT_EQ(app.NoReplyCount, 1);
 }
@@ -376,7 +376,7 @@ TEST_F(SerialLinkTest, LateReplySpillsIntoTheNextRead) {
   sim::RadioModel& radio = bus.AddRadio(1, {.replyDelayMicros = 65'000});
   ActivateOn(1);
   app.TxFrame = RequestFrame(0x7A, civ::kCmdReadFrequency);
-  WriteReadCom(app);
+  PollExchange(app);
   EXPECT_EQ(app.RxBuffer[11], 0xFE);  // the reply began
   EXPECT_EQ(app.RxBuffer[21], 0x00);  // but its end missed the window
   EXPECT_GT(radio.QueuedCount(), 0u);
@@ -384,7 +384,7 @@ TEST_F(SerialLinkTest, LateReplySpillsIntoTheNextRead) {
   bus.AdvanceMillis(100);
   radio.settings().poweredOn = false;
   app.TxFrame = RequestFrame(0x7A, civ::kCmdReadFrequency);
-  WriteReadCom(app);
+  PollExchange(app);
   // The tail of the old reply (its last two bytes) comes first, then the echo.
   const Bytes expected{0x00, 0xFD, 0xFE, 0xFE, 0x7A, 0xE0, 0x03, 0xFD, 0, 0, 0, 0, 0};
   EXPECT_EQ(RxPrefix(app, expected.size()), expected);

@@ -150,7 +150,7 @@ bool CheckExchange(AppState& app, long long hz) {
   app.CatActive = 1;
 
   const auto start = std::chrono::steady_clock::now();
-  WriteReadCom(app);
+  PollExchange(app);
   const auto millis =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   std::printf("exchange took %lld ms\n", static_cast<long long>(millis));
