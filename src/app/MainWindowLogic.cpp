@@ -57,7 +57,7 @@ void Config1Click(AppState& app) {
   app.PendingTuneHz = 0;
   const Text rememberedPtt = app.CBComPTT;
   // On failure the program is ending and the dialog stays shut.
-  if (!TestComP(app)) return;
+  if (!SearchForRadio(app)) return;
   // Discovery reset the PTT text; the user's choice comes back.
   if (rememberedPtt != kNoPttPort) app.CBComPTT = rememberedPtt;
   // OK, the close box or Exit ends the showing.

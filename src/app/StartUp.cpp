@@ -20,7 +20,7 @@ void StartUp(AppState& app) {
   app.CBComPTT = kNoPttPort;  // no separate PTT port unless a port entry names one
   // Without a file the reading runs discovery itself; on failure the program
   // is ending and nothing more is done.
-  if (!ReadCatFile(app)) return;
+  if (!LoadConfigFile(app)) return;
   // Port roles: the last entry marked CAT names the CAT port; every PTT port
   // opens now, before the CAT port.
   for (int entry = kFirstPortEntry; entry <= kPortCount; ++entry) {
@@ -39,7 +39,7 @@ void StartUp(AppState& app) {
     app.CivAddress = CharCode(RightText(modelEntry, 1));
   }
   // A table that names no CAT port: discovery; on failure the program is ending.
-  if (TrimText(app.CBComCAT) == kNoPort && !TestComP(app)) return;
+  if (TrimText(app.CBComCAT) == kNoPort && !SearchForRadio(app)) return;
   app.ui.SetCaption(MainCaption(app));
   // Refused quietly when discovery already holds the port: the link then
   // runs on discovery's handle.

@@ -92,12 +92,12 @@ void LoadDefaultTable(AppState& app) {
     app.ConfigTable[model.entry] = ModelEntry(model, kMarkNo, model.address);
 }
 
-bool ReadCatFile(AppState& app) {
+bool LoadConfigFile(AppState& app) {
   // Entries a failed read does not reach stay empty.
   app.ConfigTable.fill(Text{});
   const NativePath path = ConfigFilePath(app.programDir);
   // No file: discovery builds the table and writes the file.
-  if (!FileExists(path)) return TestComP(app);
+  if (!FileExists(path)) return SearchForRadio(app);
   std::optional<SharedFile> file;
   try {
     // For reading only, shared with other programs both ways: a copy the user
@@ -113,7 +113,7 @@ bool ReadCatFile(AppState& app) {
   }
 }
 
-void WriteCatFile(AppState& app) {
+void SaveConfigFile(AppState& app) {
   const NativePath path = ConfigFilePath(app.programDir);
   std::optional<SharedFile> file;
   try {

@@ -134,7 +134,7 @@ bool TryPort(AppState& app, int portNo) {
     return false;
   }
   comm.SetCommTimeouts(handle, LinkTimeouts());  // its result is not tested
-  if (app.CBTrans == kNoModel) ProbeTransceiver(app, kFirstPassModels);
+  if (app.CBTrans == kNoModel) ProbeModels(app, kFirstPassModels);
   app.ListBoxCom.push_back(app.ProbePortName);
   return true;
 }
@@ -163,7 +163,7 @@ void SearchLaterModels(AppState& app, const std::vector<int>& settledPorts) {
   for (const int portNo : settledPorts) {
     if (app.CBTrans != kNoModel) return;
     app.ProbePortName = PortName(portNo);
-    ProbeTransceiver(app, kSecondPassModels);
+    ProbeModels(app, kSecondPassModels);
   }
 }
 
@@ -192,7 +192,7 @@ void ScanPorts(AppState& app) {
 
 }  // namespace
 
-bool TestComP(AppState& app) {
+bool SearchForRadio(AppState& app) {
   ScanPorts(app);
   app.ui.SetCaption(MainCaption(app));
   if (app.CBComCAT == kNoPort) {
@@ -200,14 +200,14 @@ bool TestComP(AppState& app) {
     return false;
   }
   ReleaseAllButTheCatPort(app);
-  WriteCatFile(app);
+  SaveConfigFile(app);
   // The CAT port is still held by the search, so OpenCatPort's own open is
   // refused and the link runs on the search's handle.
   OpenCatPort(app);
   return true;
 }
 
-bool ProbeTransceiver(AppState& app, std::span<const KnownModel> models) {
+bool ProbeModels(AppState& app, std::span<const KnownModel> models) {
   const int portNo = TextToInt(MidText(app.ProbePortName, 4, 1));
   const CommHandle handle = app.PortHandles[portNo];
   for (const KnownModel& model : models) {

@@ -41,7 +41,7 @@ Table Ic7600OnCom3() {
 std::string ConfigFileBytes(const Table& table) {
   test::ProgramUnderTest scratch;
   scratch.app.ConfigTable = table;
-  WriteCatFile(scratch.app);
+  SaveConfigFile(scratch.app);
   return ReadBytes(scratch.ConfigFile());
 }
 

@@ -65,7 +65,7 @@ TEST_F(ConfigTableTest, WriteThenReadGivesTheTableBackCutTo14Characters) {
   app.ConfigTable[2] = Text("\0x\xFF", 3);
   app.ConfigTable[3] = Cp1251FromUtf8("Привет");
   app.ConfigTable[159] = "last";
-  WriteCatFile(app);
+  SaveConfigFile(app);
 
   const std::string bytes = ReadBytes(ConfigFile());
   ASSERT_EQ(bytes.size(), 3200u);
@@ -78,7 +78,7 @@ TEST_F(ConfigTableTest, WriteThenReadGivesTheTableBackCutTo14Characters) {
 
   const auto written = app.ConfigTable;
   app.ConfigTable.fill("stale");
-  ASSERT_TRUE(ReadCatFile(app));
+  ASSERT_TRUE(LoadConfigFile(app));
   for (int i = 0; i < kConfigEntryCount; ++i) {
     EXPECT_EQ(app.ConfigTable[i], LeftText(written[i], 14)) << "entry " << i;
   }
@@ -110,7 +110,7 @@ TEST_F(ConfigTableTest, ReaderTakesLengthBytesUpToTheRecordsEnd) {
     std::string bytes = NumberedRecords(kConfigEntryCount);
     bytes.replace(20, 20, Record(c.record));
     WriteBytes(ConfigFile(), bytes);
-    EXPECT_TRUE(ReadCatFile(app)) << c.what;
+    EXPECT_TRUE(LoadConfigFile(app)) << c.what;
     EXPECT_EQ(app.ConfigTable[1], c.entry) << c.what;
     // The next record is read from its own place.
     EXPECT_EQ(app.ConfigTable[2], "E2") << c.what;
@@ -121,7 +121,7 @@ TEST_F(ConfigTableTest, ReaderTakesLengthBytesUpToTheRecordsEnd) {
 TEST_F(ConfigTableTest, BytesPastTheLastRecordAreIgnored) {
   WriteBytes(ConfigFile(), NumberedRecords(kConfigEntryCount) + Record("\x05"
                                                                        "extra"));
-  ASSERT_TRUE(ReadCatFile(app));
+  ASSERT_TRUE(LoadConfigFile(app));
   EXPECT_EQ(app.ConfigTable[159], "E159");
   EXPECT_EQ(ui.quitRequests, 0);
 }
@@ -131,7 +131,7 @@ TEST_F(ConfigTableTest, ShortFileStopsTheProgramAfterTheRecordsItHolds) {
   WriteBytes(ConfigFile(), bytes);
   app.ConfigTable[159] = "stale";
 
-  EXPECT_FALSE(ReadCatFile(app));
+  EXPECT_FALSE(LoadConfigFile(app));
   EXPECT_EQ(app.ConfigTable[0], "E0");
   EXPECT_EQ(app.ConfigTable[158], "E158");
   EXPECT_EQ(app.ConfigTable[159], "");
@@ -163,7 +163,7 @@ TEST_F(ConfigTableTest, FileThatCannotBeWrittenIsStillRead) {
       test::MakeReadOnly(p.ConfigFile());
     }
 
-    EXPECT_TRUE(ReadCatFile(p.app));
+    EXPECT_TRUE(LoadConfigFile(p.app));
     EXPECT_EQ(p.app.ConfigTable[0], "E0");
     EXPECT_EQ(p.app.ConfigTable[159], "E159");
     EXPECT_EQ(ReadBytes(p.ConfigFile()), bytes);
@@ -197,7 +197,7 @@ TEST_F(ConfigTableTest, WriterFailureShowsItsBoxAndTheProgramGoesOn) {
     }
     LoadDefaultTable(p.app);
 
-    WriteCatFile(p.app);
+    SaveConfigFile(p.app);
 
     EXPECT_EQ(p.ui.errorBoxes, std::vector<Text>{kWriteFailed});
     EXPECT_EQ(p.ui.quitRequests, 0);
@@ -221,7 +221,7 @@ TEST_F(ConfigTableTest, WriteThatFailsPartWayLeavesNoFile) {
     LoadDefaultTable(p.app);
 
     const int boxShown = test::RunWithFileSizeLimit(kRoomOnDisk, [&p] {
-      WriteCatFile(p.app);
+      SaveConfigFile(p.app);
       return p.ui.errorBoxes == std::vector<Text>{kWriteFailed} && p.ui.quitRequests == 0 ? 1 : 0;
     });
 
@@ -236,7 +236,7 @@ TEST_F(ConfigTableTest, MissingFileRunsDiscovery) {
     test::ProgramUnderTest p;
     if (radioPresent) p.bus.AddRadio(3);
 
-    EXPECT_EQ(ReadCatFile(p.app), radioPresent);
+    EXPECT_EQ(LoadConfigFile(p.app), radioPresent);
     EXPECT_EQ(p.bus.opens.size(), radioPresent ? 10u : 9u);  // nine ports, then OpenCatPort
     if (radioPresent) {
       const std::string bytes = ReadBytes(p.ConfigFile());

@@ -99,7 +99,7 @@ TEST_F(DiscoveryTest, NoPortOpensEndsTheProgramAndDeletesBothFiles) {
   app.PollEnabled = 1;
 
   app.CivAddress = 0x12;  // nothing was probed, so nothing changes it
-  EXPECT_FALSE(TestComP(app));
+  EXPECT_FALSE(SearchForRadio(app));
   EXPECT_EQ(app.CivAddress, 0x12);
   EXPECT_EQ(bus.opens.size(), 9u);
   EXPECT_TRUE(app.ListBoxCom.empty());
@@ -113,7 +113,7 @@ TEST_F(DiscoveryTest, TransceiverOnTheThirdPortAfterTwoSilentOnes) {
   bus.AddPort(2);
   bus.AddRadio(3, {.address = 0x7A});
 
-  ASSERT_TRUE(TestComP(app));
+  ASSERT_TRUE(SearchForRadio(app));
   // Ten tries on each silent port, three on the radio's port.
   EXPECT_EQ(bus.Port(1).written, ProbeFrames(10));
   EXPECT_EQ(bus.Port(2).written, ProbeFrames(10));
@@ -158,7 +158,7 @@ TEST_F(DiscoveryTest, PortsAfterTheFoundOneAreOpenedMarkedAndListedButNotProbed)
   bus.AddRadio(4, {.address = 0x6A});  // would answer the very first try
   bus.AddPort(9);
 
-  ASSERT_TRUE(TestComP(app));
+  ASSERT_TRUE(SearchForRadio(app));
   EXPECT_EQ(app.CBTrans, "IC7600");
   EXPECT_TRUE(bus.Port(4).written.empty());
   EXPECT_TRUE(bus.Port(9).written.empty());
@@ -202,7 +202,7 @@ TEST_F(DiscoveryTest, ProbeAcceptance) {
     test::ProgramUnderTest p;
     p.bus.AddRadio(1, c.radio);
 
-    const bool found = TestComP(p.app);
+    const bool found = SearchForRadio(p.app);
     EXPECT_EQ(found, c.model != nullptr) << c.what;
     const Bytes expected = c.secondPassTries < 0 ? ProbeFrames(c.firstPassTries) : SearchFrames(c.secondPassTries);
     EXPECT_EQ(p.bus.Port(1).written, expected) << c.what;
@@ -257,7 +257,7 @@ TEST_F(DiscoveryTest, ProbeTakesTheAnswerByItsFrame) {
       return test::Changed(line, c.spoilt);
     };
 
-    EXPECT_EQ(TestComP(p.app), c.accepted);
+    EXPECT_EQ(SearchForRadio(p.app), c.accepted);
     EXPECT_EQ(p.bus.Port(1).written, c.accepted ? ProbeFrames(1) : SearchFrames(kSecondPassTries));
     EXPECT_EQ(p.app.CBTrans, c.accepted ? "IC7800" : "No");
     EXPECT_EQ(p.app.CBComCAT, c.accepted ? "COM1" : "No");
@@ -266,7 +266,7 @@ TEST_F(DiscoveryTest, ProbeTakesTheAnswerByItsFrame) {
 
 TEST_F(DiscoveryTest, SilentPortGetsEveryTryOfBothPassesEachReadingTheWholeBuffer) {
   bus.AddPort(5);
-  EXPECT_FALSE(TestComP(app));
+  EXPECT_FALSE(SearchForRadio(app));
   EXPECT_EQ(bus.Port(5).written, SearchFrames(kSecondPassTries));
   EXPECT_EQ(bus.readCount, kFirstPassTries + 1 + kSecondPassTries);
   EXPECT_EQ(app.CivAddress, 0x96);  // the last address tried
@@ -283,7 +283,7 @@ TEST_F(DiscoveryTest, FailedProbeWriteEndsTheProbeOnThatPortAtOnce) {
   bus.AddRadio(1, {.address = 0x66});
   bus.Port(1).failWritesFrom = 3;
 
-  EXPECT_FALSE(TestComP(app));
+  EXPECT_FALSE(SearchForRadio(app));
   EXPECT_EQ(bus.Port(1).writeCalls, 3 + 1 + 1);  // the ID request and the first later address
   EXPECT_EQ(bus.Port(1).written, ProbeFrames(2));
   EXPECT_EQ(bus.readCount, 2);
@@ -297,7 +297,7 @@ TEST_F(DiscoveryTest, FailedProbeWriteLeavesTheNextPortToBeProbed) {
   bus.AddPort(1).failWritesFrom = 1;
   bus.AddRadio(2, {.address = 0x7A});
 
-  ASSERT_TRUE(TestComP(app));
+  ASSERT_TRUE(SearchForRadio(app));
   EXPECT_EQ(bus.Port(1).writeCalls, 1);
   EXPECT_EQ(bus.Port(2).writeCalls, 3);
   EXPECT_EQ(bus.readCount, 3);  // none on COM1, three tries on COM2
@@ -314,7 +314,7 @@ TEST_F(DiscoveryTest, PortsFailingTheirFirstSetUpStepsAreSkippedAndReleased) {
   bus.AddPort(3).refuseOpen = true;
   bus.AddRadio(4, {.address = 0x7A});
 
-  ASSERT_TRUE(TestComP(app));
+  ASSERT_TRUE(SearchForRadio(app));
   EXPECT_EQ(app.ListBoxCom, std::vector<Text>{"COM4"});
   for (int n = 1; n <= 3; ++n) {
     EXPECT_EQ(app.PortHandles[n], kNoHandle) << n;
@@ -345,7 +345,7 @@ TEST_F(DiscoveryTest, PortRefusingItsSettingsIsPassedOver) {
     c.configure(p.bus.AddPort(2));
     p.bus.AddRadio(3, {.address = 0x7A});
 
-    EXPECT_TRUE(TestComP(p.app));
+    EXPECT_TRUE(SearchForRadio(p.app));
     EXPECT_TRUE(p.bus.Port(2).written.empty());
     EXPECT_EQ(p.bus.Port(2).setTimeoutsCount, 0);
     EXPECT_FALSE(p.bus.IsOpen(2));
@@ -367,7 +367,7 @@ TEST_F(DiscoveryTest, PortRefusingItsSettingsIsPassedOver) {
 TEST_F(DiscoveryTest, SecondDiscoveryRebuildsEverythingAndWritesTheSameBytes) {
   bus.AddPort(1);
   bus.AddRadio(2, {.address = 0x64});
-  ASSERT_TRUE(TestComP(app));
+  ASSERT_TRUE(SearchForRadio(app));
   const std::string firstFile = ReadBytes(ConfigFile());
   const auto firstTable = app.ConfigTable;
 
@@ -378,7 +378,7 @@ TEST_F(DiscoveryTest, SecondDiscoveryRebuildsEverythingAndWritesTheSameBytes) {
   app.ListBoxCom.push_back("COM7");
   WriteBytes(ConfigFile(), "changed on disk");
 
-  ASSERT_TRUE(TestComP(app));
+  ASSERT_TRUE(SearchForRadio(app));
   EXPECT_EQ(ReadBytes(ConfigFile()), firstFile);
   EXPECT_EQ(app.ConfigTable, firstTable);
   EXPECT_EQ(app.CBComPTT, "CAT");
@@ -395,7 +395,7 @@ TEST_F(DiscoveryTest, FileWriteFailureIsReportedAndTheCatPortStillOpens) {
   const test::HeldByAnotherProgram held(ConfigFile());
   bus.AddRadio(6, {.address = 0x7A});
 
-  EXPECT_TRUE(TestComP(app));
+  EXPECT_TRUE(SearchForRadio(app));
   EXPECT_EQ(ui.errorBoxes, std::vector<Text>{test::kWriteFailedMessage});
   EXPECT_EQ(ui.quitRequests, 0);
   // Neither rewritten nor deleted: the holder lets nobody do either.
@@ -421,7 +421,7 @@ TEST_F(DiscoveryTest, LaterModelFoundInTheSecondPassBehindARadioOffPort) {
       p.bus.AddRadio(3, {.address = model.address, .echo = echo});
       p.bus.AddRadio(4, {.poweredOn = false});
 
-      ASSERT_TRUE(TestComP(p.app));
+      ASSERT_TRUE(SearchForRadio(p.app));
       EXPECT_EQ(p.bus.Port(1).written, SearchFrames(kSecondPassTries));
       EXPECT_EQ(p.bus.Port(2).written, SearchFrames(kSecondPassTries));
       EXPECT_EQ(p.bus.Port(3).written, SearchFrames(k + 1));
@@ -463,7 +463,7 @@ TEST_F(DiscoveryTest, FirstPassRadioOnALaterPortIsFoundWithNoSecondPassAnywhere)
   bus.AddRadio(3, {.address = 0x7A});
   bus.AddRadio(4, {.address = 0xA4});
 
-  ASSERT_TRUE(TestComP(app));
+  ASSERT_TRUE(SearchForRadio(app));
   EXPECT_EQ(bus.Port(1).written, ProbeFrames(kFirstPassTries));
   EXPECT_EQ(bus.Port(2).written, ProbeFrames(kFirstPassTries));
   EXPECT_EQ(bus.Port(3).written, ProbeFrames(3));
@@ -487,7 +487,7 @@ TEST_F(DiscoveryTest, NothingFoundInEitherPassEndsTheProgram) {
   bus.AddPort(3);
   bus.AddRadio(5, {.address = 0x10});
 
-  EXPECT_FALSE(TestComP(app));
+  EXPECT_FALSE(SearchForRadio(app));
   for (const int n : {1, 2, 3, 5}) EXPECT_EQ(bus.Port(n).written, SearchFrames(kSecondPassTries)) << n;
   EXPECT_EQ(bus.readCount, 4 * (kFirstPassTries + 1 + kSecondPassTries));
   EXPECT_EQ(app.CivAddress, 0x96);  // the last address tried
@@ -505,7 +505,7 @@ TEST_F(DiscoveryTest, FailedWriteInTheSecondPassEndsItOnThatPortOnly) {
   bus.Port(1).failWritesFrom = kFirstPassTries + 2;  // the ID request goes, the first later address fails
   bus.AddRadio(2, {.address = 0xA4});
 
-  ASSERT_TRUE(TestComP(app));
+  ASSERT_TRUE(SearchForRadio(app));
   EXPECT_EQ(bus.Port(1).writeCalls, kFirstPassTries + 2);
   EXPECT_EQ(bus.Port(1).written, SearchFrames(0));
   EXPECT_EQ(bus.Port(2).written, SearchFrames(3));
@@ -557,7 +557,7 @@ TEST_F(DiscoveryTest, TransceiverIdFindsTheModelAtTheAddressItAnswers) {
     p.bus.AddPort(2).crafted = answeringOnly(c.answer, c.echo);
     p.bus.AddPort(3);
 
-    EXPECT_EQ(TestComP(p.app), c.model != nullptr);
+    EXPECT_EQ(SearchForRadio(p.app), c.model != nullptr);
     if (!c.model) {
       for (const int n : {1, 2, 3}) EXPECT_EQ(p.bus.Port(n).written, SearchFrames(kSecondPassTries)) << n;
       EXPECT_EQ(p.app.CBTrans, "No");
@@ -647,7 +647,7 @@ TEST_F(DiscoveryTest, SearchKeepsTheWindowDrawnBetweenEveryTwoTries) {
       EXPECT_TRUE(p.ui.errorBoxes.empty());
     };
 
-    EXPECT_EQ(TestComP(p.app), c.found);
+    EXPECT_EQ(SearchForRadio(p.app), c.found);
     samples.push_back({p.bus.NowMicros(), writesSoFar()});
     std::int64_t longestGap = 0;
     for (std::size_t i = 1; i < samples.size(); ++i) {
@@ -698,7 +698,7 @@ TEST(DiscoverySlowPorts, WindowIsDrawnAfterEveryPortThatTakesTimeToOpen) {
     for (int n = 1; n <= kPortCount; ++n) p.bus.Port(n).openMillis = kOpenMillis;
     p.ui.clockMicros = [&p] { return p.bus.NowMicros(); };
 
-    EXPECT_EQ(TestComP(p.app), c.found);
+    EXPECT_EQ(SearchForRadio(p.app), c.found);
     ASSERT_EQ(p.ui.waitCursorAtMicros.size(), 2u);
     EXPECT_GE(p.ui.waitCursorAtMicros[1] - p.ui.waitCursorAtMicros[0], 9 * kOpenMillis * 1000) << "every port was slow";
     EXPECT_LE(p.ui.LongestUndrawnWhileWaitingMicros(), 250'000);

@@ -1,4 +1,4 @@
-// discovery_timing: runs one discovery (TestComP) on the real Win32 serial
+// discovery_timing: runs one discovery (SearchForRadio) on the real Win32 serial
 // path in a temporary program directory and prints how long it took, how
 // many probe tries it made on each port in each pass and how long they took,
 // and what it found. A benchmark for Wine with civsim behind the COM ports;
@@ -124,7 +124,7 @@ int Run() {
   AppState app(comm, ui, dir.path());
 
   const Clock::time_point start = Clock::now();
-  const bool found = TestComP(app);
+  const bool found = SearchForRadio(app);
   const double elapsed = MillisSince(start);
 
   std::error_code ignored;
