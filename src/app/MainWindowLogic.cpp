@@ -19,38 +19,38 @@ void RunEventHandler(AppState& app, const std::function<void()>& handler) {
   }
 }
 
-void FormShow(AppState& app) { StartUp(app); }
+void OnMainWindowShown(AppState& app) { StartUp(app); }
 
-void FormClose(AppState& app) {
+void OnMainWindowClosing(AppState& app) {
   app.PollEnabled = 0;
   CloseAllPorts(app);
   DeleteFileIfExists(ExportFilePath(app.programDir));
 }
 
-void Timer1Timer(AppState& app) {
+void OnPollTimer(AppState& app) {
   if (app.PollEnabled == 1) PollCycle(app);
 }
 
-void Exit2Click(AppState& app) { app.ui.CloseMainWindow(); }
+void OnExitCommand(AppState& app) { app.ui.CloseMainWindow(); }
 
-void RBCatStartClick(AppState& app) {
+void OnCatOn(AppState& app) {
   app.CatActive = 1;
   app.PollEnabled = 1;
   app.ui.EnableFoxGroup(true);
 }
 
-void RBCatStopClick(AppState& app) {
+void OnCatOff(AppState& app) {
   app.PollEnabled = 0;
   app.CatActive = 0;
   app.PendingTuneHz = 0;  // a change not yet sent is not sent at the next CAT ON
   app.ui.EnableFoxGroup(false);
 }
 
-void RBFoxStopClick(AppState& app) { DeleteFileIfExists(ExportFilePath(app.programDir)); }
+void OnExportOff(AppState& app) { DeleteFileIfExists(ExportFilePath(app.programDir)); }
 
-void About1Click(AppState& app) { app.ui.ShowAboutBox(app.ConfigTable[kVersionEntry]); }
+void OnAboutCommand(AppState& app) { app.ui.ShowAboutBox(app.ConfigTable[kVersionEntry]); }
 
-void Config1Click(AppState& app) {
+void OnConfigCommand(AppState& app) {
   // No cycle while discovery and the dialog run; a change at the display
   // not yet sent belongs to the radio before them.
   app.PollEnabled = 0;

@@ -8,7 +8,7 @@ ConfigDialogTexts ConfigDialogTextsOf(const AppState& app) {
   return ConfigDialogTexts{app.CBTrans, app.CBComCAT, app.CBComPTT, app.ListBoxCom};
 }
 
-void BOKClick(AppState& app) {
+void OnConfigOk(AppState& app) {
   CloseAllPorts(app);  // the CAT port that discovery left open too
   // The PTT role, in memory only, for the entry whose name is exactly the PTT
   // text, whether or not its port opened.
@@ -22,10 +22,10 @@ void BOKClick(AppState& app) {
   // conversion fails here, leaving the CAT port closed and the dialog open.
   if (app.CBComPTT != kNoPttPort) OpenPttPort(app);
   OpenCatPort(app);
-  // The modal showing in Config1Click ends, and polling resumes there.
+  // The modal showing in OnConfigCommand ends, and polling resumes there.
   app.ui.CloseConfigDialog();
 }
 
-void BExitClick(AppState& app) { app.ui.RequestQuit(); }
+void OnConfigExit(AppState& app) { app.ui.RequestQuit(); }
 
 }  // namespace pcat

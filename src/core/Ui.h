@@ -41,7 +41,7 @@ class Ui {
   // answers what other programs send, so the system does not take the
   // window for hung. Input, menu commands and timer ticks stay queued.
   virtual void KeepDrawn() = 0;
-  // Asks the main window to close, as its close box does (FormClose runs).
+  // Asks the main window to close, as its close box does (OnMainWindowClosing runs).
   virtual void CloseMainWindow() = 0;
   // Posts the end request; the program ends back in the message loop.
   virtual void RequestQuit() = 0;

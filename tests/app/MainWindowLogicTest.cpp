@@ -28,7 +28,7 @@ class MainWindowLogicTest : public CoreFixture {
   }
   // One timer tick, then the rest of the 100 ms interval passes.
   void Tick() {
-    Timer1Timer(app);
+    OnPollTimer(app);
     bus.AdvanceMillis(100);
   }
   std::size_t BytesSentToRadio() { return bus.Port(kCatPort).written.size(); }
@@ -44,11 +44,11 @@ TEST_F(MainWindowLogicTest, CatOffAndOnResumePollingOnTheOpenPort) {
   const CommHandle catHandle = app.PortHandles[kCatPort];
   const std::size_t opensBefore = bus.opens.size();
 
-  RBCatStopClick(app);
+  OnCatOff(app);
   EXPECT_FALSE(ui.foxGroupEnabled) << "CAT OFF disables the Fox group";
   Tick();
   EXPECT_EQ(BytesSentToRadio(), 11u * 2) << "a tick with CAT OFF puts nothing on the line";
-  RBCatStartClick(app);
+  OnCatOn(app);
   EXPECT_TRUE(ui.foxGroupEnabled) << "CAT ON enables it again";
 
   // The port, the no-reply count, the labels and the export file are left as they were.
@@ -90,7 +90,7 @@ TEST_F(MainWindowLogicTest, CloseStopsPollingClosesEveryPortAndDeletesTheExportF
     WriteBytes(closing.ConfigFile(), "configuration");
     if (c.exportFileExists) WriteBytes(closing.ExportFile(), kExportBytes);
 
-    RunEventHandler(closing.app, [&] { FormClose(closing.app); });
+    RunEventHandler(closing.app, [&] { OnMainWindowClosing(closing.app); });
 
     EXPECT_EQ(closing.app.PollEnabled, 0);
     EXPECT_EQ(closing.bus.purges, std::vector<std::uint32_t>(kPortCount, 0x0F)) << "all four purge actions";
@@ -107,7 +107,7 @@ TEST_F(MainWindowLogicTest, CloseStopsPollingClosesEveryPortAndDeletesTheExportF
 TEST_F(MainWindowLogicTest, AboutShowsEntryZeroOfTheTable) {
   for (const Text& version : {Text("D-M V 1.0.0.0 "), Text()}) {
     app.ConfigTable[0] = version;
-    About1Click(app);
+    OnAboutCommand(app);
     ASSERT_FALSE(ui.aboutBoxes.empty());
     EXPECT_EQ(ui.aboutBoxes.back(), version);
   }
@@ -121,7 +121,7 @@ TEST_F(MainWindowLogicTest, PollingGoesOnBehindTheAboutBox) {
     Tick();
   };
 
-  About1Click(app);
+  OnAboutCommand(app);
 
   EXPECT_EQ(BytesSentToRadio(), 11u * 4) << "two cycles ran while the box was open";
   EXPECT_EQ(ui.frequencyLabel, "014.150,000");
@@ -132,7 +132,7 @@ TEST_F(MainWindowLogicTest, ExitAsksTheWindowToCloseAndLeavesTheRestToTheClose) 
   StartPolling();
   WriteBytes(ExportFile(), kExportBytes);
 
-  Exit2Click(app);
+  OnExitCommand(app);
 
   EXPECT_EQ(ui.closeRequests, 1);
   EXPECT_EQ(ui.quitRequests, 0);
@@ -162,7 +162,7 @@ TEST_F(MainWindowLogicTest, ConfigItemRunsDiscoveryThenTheDialogAndResumesPollin
   int pollEnabledWhileShown = -1;
   ui.whileModal = [&] { pollEnabledWhileShown = app.PollEnabled; };
 
-  Config1Click(app);
+  OnConfigCommand(app);
 
   ASSERT_EQ(ui.configDialogs.size(), 1u);
   const ConfigDialogTexts& shown = ui.configDialogs[0];
@@ -181,7 +181,7 @@ TEST_F(MainWindowLogicTest, ConfigItemShowsNoDialogWhenDiscoveryFindsNothing) {
   app.PollEnabled = 1;
   std::vector<int> pollEnabledWhileDrawn;
   ui.whileKeepingDrawn = [&] { pollEnabledWhileDrawn.push_back(app.PollEnabled); };
-  Config1Click(app);
+  OnConfigCommand(app);
   // Polling is off before the search starts: a tick inside it starts no cycle.
   ASSERT_GE(pollEnabledWhileDrawn.size(), 10u);  // before each of COM2's tries at least
   for (const int flag : pollEnabledWhileDrawn) EXPECT_EQ(flag, 0);

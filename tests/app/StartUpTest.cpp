@@ -53,7 +53,7 @@ class StartUpTest : public CoreFixture {
   void SetUp() override {
     ui.whileModal = [this] {
       pollEnabledInBoxes.push_back(app.PollEnabled);
-      Timer1Timer(app);
+      OnPollTimer(app);
     };
   }
 
@@ -64,7 +64,7 @@ class StartUpTest : public CoreFixture {
   }
   // The show handler as the frontend runs it: an escaping error is reported.
   void Show() {
-    RunEventHandler(app, [this] { FormShow(app); });
+    RunEventHandler(app, [this] { OnMainWindowShown(app); });
   }
 
   void ExpectPolling() {
@@ -124,7 +124,7 @@ TEST_F(StartUpTest, LinkSelectionFromTheTable) {
     c.edit(table);
     WriteBytes(p.ConfigFile(), ConfigFileBytes(table));
 
-    RunEventHandler(p.app, [&] { FormShow(p.app); });
+    RunEventHandler(p.app, [&] { OnMainWindowShown(p.app); });
 
     EXPECT_EQ(p.app.CBComCAT, c.cat);
     EXPECT_EQ(p.app.CBComPTT, "CAT");
@@ -162,7 +162,7 @@ TEST_F(StartUpTest, FirstRunDiscoversOnceInsideTheReadingAndStartsPolling) {
   ExpectPolling();
 
   const std::size_t sent = bus.Port(3).written.size();
-  RunEventHandler(app, [this] { Timer1Timer(app); });
+  RunEventHandler(app, [this] { OnPollTimer(app); });
   EXPECT_EQ(bus.Port(3).written.size(), sent + 2 * civ::kRequestFrameSize);
   EXPECT_EQ(ui.frequencyLabel, "014.150,000");
   EXPECT_EQ(ui.modeLabel, "USB");
@@ -187,10 +187,10 @@ TEST_F(StartUpTest, CatOffClickedDuringTheSearchTakesEffectAfterIt) {
   ExpectPolling();
 
   // The queue, in order: the click, then the ticks.
-  RunEventHandler(app, [this] { RBCatStopClick(app); });
+  RunEventHandler(app, [this] { OnCatOff(app); });
   const std::size_t sent = bus.Port(9).written.size();
   for (int tick = 0; tick < 10; ++tick) {
-    RunEventHandler(app, [this] { Timer1Timer(app); });
+    RunEventHandler(app, [this] { OnPollTimer(app); });
     bus.AdvanceMillis(100);
   }
   EXPECT_EQ(app.CatActive, 0);
@@ -281,13 +281,13 @@ TEST_F(StartUpTest, FailingFirstExportWriteLeavesPollingOffUntilCatOffAndOn) {
   EXPECT_EQ(ui.caption, "CAT  IC7600  COM3");
   EXPECT_EQ(bus.PortOfHandle(app.PortHandles[3]), 3);
   ExpectStoppedBeforePolling();
-  RunEventHandler(app, [this] { Timer1Timer(app); });
+  RunEventHandler(app, [this] { OnPollTimer(app); });
   EXPECT_TRUE(bus.Port(3).written.empty()) << "no cycle while polling is off";
 
   std::filesystem::permissions(ExportFile(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
-  RBCatStopClick(app);
-  RBCatStartClick(app);
-  RunEventHandler(app, [this] { Timer1Timer(app); });
+  OnCatOff(app);
+  OnCatOn(app);
+  RunEventHandler(app, [this] { OnPollTimer(app); });
 
   EXPECT_EQ(ui.frequencyLabel, "014.150,000");
   EXPECT_EQ(ReadBytes(ExportFile()).size(), 43u) << "the cycle rewrites the file that is there";
@@ -309,7 +309,7 @@ TEST_F(StartUpTest, CatPortThatFailedItsSetUpIsNotHeld) {
   EXPECT_EQ(app.PollEnabled, 1);
 
   bus.Port(3).failSetupComm = false;
-  Config1Click(app);
+  OnConfigCommand(app);
 
   EXPECT_TRUE(ui.errorBoxes.empty()) << "discovery finds the radio on the released port";
   EXPECT_EQ(ui.configDialogs.size(), 1u);
@@ -333,9 +333,9 @@ TEST_F(StartUpTest, LaterModelSavedByTheFirstStartIsPolledByTheSecond) {
     {
       test::RecordingUi firstUi;
       AppState first(caseBus, firstUi, caseDir.path());
-      RunEventHandler(first, [&] { FormShow(first); });
+      RunEventHandler(first, [&] { OnMainWindowShown(first); });
       ASSERT_EQ(firstUi.caption, caption);
-      RunEventHandler(first, [&] { FormClose(first); });
+      RunEventHandler(first, [&] { OnMainWindowClosing(first); });
     }
     const std::string saved = ReadBytes(caseDir.path() / "dunmir.ini");
     ASSERT_EQ(saved.size(), static_cast<std::size_t>(kConfigFileSize));
@@ -346,7 +346,7 @@ TEST_F(StartUpTest, LaterModelSavedByTheFirstStartIsPolledByTheSecond) {
 
     test::RecordingUi secondUi;
     AppState second(caseBus, secondUi, caseDir.path());
-    RunEventHandler(second, [&] { FormShow(second); });
+    RunEventHandler(second, [&] { OnMainWindowShown(second); });
     EXPECT_EQ(second.CBTrans, model.name);
     EXPECT_EQ(second.CivAddress, model.address);
     EXPECT_EQ(second.CBComCAT, "COM3");
@@ -354,7 +354,7 @@ TEST_F(StartUpTest, LaterModelSavedByTheFirstStartIsPolledByTheSecond) {
     EXPECT_EQ(caseBus.Port(3).written.size(), sentByTheFirstStart) << "no probe frame";
     EXPECT_EQ(second.PollEnabled, 1);
 
-    RunEventHandler(second, [&] { Timer1Timer(second); });
+    RunEventHandler(second, [&] { OnPollTimer(second); });
     const Bytes sent(caseBus.Port(3).written.begin() + static_cast<std::ptrdiff_t>(sentByTheFirstStart),
                      caseBus.Port(3).written.end());
     ASSERT_EQ(sent.size(), 2u * civ::kRequestFrameSize);

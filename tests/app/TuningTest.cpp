@@ -111,7 +111,7 @@ class TuningTest : public test::CoreFixture {
     line->frames.clear();
   }
   void Tick() {
-    RunEventHandler(app, [&] { Timer1Timer(app); });
+    RunEventHandler(app, [&] { OnPollTimer(app); });
     bus.AdvanceMillis(100);
   }
 };
@@ -189,7 +189,7 @@ TEST_F(TuningTest, NothingHappensWhereTheProgramIsNotPolling) {
     const char* what;
     void (*arrange)(AppState&);
   } cases[] = {
-      {"CAT OFF", [](AppState& a) { RBCatStopClick(a); }},
+      {"CAT OFF", [](AppState& a) { OnCatOff(a); }},
       {"before the first frequency", [](AppState& a) { a.FrequencyHz.reset(); }},
       {"during the search or the dialog", [](AppState& a) { a.PollEnabled = 0; }},
       {"after the fatal stop",
@@ -204,18 +204,18 @@ TEST_F(TuningTest, NothingHappensWhereTheProgramIsNotPolling) {
     TunableLine radio;
     p.bus.AddPort(1).crafted = [&radio](const Bytes& sent) { return radio(sent); };
     test::StartPolling(p.app, "COM1");
-    Timer1Timer(p.app);
+    OnPollTimer(p.app);
     c.arrange(p.app);
     WheelOverFrequency(p.app, 1'000, 3);
     EXPECT_EQ(p.app.PendingTuneHz, 0);
     p.app.PollEnabled = 1;
-    Timer1Timer(p.app);
+    OnPollTimer(p.app);
     for (const Bytes& frame : radio.frames) EXPECT_NE(frame[4], 0x05);
   }
   // Notches made before CAT OFF are dropped, not sent at the next CAT ON.
   WheelOverFrequency(app, 1'000, 2);
-  RBCatStopClick(app);
-  RBCatStartClick(app);
+  OnCatOff(app);
+  OnCatOn(app);
   Tick();
   for (const Bytes& frame : line->frames) EXPECT_NE(frame[4], 0x05);
 }
@@ -238,7 +238,7 @@ TEST(TuningOnTheRadio, TheRadioFollowsTheWheelAndRefusesWhatLiesBeyondItsRange) 
     sim::RadioModel& radio = p.bus.AddRadio(1, c.settings);
     test::StartPolling(p.app, "COM1");
     const auto tick = [&p] {
-      RunEventHandler(p.app, [&p] { Timer1Timer(p.app); });
+      RunEventHandler(p.app, [&p] { OnPollTimer(p.app); });
       p.bus.AdvanceMillis(100);
     };
     tick();

@@ -53,16 +53,16 @@ class DialogRun : public test::ProgramUnderTest {
       inDialog();
       dialogUp = false;
     };
-    RunEventHandler(app, [this] { Config1Click(app); });
+    RunEventHandler(app, [this] { OnConfigCommand(app); });
     ui.whileModal = nullptr;
   }
   // The frontend writes the selector's text as the user picks or types it.
   void Pick(const Text& pttText) { app.CBComPTT = pttText; }
   void PressOk() {
-    RunEventHandler(app, [this] { BOKClick(app); });
+    RunEventHandler(app, [this] { OnConfigOk(app); });
   }
   void PressExit() {
-    RunEventHandler(app, [this] { BExitClick(app); });
+    RunEventHandler(app, [this] { OnConfigExit(app); });
   }
 
   std::vector<Text> OpensSinceShown() const {
@@ -82,7 +82,7 @@ class DialogRun : public test::ProgramUnderTest {
   // Bytes the program puts on the CAT port in one timer tick.
   std::size_t BytesSentInOneTick() {
     const std::size_t before = bus.Port(kCatPort).written.size();
-    RunEventHandler(app, [this] { Timer1Timer(app); });
+    RunEventHandler(app, [this] { OnPollTimer(app); });
     bus.AdvanceMillis(100);
     return bus.Port(kCatPort).written.size() - before;
   }

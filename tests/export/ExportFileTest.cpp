@@ -171,7 +171,7 @@ TEST_P(FoxSwitchTest, DecidesWhetherTheFileFollowsTheRadio) {
   Tick();
   ASSERT_EQ(test::ReadBytes(ExportFile()), kHead + "\x0A" + kFifteenZeros + "14.150_11\0\x1A"s);
 
-  for (int i = 0; i < c.foxOffClicks; ++i) Click(RBFoxStopClick);
+  for (int i = 0; i < c.foxOffClicks; ++i) Click(OnExportOff);
   if (c.otherProgramMakesTheFile) test::WriteBytes(ExportFile(), "another program's");
   ui.foxOnSelected = c.foxOnSelected;  // Fox ON has no handler
   radio.settings().frequencyHz = 7'074'000;
@@ -233,8 +233,8 @@ TEST_P(ExportWriteFailureTest, StopsPollingUntilCatOffAndOn) {
   EXPECT_EQ(sent(), sentBefore) << "no cycle until CAT is switched OFF and ON";
 
   held.reset();
-  Click(RBCatStopClick);
-  Click(RBCatStartClick);
+  Click(OnCatOff);
+  Click(OnCatOn);
   Tick();
   EXPECT_EQ(sent(), sentBefore + 2 * civ::kRequestFrameSize);
   EXPECT_EQ(ui.standardErrors.size(), c.causeLasts ? 2u : 1u);

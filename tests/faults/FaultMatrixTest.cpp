@@ -286,16 +286,16 @@ TEST_P(FaultMatrixTest, DoesWhatTheProgramMustAndNothingElse) {
   // A modal box delivers ticks too; they must start nothing.
   s.ui.whileModal = [&s] {
     if (s.stopTick < 0 && !s.ui.errorBoxes.empty()) s.stopTick = s.tick;
-    Timer1Timer(s.app);
+    OnPollTimer(s.app);
   };
   s.NoteRadioValues();
 
-  RunEventHandler(s.app, [&s] { FormShow(s.app); });
+  RunEventHandler(s.app, [&s] { OnMainWindowShown(s.app); });
   while (s.tick < c.ticks && s.ui.quitRequests == 0) {
     ++s.tick;
     if (c.beforeTick) c.beforeTick(s, s.tick);
     s.NoteRadioValues();
-    RunEventHandler(s.app, [&s] { Timer1Timer(s.app); });
+    RunEventHandler(s.app, [&s] { OnPollTimer(s.app); });
     s.bus.AdvanceMillis(100);
     ASSERT_TRUE(s.frequencyLabels.count(s.ui.frequencyLabel)) << s.ui.frequencyLabel << " at tick " << s.tick;
     ASSERT_TRUE(s.modeLabels.count(s.ui.modeLabel)) << s.ui.modeLabel << " at tick " << s.tick;

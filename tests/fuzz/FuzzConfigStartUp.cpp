@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   test::RecordingUi ui;
   AppState app(bus, ui, dir);
 
-  RunEventHandler(app, [&] { FormShow(app); });
+  RunEventHandler(app, [&] { OnMainWindowShown(app); });
 
   const bool discovered = ui.waitCursorShown > 0;
   if (!ui.errorBoxes.empty()) {
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!discovered && ui.errorBoxes.empty()) Require(test::ReadBytes(configFile) == contents, "file untouched");
 
   if (app.PollEnabled == 1) {
-    RunEventHandler(app, [&] { Timer1Timer(app); });
+    RunEventHandler(app, [&] { OnPollTimer(app); });
     Require(ui.standardErrors.empty(), "no error leaves the first cycle");
     Require(fuzz::IsFrequencyLabel(ui.frequencyLabel), "frequency label shape");
     Require(fuzz::IsModeLabel(ui.modeLabel), "mode label from the table");

@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   WriteExportFile(app);
 
   for (int tick = 0; tick < fuzz::kMostTicks && !line.Exhausted(); ++tick) {
-    RunEventHandler(app, [&] { Timer1Timer(app); });
+    RunEventHandler(app, [&] { OnPollTimer(app); });
     fuzz::CheckAfterTick(app, ui);
   }
   const std::filesystem::path exportFile = test::ExportFileIn(dir);

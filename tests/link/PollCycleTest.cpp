@@ -244,7 +244,7 @@ TEST_F(PollCycleTest, WithCatOffACycleSendsNothingAndChangesNothingVisible) {
   radio.settings().mode = 0x03;
   Tick();
   ASSERT_EQ(ui.modeLabel, "CW");
-  RBCatStopClick(app);
+  OnCatOff(app);
   app.PollEnabled = 1;
   radio.settings().frequencyHz = 7'000'000;
   radio.settings().mode = 0x00;
@@ -344,7 +344,7 @@ TEST_F(PollCycleTest, TicksDuringTheFatalStopBoxStartNoCycle) {
   ui.whileModal = [&] {
     sentWhenBoxOpened = bus.Port(1).written.size();
     pollEnabledInBox = app.PollEnabled;
-    for (int i = 0; i < 5; ++i) Timer1Timer(app);
+    for (int i = 0; i < 5; ++i) OnPollTimer(app);
     EXPECT_EQ(bus.Port(1).written.size(), sentWhenBoxOpened);
   };
   Tick();

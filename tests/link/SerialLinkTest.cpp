@@ -287,8 +287,8 @@ TEST_F(SerialLinkTest, OnlyTwentyTwoUnansweredFrequencyReadsInARowStopTheProgram
     p.app.CatActive = 1;
     for (const char step : c.steps) {
       if (step == 'C') {
-        RBCatStopClick(p.app);
-        RBCatStartClick(p.app);
+        OnCatOff(p.app);
+        OnCatOn(p.app);
         continue;
       }
       radio.settings().poweredOn = step == 'f' || step == 'm';

@@ -71,7 +71,7 @@ int RunProgram(HINSTANCE instance, int showCommand) {
   TFAbout about;
   about.Create(instance, cat.hwnd());
   ui.Attach(cat, config, about);
-  // Showing the main window runs FormShow, the start-up; the windows are
+  // Showing the main window runs OnMainWindowShown, the start-up; the windows are
   // destroyed on the way out.
   cat.ShowAtStart(showCommand);
   return RunMessageLoop(cat);

@@ -17,8 +17,8 @@ constexpr int kClientWidth = 302;
 constexpr int kClientHeight = 60;
 // Fixed single border: no sizing, no maximize.
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-// Posted before the message loop starts, so FormShow runs once the window is on screen.
-constexpr UINT kFormShowMessage = WM_APP + 1;
+// Posted before the message loop starts, so OnMainWindowShown runs once the window is on screen.
+constexpr UINT kShownMessage = WM_APP + 1;
 
 constexpr COLORREF kNavy = RGB(0, 0, 128);
 
@@ -132,7 +132,7 @@ void TFCat::LayOut() {
 void TFCat::ShowAtStart(int showCommand) {
   ShowWindow(hwnd(), showCommand);
   UpdateWindow(hwnd());
-  PostMessageW(hwnd(), kFormShowMessage, 0, 0);
+  PostMessageW(hwnd(), kShownMessage, 0, 0);
 }
 
 TFCat::DisplayLabel* TFCat::LabelFor(int controlId) {
@@ -181,9 +181,9 @@ void TFCat::Run(void (*handler)(AppState&)) {
 
 LRESULT TFCat::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case kFormShowMessage: Run(&FormShow); return 0;
+    case kShownMessage: Run(&OnMainWindowShown); return 0;
     case WM_TIMER:
-      if (wParam == IDT_TIMER1) Run(&Timer1Timer);
+      if (wParam == IDT_TIMER1) Run(&OnPollTimer);
       return 0;
     case WM_COMMAND: OnCommand(LOWORD(wParam)); return 0;
     // Sent to the focused window, or with "Scroll inactive windows" to the
@@ -201,7 +201,7 @@ LRESULT TFCat::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_CLOSE:
       // The close box, the system's close command and Menu, Exit all come here.
-      Run(&FormClose);
+      Run(&OnMainWindowClosing);
       DestroyWindow(hwnd());
       return 0;
     case WM_DESTROY:
@@ -214,9 +214,9 @@ LRESULT TFCat::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void TFCat::OnCommand(int id) {
   switch (id) {
-    case IDM_EXIT2: Run(&Exit2Click); return;
-    case IDM_ABOUT1: Run(&About1Click); return;
-    case IDM_CONFIG1: Run(&Config1Click); return;
+    case IDM_EXIT2: Run(&OnExitCommand); return;
+    case IDM_ABOUT1: Run(&OnAboutCommand); return;
+    case IDM_CONFIG1: Run(&OnConfigCommand); return;
     case IDC_RBCATSTART:
     case IDC_RBCATSTOP:
     case IDC_RBFOXSTART:
@@ -252,12 +252,12 @@ void TFCat::OnSwitchClicked() {
   const bool catOn = IsChecked(IDC_RBCATSTART);
   if (catOn != catOn_) {
     catOn_ = catOn;
-    Run(catOn ? &RBCatStartClick : &RBCatStopClick);
+    Run(catOn ? &OnCatOn : &OnCatOff);
   }
   const bool foxOn = IsChecked(IDC_RBFOXSTART);
   if (foxOn != foxOn_) {
     foxOn_ = foxOn;
-    if (!foxOn) Run(&RBFoxStopClick);  // Fox ON has no handler: the poll cycle reads the switch
+    if (!foxOn) Run(&OnExportOff);  // Fox ON has no handler: the poll cycle reads the switch
   }
 }
 

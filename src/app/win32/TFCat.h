@@ -22,7 +22,7 @@ class TFCat : public Window {
 
   // Creates the window, hidden, with its controls and menu; Timer1 starts.
   void Create(HINSTANCE instance);
-  // Shows the window; FormShow runs once the message loop takes over.
+  // Shows the window; OnMainWindowShown runs once the message loop takes over.
   void ShowAtStart(int showCommand);
 
   // Sets LF or LReadMode and paints it at once; a text that stays costs nothing.

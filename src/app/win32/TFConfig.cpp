@@ -212,10 +212,10 @@ void TFConfig::OnCommand(int id) {
     case IDC_BOK:
       RunEventHandler(app_, [this] {
         StorePttText();
-        BOKClick(app_);
+        OnConfigOk(app_);
       });
       return;
-    case IDC_BEXIT: RunEventHandler(app_, [this] { BExitClick(app_); }); return;
+    case IDC_BEXIT: RunEventHandler(app_, [this] { OnConfigExit(app_); }); return;
   }
 }
 
