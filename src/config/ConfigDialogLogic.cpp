@@ -5,7 +5,7 @@
 
 namespace pcat {
 ConfigDialogTexts ConfigDialogTextsOf(const AppState& app) {
-  return ConfigDialogTexts{app.CBTrans, app.CBComCAT, app.CBComPTT, app.ListBoxCom};
+  return ConfigDialogTexts{app.modelName, app.catPortName, app.pttPortName, app.foundPorts};
 }
 
 void OnConfigOk(AppState& app) {
@@ -13,14 +13,14 @@ void OnConfigOk(AppState& app) {
   // The PTT role, in memory only, for the entry whose name is exactly the PTT
   // text, whether or not its port opened.
   for (int entry = kFirstPortEntry; entry <= kPortCount; ++entry) {
-    Text& portEntry = app.ConfigTable[entry];
-    if (MidText(portEntry, kPortNamePosition, kPortNameLength) == app.CBComPTT) {
+    Text& portEntry = app.configEntries[entry];
+    if (MidText(portEntry, kPortNamePosition, kPortNameLength) == app.pttPortName) {
       portEntry = LeftText(portEntry, kKeptBeforePttRole) + Text(kPttRole);
     }
   }
   // The PTT text goes to the open unchanged; without a final digit the
   // conversion fails here, leaving the CAT port closed and the dialog open.
-  if (app.CBComPTT != kNoPttPort) OpenPttPort(app);
+  if (app.pttPortName != kNoPttPort) OpenPttPort(app);
   OpenCatPort(app);
   // The modal showing in OnConfigCommand ends, and polling resumes there.
   app.ui.CloseConfigDialog();

@@ -1,5 +1,5 @@
 // What the configuration dialog's buttons do. The dialog shows the link
-// selection; the frontend keeps CBComPTT equal to the PTT selector's text.
+// selection; the frontend keeps pttPortName equal to the PTT selector's text.
 #pragma once
 
 #include "core/AppState.h"

@@ -17,7 +17,7 @@ namespace pcat {
 // A port that refuses its line settings is closed and passed over, as one
 // that cannot be opened.
 bool SearchForRadio(AppState& app);
-// Tries the models' addresses in order on the port named by ProbePortName
+// Tries the models' addresses in order on the port named by probedPortName
 // until one answers, with or without the interface's echo. True when one did.
 bool ProbeModels(AppState& app, std::span<const KnownModel> models);
 

@@ -34,11 +34,11 @@ void ClosePort(AppState& app, int portNo);
 // One exchange of the poll: writes the request, reads the reply, and counts
 // an unanswered read-frequency request toward the stop on a dead link.
 void PollExchange(AppState& app);
-// Reads what came back within one read window into RxBuffer and notes how
-// many bytes that was in RxCount.
-void ReadIntoRxBuffer(AppState& app, CommHandle handle);
+// Reads what came back within one read window into the receive buffer and notes how
+// many bytes that was in receivedCount.
+void ReadReply(AppState& app, CommHandle handle);
 // An exchange outside the poll's count: writes a whole frame of any length,
-// then, unless the write failed, reads into a cleared RxBuffer. False when
+// then, unless the write failed, reads into a cleared receive buffer. False when
 // the write failed.
 bool WriteThenRead(AppState& app, CommHandle handle, std::span<const std::uint8_t> frame);
 void FatalStop(AppState& app, const Text& message);

@@ -34,9 +34,9 @@ std::string ConfigBytes(const std::map<int, Text>& changes) {
   test::RecordingUi scratchUi;
   AppState scratch(scratchBus, scratchUi, {});
   LoadDefaultTable(scratch);
-  for (const auto& [index, text] : changes) scratch.ConfigTable[index] = text;
+  for (const auto& [index, text] : changes) scratch.configEntries[index] = text;
   std::string bytes;
-  for (const Text& entry : scratch.ConfigTable) {
+  for (const Text& entry : scratch.configEntries) {
     std::string record = CharText(static_cast<std::uint8_t>(entry.size())) + entry;
     record.resize(kConfigRecordSize, '\0');
     bytes += record;
@@ -305,8 +305,8 @@ TEST_P(FaultMatrixTest, DoesWhatTheProgramMustAndNothingElse) {
   EXPECT_EQ(s.stopTick, c.errorBoxes.empty() ? -1 : c.stopTick);
   EXPECT_EQ(s.ui.quitRequests, c.errorBoxes.empty() ? 0 : 1);
   EXPECT_EQ(static_cast<int>(s.ui.standardErrors.size()), c.standardErrors);
-  EXPECT_EQ(s.app.NoReplyCount, c.noReplyCount);
-  EXPECT_EQ(s.app.PollEnabled == 1 && s.app.CatActive == 1, c.pollingAtEnd);
+  EXPECT_EQ(s.app.unansweredReads, c.noReplyCount);
+  EXPECT_EQ(s.app.pollingOn && s.app.catOn, c.pollingAtEnd);
   EXPECT_EQ(s.ui.frequencyLabel, c.frequencyLabel);
   EXPECT_EQ(s.ui.modeLabel, c.modeLabel);
   ExpectFile(s.ConfigFile(), c.config, c.configAtStart);

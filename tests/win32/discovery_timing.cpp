@@ -129,10 +129,10 @@ int Run() {
 
   std::error_code ignored;
   const auto fileSize = std::filesystem::file_size(ConfigFilePath(dir.path()), ignored);
-  std::printf("outcome: %s %s on %s\n", found ? "found" : "not found", app.CBTrans.c_str(), app.CBComCAT.c_str());
-  std::printf("ports listed: %s\n", Joined(app.ListBoxCom).c_str());
+  std::printf("outcome: %s %s on %s\n", found ? "found" : "not found", app.modelName.c_str(), app.catPortName.c_str());
+  std::printf("ports listed: %s\n", Joined(app.foundPorts).c_str());
   std::printf("caption: %s\n", ui.caption.c_str());
-  std::printf("address: %02X\n", app.CivAddress);
+  std::printf("address: %02X\n", app.radioAddress);
   std::printf("config file: %s\n", ignored ? "none" : (std::to_string(fileSize) + " bytes").c_str());
   std::printf("probe tries: %d writes (%.1f ms in all), %d reads (%.1f ms in all, longest %.1f ms)\n", comm.writes,
               comm.writeMillis, comm.reads, comm.readMillis, comm.longestReadMillis);

@@ -60,7 +60,7 @@ struct ConfigControl {
 };
 
 // In creation order, which is the tab order of the controls with a tab stop:
-// CBTrans, CBComCAT, BOK, CBComPTT, ListBoxCom, BExit. The CW and FSK
+// the model, the CAT port, OK, the PTT port, the found ports, Exit. The CW and FSK
 // selectors are kept, hidden, below the buttons; nothing reads them.
 constexpr ConfigControl kControls[] = {
     {{IDC_LTX, L"STATIC", L"TX", kLabel, 8, 8, 24, 20, FontRole::SelectorLabel}, Items::None, true},
@@ -178,12 +178,12 @@ void TFConfig::FitComboHeight(HWND combo, int height) {
 
 void TFConfig::ShowWithTexts(const ConfigDialogTexts& texts) {
   if (!hwnd()) return;
-  SetWindowTextW(Control(IDC_CBTRANS), WideFromCp1251(texts.CBTrans).c_str());
-  SetWindowTextW(Control(IDC_CBCOMCAT), WideFromCp1251(texts.CBComCAT).c_str());
-  SetWindowTextW(Control(IDC_CBCOMPTT), WideFromCp1251(texts.CBComPTT).c_str());
+  SetWindowTextW(Control(IDC_CBTRANS), WideFromCp1251(texts.modelName).c_str());
+  SetWindowTextW(Control(IDC_CBCOMCAT), WideFromCp1251(texts.catPortName).c_str());
+  SetWindowTextW(Control(IDC_CBCOMPTT), WideFromCp1251(texts.pttPortName).c_str());
   const HWND list = Control(IDC_LISTBOXCOM);
   SendMessageW(list, LB_RESETCONTENT, 0, 0);
-  for (const Text& port : texts.ListBoxCom) {
+  for (const Text& port : texts.foundPorts) {
     SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WideFromCp1251(port).c_str()));
   }
   ShowModal();
@@ -192,7 +192,7 @@ void TFConfig::ShowWithTexts(const ConfigDialogTexts& texts) {
 }
 
 void TFConfig::StorePttText() {
-  if (hwnd()) app_.CBComPTT = Cp1251FromWide(WindowTextOf(Control(IDC_CBCOMPTT)));
+  if (hwnd()) app_.pttPortName = Cp1251FromWide(WindowTextOf(Control(IDC_CBCOMPTT)));
 }
 
 LRESULT TFConfig::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -31,7 +31,7 @@ class TFConfig : public ModalWindow {
   void FitComboHeight(HWND combo, int height);
   void OnCommand(int id);
   void OnActivate(bool active);
-  // The PTT selector's text, as the user picked or typed it, into CBComPTT.
+  // The PTT selector's text, as the user picked or typed it, into pttPortName.
   void StorePttText();
 
   AppState& app_;
