@@ -1,4 +1,4 @@
-#include "TFConfig.h"
+#include "ConfigDialog.h"
 
 #include <string>
 #include <string_view>
@@ -14,6 +14,7 @@
 namespace pcat::win {
 namespace {
 
+// The end-to-end UI driver finds the dialog by its class name.
 constexpr wchar_t kClassName[] = L"TFConfig";
 constexpr int kOuterWidth = 218;
 constexpr int kOuterHeight = 160;
@@ -115,7 +116,7 @@ int OuterHeight(HWND window) {
 
 }  // namespace
 
-void TFConfig::Create(HINSTANCE instance, HWND owner) {
+void ConfigDialog::Create(HINSTANCE instance, HWND owner) {
   RegisterClassOnce(instance, kClassName, COLOR_BTNFACE);
   CreateTheWindow(instance, kClassName, L"Config", kStyle, 0, RECT{0, 0, kOuterWidth, kOuterHeight}, owner, nullptr);
   const SIZE client = ScaledClientOfDesignOuter(kOuterWidth, kOuterHeight);
@@ -130,7 +131,7 @@ void TFConfig::Create(HINSTANCE instance, HWND owner) {
   AddToolTip(instance, hwnd(), {ptt, parts.hwndItem}, L"Only from list SetCOMs");
 }
 
-void TFConfig::CreateControls(HINSTANCE instance) {
+void ConfigDialog::CreateControls(HINSTANCE instance) {
   for (const ConfigControl& control : kControls) {
     const ControlLayout& layout = control.layout;
     const HWND created = CreateControl(instance, hwnd(), WindowLayoutOf(control), dpi(), fonts_.For(layout.font));
@@ -148,7 +149,7 @@ void TFConfig::CreateControls(HINSTANCE instance) {
   SetWindowPos(list, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
-void TFConfig::LayOut() {
+void ConfigDialog::LayOut() {
   WindowFonts fonts(kFonts, dpi());
   for (const ConfigControl& control : kControls) {
     const HWND placed = Control(control.layout.id);
@@ -160,7 +161,7 @@ void TFConfig::LayOut() {
 
 // Selectors and labels follow their font: a selector's field height, a
 // label's width.
-void TFConfig::FitToText(HWND control, const ControlLayout& layout) {
+void ConfigDialog::FitToText(HWND control, const ControlLayout& layout) {
   if (IsCombo(layout)) FitComboHeight(control, Scaled(layout.height));
   if (IsLabel(layout)) SetLabelTextAutoWidth(control, WindowTextOf(control).c_str());
 }
@@ -168,7 +169,7 @@ void TFConfig::FitToText(HWND control, const ControlLayout& layout) {
 // The selection field's height follows the font. The field is set once to
 // learn what the frame adds to it (toolkits count the field differently),
 // then to what makes the closed selector `height` pixels high.
-void TFConfig::FitComboHeight(HWND combo, int height) {
+void ConfigDialog::FitComboHeight(HWND combo, int height) {
   const LRESULT field = SendMessageW(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
   if (field == CB_ERR) return;
   SendMessageW(combo, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
@@ -176,7 +177,7 @@ void TFConfig::FitComboHeight(HWND combo, int height) {
   if (height > frame) SendMessageW(combo, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), height - frame);
 }
 
-void TFConfig::ShowWithTexts(const ConfigDialogTexts& texts) {
+void ConfigDialog::ShowWithTexts(const ConfigDialogTexts& texts) {
   if (!hwnd()) return;
   SetWindowTextW(Control(IDC_CBTRANS), WideFromCp1251(texts.modelName).c_str());
   SetWindowTextW(Control(IDC_CBCOMCAT), WideFromCp1251(texts.catPortName).c_str());
@@ -191,11 +192,11 @@ void TFConfig::ShowWithTexts(const ConfigDialogTexts& texts) {
   StorePttText();
 }
 
-void TFConfig::StorePttText() {
+void ConfigDialog::StorePttText() {
   if (hwnd()) app_.pttPortName = Cp1251FromWide(WindowTextOf(Control(IDC_CBCOMPTT)));
 }
 
-LRESULT TFConfig::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT ConfigDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND: OnCommand(LOWORD(wParam)); return 0;
     case DM_GETDEFID:
@@ -207,7 +208,7 @@ LRESULT TFConfig::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   return ModalWindow::HandleMessage(message, wParam, lParam);
 }
 
-void TFConfig::OnCommand(int id) {
+void ConfigDialog::OnCommand(int id) {
   switch (id) {
     case IDC_BOK:
       RunEventHandler(app_, [this] {
@@ -220,7 +221,7 @@ void TFConfig::OnCommand(int id) {
 }
 
 // The focus goes back where it was, or to the first control that takes it.
-void TFConfig::OnActivate(bool active) {
+void ConfigDialog::OnActivate(bool active) {
   if (!active) {
     const HWND focused = GetFocus();
     if (focused && IsChild(hwnd(), focused)) focus_ = focused;

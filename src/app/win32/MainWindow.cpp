@@ -1,4 +1,4 @@
-#include "TFCat.h"
+#include "MainWindow.h"
 
 #include <windowsx.h>
 
@@ -23,14 +23,14 @@ constexpr UINT kShownMessage = WM_APP + 1;
 constexpr COLORREF kNavy = RGB(0, 0, 128);
 
 // Buttons inside a group box stand at the box's position plus their own.
-constexpr int kGrBCatLeft = 4;
-constexpr int kGrBFoxLeft = 232;
+constexpr int kCatGroupLeft = 4;
+constexpr int kFoxGroupLeft = 232;
 constexpr int kGroupTop = 0;
 
 constexpr DWORD kLabel = SS_LEFT | SS_NOPREFIX;
 constexpr DWORD kRadio = BS_AUTORADIOBUTTON;
 
-// LReadMode's text until the first decoded mode; the design's width is that text's.
+// The mode display's text until the first decoded mode; the design's width is that text's.
 constexpr wchar_t kModeCaption[] = L"Mode";
 
 // In creation order, which is the tab order. WS_GROUP starts each set of
@@ -39,20 +39,20 @@ constexpr ControlLayout kControls[] = {
     {IDC_LF, L"STATIC", L"000.000,000", kLabel | SS_NOTIFY, 72, 8, 154, 27, FontRole::Frequency},
     {IDC_LMODE, L"STATIC", L"Mode:", kLabel, 76, 40, 45, 17, FontRole::Mode},
     {IDC_LREADMODE, L"STATIC", kModeCaption, kLabel, 124, 40, 36, 17, FontRole::Mode},
-    {IDC_GRBCAT, L"BUTTON", L"CAT", BS_GROUPBOX | WS_GROUP, kGrBCatLeft, kGroupTop, 65, 57, FontRole::Window},
-    {IDC_RBCATSTART, L"BUTTON", L"ON", kRadio | WS_GROUP | WS_TABSTOP, kGrBCatLeft + 8, kGroupTop + 16, 49, 17,
+    {IDC_GRBCAT, L"BUTTON", L"CAT", BS_GROUPBOX | WS_GROUP, kCatGroupLeft, kGroupTop, 65, 57, FontRole::Window},
+    {IDC_RBCATSTART, L"BUTTON", L"ON", kRadio | WS_GROUP | WS_TABSTOP, kCatGroupLeft + 8, kGroupTop + 16, 49, 17,
      FontRole::Window},
-    {IDC_RBCATSTOP, L"BUTTON", L"OFF", kRadio, kGrBCatLeft + 8, kGroupTop + 32, 49, 17, FontRole::Window},
-    {IDC_GRBFOX, L"BUTTON", L"Fox", BS_GROUPBOX | WS_GROUP, kGrBFoxLeft, kGroupTop, 65, 57, FontRole::Window},
-    {IDC_RBFOXSTART, L"BUTTON", L"ON", kRadio | WS_GROUP | WS_TABSTOP, kGrBFoxLeft + 8, kGroupTop + 16, 49, 17,
+    {IDC_RBCATSTOP, L"BUTTON", L"OFF", kRadio, kCatGroupLeft + 8, kGroupTop + 32, 49, 17, FontRole::Window},
+    {IDC_GRBFOX, L"BUTTON", L"Fox", BS_GROUPBOX | WS_GROUP, kFoxGroupLeft, kGroupTop, 65, 57, FontRole::Window},
+    {IDC_RBFOXSTART, L"BUTTON", L"ON", kRadio | WS_GROUP | WS_TABSTOP, kFoxGroupLeft + 8, kGroupTop + 16, 49, 17,
      FontRole::Window},
-    {IDC_RBFOXSTOP, L"BUTTON", L"OFF", kRadio, kGrBFoxLeft + 8, kGroupTop + 32, 49, 17, FontRole::Window},
+    {IDC_RBFOXSTOP, L"BUTTON", L"OFF", kRadio, kFoxGroupLeft + 8, kGroupTop + 32, 49, 17, FontRole::Window},
 };
 
 constexpr FontDesign kFrequencyFont{FontRole::Frequency, L"Courier New",         nullptr, 24,
                                     RUSSIAN_CHARSET,     FIXED_PITCH | FF_MODERN};
 
-// LF is eleven cells of its font wide ("014.150,000"). From 1 GHz the text
+// The frequency display is eleven cells of its font wide ("014.150,000"). From 1 GHz the text
 // has up to thirteen ("10368.100,000"): it is then drawn in the same font
 // narrowed to thirteen cells in the label's width, so it never reaches the
 // Fox group beside it.
@@ -77,7 +77,7 @@ void CentreOnDesktop(HWND window) {
 
 }  // namespace
 
-void TFCat::Create(HINSTANCE instance) {
+void MainWindow::Create(HINSTANCE instance) {
   RegisterClassOnce(instance, kWindowClass, COLOR_WINDOW);
   MenuHandle menu(LoadMenuW(instance, MAKEINTRESOURCEW(IDR_MAINMENU1)));
   // Sized and placed once its DPI is known.
@@ -94,7 +94,7 @@ void TFCat::Create(HINSTANCE instance) {
   SetTimer(hwnd(), IDT_TIMER1, 100, nullptr);
 }
 
-void TFCat::CreateControls(HINSTANCE instance) {
+void MainWindow::CreateControls(HINSTANCE instance) {
   for (const ControlLayout& layout : kControls) CreateControl(instance, hwnd(), layout, dpi(), fonts_.For(layout.font));
   CheckDlgButton(hwnd(), IDC_RBCATSTART, BST_CHECKED);
   CheckDlgButton(hwnd(), IDC_RBFOXSTART, BST_CHECKED);
@@ -103,18 +103,18 @@ void TFCat::CreateControls(HINSTANCE instance) {
   foxStartButton_ = Control(IDC_RBFOXSTART);
 }
 
-FontHandle TFCat::LongFrequencyFont() const {
+FontHandle MainWindow::LongFrequencyFont() const {
   const RECT label = ScaledRect(kControls[0], dpi());
   return CreatePixelFont(
       kFrequencyFont.face, kFrequencyFont.characterHeight * static_cast<int>(dpi()) / static_cast<int>(kDesignDpi),
       kFrequencyFont.charset, kFrequencyFont.pitchAndFamily, (label.right - label.left) / kLongFrequencyCells);
 }
 
-HFONT TFCat::FrequencyFontFor(const std::wstring& text) const {
+HFONT MainWindow::FrequencyFontFor(const std::wstring& text) const {
   return text.size() > kFrequencyCells ? longFrequencyFont_.get() : fonts_.For(FontRole::Frequency);
 }
 
-void TFCat::LayOut() {
+void MainWindow::LayOut() {
   WindowFonts fonts(kFonts, dpi());
   FontHandle longFrequencyFont = LongFrequencyFont();
   for (const ControlLayout& layout : kControls) PlaceControl(Control(layout.id), layout, dpi(), fonts.For(layout.font));
@@ -129,19 +129,19 @@ void TFCat::LayOut() {
   SetClientSize(Scaled(kClientWidth), Scaled(kClientHeight));
 }
 
-void TFCat::ShowAtStart(int showCommand) {
+void MainWindow::ShowAtStart(int showCommand) {
   ShowWindow(hwnd(), showCommand);
   UpdateWindow(hwnd());
   PostMessageW(hwnd(), kShownMessage, 0, 0);
 }
 
-TFCat::DisplayLabel* TFCat::LabelFor(int controlId) {
+MainWindow::DisplayLabel* MainWindow::LabelFor(int controlId) {
   if (controlId == IDC_LF) return &frequencyLabel_;
   if (controlId == IDC_LREADMODE) return &modeLabel_;
   return nullptr;
 }
 
-void TFCat::SetLabelText(int controlId, const std::wstring& text) {
+void MainWindow::SetLabelText(int controlId, const std::wstring& text) {
   DisplayLabel* label = LabelFor(controlId);
   if (!hwnd() || !label || label->shown == text) return;
   if (controlId == IDC_LREADMODE) {
@@ -159,27 +159,29 @@ void TFCat::SetLabelText(int controlId, const std::wstring& text) {
   UpdateWindow(hwnd());
 }
 
-bool TFCat::IsFoxOnSelected() const {
+bool MainWindow::IsFoxOnSelected() const {
   return hwnd() && SendMessageW(foxStartButton_, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
-bool TFCat::IsChecked(int controlId) const { return hwnd() && IsDlgButtonChecked(hwnd(), controlId) == BST_CHECKED; }
+bool MainWindow::IsChecked(int controlId) const {
+  return hwnd() && IsDlgButtonChecked(hwnd(), controlId) == BST_CHECKED;
+}
 
-void TFCat::EnableFoxGroup(bool enabled) {
+void MainWindow::EnableFoxGroup(bool enabled) {
   if (!hwnd()) return;
   for (const int id : kFoxGroup) EnableWindow(Control(id), enabled);
 }
 
-void TFCat::SetWaitCursor(bool waiting) {
+void MainWindow::SetWaitCursor(bool waiting) {
   waitCursor_ = waiting;
   SetCursor(LoadCursorW(nullptr, waiting ? IDC_WAIT : IDC_ARROW));
 }
 
-void TFCat::Run(void (*handler)(AppState&)) {
+void MainWindow::Run(void (*handler)(AppState&)) {
   RunEventHandler(app_, [this, handler] { handler(app_); });
 }
 
-LRESULT TFCat::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case kShownMessage: Run(&OnMainWindowShown); return 0;
     case WM_TIMER:
@@ -212,7 +214,7 @@ LRESULT TFCat::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   return Window::HandleMessage(message, wParam, lParam);
 }
 
-void TFCat::OnCommand(int id) {
+void MainWindow::OnCommand(int id) {
   switch (id) {
     case IDM_EXIT2: Run(&OnExitCommand); return;
     case IDM_ABOUT1: Run(&OnAboutCommand); return;
@@ -224,14 +226,14 @@ void TFCat::OnCommand(int id) {
   }
 }
 
-int TFCat::FrequencyCellWidth() const {
+int MainWindow::FrequencyCellWidth() const {
   const ScreenDc dc(frequencyLabel_.control, FrequencyFontFor(frequencyLabel_.shown));
   TEXTMETRICW metrics{};
   if (!dc.get() || !GetTextMetricsW(dc.get(), &metrics)) return 0;
   return metrics.tmAveCharWidth;
 }
 
-void TFCat::OnWheel(int delta, POINT screenPoint) {
+void MainWindow::OnWheel(int delta, POINT screenPoint) {
   POINT inLabel = screenPoint;
   RECT label{};
   if (!ScreenToClient(frequencyLabel_.control, &inLabel) || !GetClientRect(frequencyLabel_.control, &label) ||
@@ -248,7 +250,7 @@ void TFCat::OnWheel(int delta, POINT screenPoint) {
   RunEventHandler(app_, [this, worth, notches] { WheelOverFrequency(app_, *worth, notches); });
 }
 
-void TFCat::OnSwitchClicked() {
+void MainWindow::OnSwitchClicked() {
   const bool catOn = IsChecked(IDC_RBCATSTART);
   if (catOn != catOn_) {
     catOn_ = catOn;
@@ -261,7 +263,7 @@ void TFCat::OnSwitchClicked() {
   }
 }
 
-LRESULT TFCat::OnControlColour(HDC dc, HWND control) {
+LRESULT MainWindow::OnControlColour(HDC dc, HWND control) {
   if (GetDlgCtrlID(control) == IDC_LF) {
     SetTextColor(dc, kNavy);
     SetBkColor(dc, GetSysColor(COLOR_3DLIGHT));

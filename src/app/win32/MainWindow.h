@@ -1,5 +1,5 @@
-// The main window FCat: frequency and mode display, the CAT and Fox
-// switches, the menu and Timer1. Every event runs its core handler inside
+// The main window: frequency and mode display, the CAT and Fox (export)
+// switches, the menu and the poll timer. Every event runs its core handler inside
 // RunEventHandler.
 #pragma once
 
@@ -12,20 +12,21 @@
 
 namespace pcat::win {
 
-class TFCat : public Window {
+class MainWindow : public Window {
  public:
-  // Also how a second copy finds the first one's window.
+  // Also how a second copy finds the first one's window, and how the
+  // end-to-end UI driver finds it: the name stays.
   static constexpr wchar_t kWindowClass[] = L"TFCat";
 
-  explicit TFCat(AppState& app) : app_(app) {}
-  ~TFCat() override { Destroy(); }
+  explicit MainWindow(AppState& app) : app_(app) {}
+  ~MainWindow() override { Destroy(); }
 
-  // Creates the window, hidden, with its controls and menu; Timer1 starts.
+  // Creates the window, hidden, with its controls and menu; the poll timer starts.
   void Create(HINSTANCE instance);
   // Shows the window; OnMainWindowShown runs once the message loop takes over.
   void ShowAtStart(int showCommand);
 
-  // Sets LF or LReadMode and paints it at once; a text that stays costs nothing.
+  // Sets the frequency or the mode display and paints it at once; a text that stays costs nothing.
   void SetLabelText(int controlId, const std::wstring& text);
   bool IsFoxOnSelected() const;
   void EnableFoxGroup(bool enabled);
@@ -59,7 +60,7 @@ class TFCat : public Window {
   DisplayLabel modeLabel_;
   HWND foxStartButton_ = nullptr;
   WindowFonts fonts_;
-  FontHandle longFrequencyFont_;  // LF's font for texts of 1 GHz and more
+  FontHandle longFrequencyFont_;  // the frequency display's font for texts of 1 GHz and more
   // The selection each switch had when its handler last ran: a click on the
   // button already selected runs nothing.
   bool catOn_ = true;

@@ -1,4 +1,4 @@
-#include "TFAbout.h"
+#include "AboutBox.h"
 
 #include <algorithm>
 #include <utility>
@@ -9,6 +9,7 @@
 namespace pcat::win {
 namespace {
 
+// The end-to-end UI driver finds the box by its class name.
 constexpr wchar_t kClassName[] = L"TFAbout";
 constexpr int kOuterWidth = 230;
 constexpr int kOuterHeight = 104;
@@ -33,7 +34,7 @@ bool SizesItself(const ControlLayout& layout) { return layout.id != IDC_IMAGE1; 
 
 }  // namespace
 
-void TFAbout::Create(HINSTANCE instance, HWND owner) {
+void AboutBox::Create(HINSTANCE instance, HWND owner) {
   RegisterClassOnce(instance, kClassName, COLOR_BTNFACE);
   picture_.reset(static_cast<HBITMAP>(
       LoadImageW(instance, MAKEINTRESOURCEW(IDB_TRANSCEIVER), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR)));
@@ -48,12 +49,12 @@ void TFAbout::Create(HINSTANCE instance, HWND owner) {
   }
 }
 
-void TFAbout::FitToDesign() {
+void AboutBox::FitToDesign() {
   const SIZE client = ScaledClientOfDesignOuter(kOuterWidth, kOuterHeight);
   SetClientSize(client.cx, client.cy);
 }
 
-void TFAbout::LayOut() {
+void AboutBox::LayOut() {
   WindowFonts fonts(kFonts, dpi());
   for (const ControlLayout& layout : kControls) {
     const HWND control = Control(layout.id);
@@ -64,13 +65,13 @@ void TFAbout::LayOut() {
   FitToDesign();
 }
 
-void TFAbout::ShowWithVersion(const std::wstring& versionText) {
+void AboutBox::ShowWithVersion(const std::wstring& versionText) {
   if (!hwnd()) return;
   SetLabelTextAutoWidth(Control(IDC_LVER), versionText.c_str());
   ShowModal();
 }
 
-LRESULT TFAbout::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT AboutBox::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_DRAWITEM && wParam == IDC_IMAGE1) {
     DrawPicture(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
     return TRUE;
@@ -78,7 +79,7 @@ LRESULT TFAbout::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   return ModalWindow::HandleMessage(message, wParam, lParam);
 }
 
-void TFAbout::DrawPicture(const DRAWITEMSTRUCT& item) const {
+void AboutBox::DrawPicture(const DRAWITEMSTRUCT& item) const {
   FillRect(item.hDC, &item.rcItem, GetSysColorBrush(COLOR_BTNFACE));
   if (!picture_) return;
   const MemoryDc source(item.hDC, picture_.get());
