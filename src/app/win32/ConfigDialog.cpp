@@ -92,6 +92,33 @@ constexpr ConfigControl kControls[] = {
      false},
 };
 
+// The selectors of the link selection: the text each shows when the dialog
+// opens, and the state its text goes back to, as the user picked or typed
+// it (null: none).
+struct Selector {
+  int id;
+  Text ConfigDialogTexts::*shows;
+  Text AppState::*keeps;
+};
+
+constexpr Selector kSelectors[] = {
+    {IDC_CBTRANS, &ConfigDialogTexts::modelName, nullptr},
+    {IDC_CBCOMCAT, &ConfigDialogTexts::catPortName, nullptr},
+    {IDC_CBCOMPTT, &ConfigDialogTexts::pttPortName, &AppState::pttPortName},
+};
+
+// The buttons and what each runs; OK takes the selectors' texts back first.
+struct Button {
+  int id;
+  void (*handler)(AppState&);
+  bool keepsSelectorTexts;
+};
+
+constexpr Button kButtons[] = {
+    {IDC_BOK, &OnConfigOk, true},
+    {IDC_BEXIT, &OnConfigExit, false},
+};
+
 constexpr FontDesign kFonts[] = {
     kWindowFontDesign,
     {FontRole::SelectorLabel, L"MS Sans Serif", kScalableSansSerif, 16, DEFAULT_CHARSET, DEFAULT_PITCH | FF_SWISS},
@@ -179,9 +206,9 @@ void ConfigDialog::FitComboHeight(HWND combo, int height) {
 
 void ConfigDialog::ShowWithTexts(const ConfigDialogTexts& texts) {
   if (!hwnd()) return;
-  SetWindowTextW(Control(IDC_CBTRANS), WideFromCp1251(texts.modelName).c_str());
-  SetWindowTextW(Control(IDC_CBCOMCAT), WideFromCp1251(texts.catPortName).c_str());
-  SetWindowTextW(Control(IDC_CBCOMPTT), WideFromCp1251(texts.pttPortName).c_str());
+  for (const Selector& selector : kSelectors) {
+    SetWindowTextW(Control(selector.id), WideFromCp1251(texts.*selector.shows).c_str());
+  }
   const HWND list = Control(IDC_LISTBOXCOM);
   SendMessageW(list, LB_RESETCONTENT, 0, 0);
   for (const Text& port : texts.foundPorts) {
@@ -189,11 +216,14 @@ void ConfigDialog::ShowWithTexts(const ConfigDialogTexts& texts) {
   }
   ShowModal();
   // The close box and Exit end the showing too; the selector keeps its text.
-  StorePttText();
+  KeepSelectorTexts();
 }
 
-void ConfigDialog::StorePttText() {
-  if (hwnd()) app_.pttPortName = Cp1251FromWide(WindowTextOf(Control(IDC_CBCOMPTT)));
+void ConfigDialog::KeepSelectorTexts() {
+  if (!hwnd()) return;
+  for (const Selector& selector : kSelectors) {
+    if (selector.keeps) app_.*selector.keeps = Cp1251FromWide(WindowTextOf(Control(selector.id)));
+  }
 }
 
 LRESULT ConfigDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -209,14 +239,13 @@ LRESULT ConfigDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
 }
 
 void ConfigDialog::OnCommand(int id) {
-  switch (id) {
-    case IDC_BOK:
-      RunEventHandler(app_, [this] {
-        StorePttText();
-        OnConfigOk(app_);
-      });
-      return;
-    case IDC_BEXIT: RunEventHandler(app_, [this] { OnConfigExit(app_); }); return;
+  for (const Button& button : kButtons) {
+    if (button.id != id) continue;
+    RunEventHandler(app_, [this, &button] {
+      if (button.keepsSelectorTexts) KeepSelectorTexts();
+      button.handler(app_);
+    });
+    return;
   }
 }
 

@@ -31,8 +31,9 @@ class ConfigDialog : public ModalWindow {
   void FitComboHeight(HWND combo, int height);
   void OnCommand(int id);
   void OnActivate(bool active);
-  // The PTT selector's text, as the user picked or typed it, into pttPortName.
-  void StorePttText();
+  // The texts of the selectors that keep one (the PTT selector's, into
+  // pttPortName), as the user picked or typed them.
+  void KeepSelectorTexts();
 
   AppState& app_;
   WindowFonts fonts_;

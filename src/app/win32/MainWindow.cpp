@@ -2,6 +2,7 @@
 
 #include <windowsx.h>
 
+#include <iterator>
 #include <utility>
 
 #include "Controls.h"
@@ -66,6 +67,36 @@ constexpr FontDesign kFonts[] = {
 };
 
 constexpr int kFoxGroup[] = {IDC_GRBFOX, IDC_RBFOXSTART, IDC_RBFOXSTOP};
+
+using Handler = void (*)(AppState&);
+
+// The menu's commands and what each runs.
+struct MenuCommand {
+  int id;
+  Handler handler;
+};
+
+constexpr MenuCommand kMenuCommands[] = {
+    {IDM_EXIT2, &OnExitCommand},
+    {IDM_ABOUT1, &OnAboutCommand},
+    {IDM_CONFIG1, &OnConfigCommand},
+};
+
+// The two switches, CAT and Fox (export): the button that stands for ON, the
+// one for OFF, and what a change of the selection runs. Fox ON runs nothing:
+// the poll cycle reads the switch.
+struct Switch {
+  int onButton;
+  int offButton;
+  Handler turnedOn;  // null: nothing runs
+  Handler turnedOff;
+};
+
+constexpr Switch kSwitches[] = {
+    {IDC_RBCATSTART, IDC_RBCATSTOP, &OnCatOn, &OnCatOff},
+    {IDC_RBFOXSTART, IDC_RBFOXSTOP, nullptr, &OnExportOff},
+};
+static_assert(std::size(kSwitches) == MainWindow::kSwitchCount);
 
 void CentreOnDesktop(HWND window) {
   RECT outer{};
@@ -215,14 +246,17 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void MainWindow::OnCommand(int id) {
-  switch (id) {
-    case IDM_EXIT2: Run(&OnExitCommand); return;
-    case IDM_ABOUT1: Run(&OnAboutCommand); return;
-    case IDM_CONFIG1: Run(&OnConfigCommand); return;
-    case IDC_RBCATSTART:
-    case IDC_RBCATSTOP:
-    case IDC_RBFOXSTART:
-    case IDC_RBFOXSTOP: OnSwitchClicked(); return;
+  for (const MenuCommand& command : kMenuCommands) {
+    if (command.id == id) {
+      Run(command.handler);
+      return;
+    }
+  }
+  for (const Switch& theSwitch : kSwitches) {
+    if (theSwitch.onButton == id || theSwitch.offButton == id) {
+      OnSwitchClicked();
+      return;
+    }
   }
 }
 
@@ -251,15 +285,13 @@ void MainWindow::OnWheel(int delta, POINT screenPoint) {
 }
 
 void MainWindow::OnSwitchClicked() {
-  const bool catOn = IsChecked(IDC_RBCATSTART);
-  if (catOn != catOn_) {
-    catOn_ = catOn;
-    Run(catOn ? &OnCatOn : &OnCatOff);
-  }
-  const bool foxOn = IsChecked(IDC_RBFOXSTART);
-  if (foxOn != foxOn_) {
-    foxOn_ = foxOn;
-    if (!foxOn) Run(&OnExportOff);  // Fox ON has no handler: the poll cycle reads the switch
+  for (std::size_t i = 0; i < std::size(kSwitches); ++i) {
+    const Switch& theSwitch = kSwitches[i];
+    const bool on = IsChecked(theSwitch.onButton);
+    if (on == switchOn_[i]) continue;
+    switchOn_[i] = on;
+    const Handler handler = on ? theSwitch.turnedOn : theSwitch.turnedOff;
+    if (handler) Run(handler);
   }
 }
 

@@ -3,6 +3,8 @@
 // RunEventHandler.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string>
 
 #include "Controls.h"
@@ -17,6 +19,8 @@ class MainWindow : public Window {
   // Also how a second copy finds the first one's window, and how the
   // end-to-end UI driver finds it: the name stays.
   static constexpr wchar_t kWindowClass[] = L"TFCat";
+
+  static constexpr std::size_t kSwitchCount = 2;  // CAT and Fox
 
   explicit MainWindow(AppState& app) : app_(app) {}
   ~MainWindow() override { Destroy(); }
@@ -61,10 +65,9 @@ class MainWindow : public Window {
   HWND foxStartButton_ = nullptr;
   WindowFonts fonts_;
   FontHandle longFrequencyFont_;  // the frequency display's font for texts of 1 GHz and more
-  // The selection each switch had when its handler last ran: a click on the
-  // button already selected runs nothing.
-  bool catOn_ = true;
-  bool foxOn_ = true;
+  // The selection each switch (CAT, Fox) had when its handler last ran: a
+  // click on the button already selected runs nothing.
+  std::array<bool, kSwitchCount> switchOn_{true, true};
   bool waitCursor_ = false;
   int wheelDelta_ = 0;  // parts of a notch not yet handed on
 };
