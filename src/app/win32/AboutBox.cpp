@@ -21,16 +21,16 @@ constexpr int kPictureHeight = 50;
 constexpr DWORD kLabel = SS_LEFT | SS_NOPREFIX;
 
 constexpr ControlLayout kControls[] = {
-    {IDC_LVER, L"STATIC", L"", kLabel, 16, 16, 49, 13, FontRole::Window},
-    {IDC_LCALL, L"STATIC", L"N0CALL", kLabel, 16, 32, 33, 13, FontRole::Window},
-    {IDC_LNAME, L"STATIC", L"PCat developers", kLabel, 16, 48, 91, 13, FontRole::Window},
+    {IDC_VERSION, L"STATIC", L"", kLabel, 16, 16, 49, 13, FontRole::Window},
+    {IDC_CALL_SIGN, L"STATIC", L"N0CALL", kLabel, 16, 32, 33, 13, FontRole::Window},
+    {IDC_AUTHORS, L"STATIC", L"PCat developers", kLabel, 16, 48, 91, 13, FontRole::Window},
     // Drawn here: the picture at its natural size in the top left corner.
-    {IDC_IMAGE1, L"STATIC", L"", SS_OWNERDRAW, 128, 8, 81, 57, FontRole::Window},
+    {IDC_PICTURE, L"STATIC", L"", SS_OWNERDRAW, 128, 8, 81, 57, FontRole::Window},
 };
 
 constexpr FontDesign kFonts[] = {kWindowFontDesign};
 
-bool SizesItself(const ControlLayout& layout) { return layout.id != IDC_IMAGE1; }
+bool SizesItself(const ControlLayout& layout) { return layout.id != IDC_PICTURE; }
 
 }  // namespace
 
@@ -67,12 +67,12 @@ void AboutBox::LayOut() {
 
 void AboutBox::ShowWithVersion(const std::wstring& versionText) {
   if (!hwnd()) return;
-  SetLabelTextAutoWidth(Control(IDC_LVER), versionText.c_str());
+  SetLabelTextAutoWidth(Control(IDC_VERSION), versionText.c_str());
   ShowModal();
 }
 
 LRESULT AboutBox::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_DRAWITEM && wParam == IDC_IMAGE1) {
+  if (message == WM_DRAWITEM && wParam == IDC_PICTURE) {
     DrawPicture(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
     return TRUE;
   }

@@ -64,30 +64,36 @@ struct ConfigControl {
 // the model, the CAT port, OK, the PTT port, the found ports, Exit. The CW and FSK
 // selectors are kept, hidden, below the buttons; nothing reads them.
 constexpr ConfigControl kControls[] = {
-    {{IDC_LTX, L"STATIC", L"TX", kLabel, 8, 8, 24, 20, FontRole::SelectorLabel}, Items::None, true},
-    {{IDC_CBTRANS, L"COMBOBOX", L"No", kEditableCombo | WS_TABSTOP | WS_DISABLED, 40, 8, 81, kComboHeight,
+    {{IDC_MODEL_CAPTION, L"STATIC", L"TX", kLabel, 8, 8, 24, 20, FontRole::SelectorLabel}, Items::None, true},
+    {{IDC_MODEL, L"COMBOBOX", L"No", kEditableCombo | WS_TABSTOP | WS_DISABLED, 40, 8, 81, kComboHeight,
       FontRole::Window},
      Items::Models,
      true},
-    {{IDC_LCAT, L"STATIC", L"CAT", kLabel, 8, 32, 32, 20, FontRole::SelectorLabel}, Items::None, true},
-    {{IDC_CBCOMCAT, L"COMBOBOX", L"No", kEditableCombo | WS_TABSTOP | WS_DISABLED, 48, 32, 73, kComboHeight,
+    {{IDC_CAT_PORT_CAPTION, L"STATIC", L"CAT", kLabel, 8, 32, 32, 20, FontRole::SelectorLabel}, Items::None, true},
+    {{IDC_CAT_PORT, L"COMBOBOX", L"No", kEditableCombo | WS_TABSTOP | WS_DISABLED, 48, 32, 73, kComboHeight,
       FontRole::Window},
      Items::Ports,
      true},
-    {{IDC_BOK, L"BUTTON", L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 40, 88, 57, 25, FontRole::Window}, Items::None, true},
-    {{IDC_LRTS, L"STATIC", L"PTT", kLabel, 8, 56, 32, 20, FontRole::SelectorLabel}, Items::None, true},
-    {{IDC_CBCOMPTT, L"COMBOBOX", L"CAT", kEditableCombo | WS_TABSTOP, 48, 56, 73, kComboHeight, FontRole::Window},
+    {{IDC_OK_BUTTON, L"BUTTON", L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 40, 88, 57, 25, FontRole::Window},
+     Items::None,
+     true},
+    {{IDC_PTT_PORT_CAPTION, L"STATIC", L"PTT", kLabel, 8, 56, 32, 20, FontRole::SelectorLabel}, Items::None, true},
+    {{IDC_PTT_PORT, L"COMBOBOX", L"CAT", kEditableCombo | WS_TABSTOP, 48, 56, 73, kComboHeight, FontRole::Window},
      Items::PttPorts,
      true},
-    {{IDC_LCOMS, L"STATIC", L"Set COMs", kLabel, 128, 8, 56, 16, FontRole::ListCaption}, Items::None, true},
-    {{IDC_LISTBOXCOM, L"LISTBOX", L"", kList | WS_TABSTOP, 128, 24, 65, 49, FontRole::Window}, Items::None, true},
-    {{IDC_BEXIT, L"BUTTON", L"Exit", BS_PUSHBUTTON | WS_TABSTOP, 112, 88, 57, 25, FontRole::Window}, Items::None, true},
-    {{IDC_LCW, L"STATIC", L"CW", kLabel, 8, 120, 32, 20, FontRole::SelectorLabel}, Items::None, false},
-    {{IDC_COMBOBOX3, L"COMBOBOX", L"No", kEditableCombo, 40, 120, 57, kComboHeight, FontRole::Window},
+    {{IDC_FOUND_PORTS_CAPTION, L"STATIC", L"Set COMs", kLabel, 128, 8, 56, 16, FontRole::ListCaption},
+     Items::None,
+     true},
+    {{IDC_FOUND_PORTS, L"LISTBOX", L"", kList | WS_TABSTOP, 128, 24, 65, 49, FontRole::Window}, Items::None, true},
+    {{IDC_EXIT_BUTTON, L"BUTTON", L"Exit", BS_PUSHBUTTON | WS_TABSTOP, 112, 88, 57, 25, FontRole::Window},
+     Items::None,
+     true},
+    {{IDC_CW_PORT_CAPTION, L"STATIC", L"CW", kLabel, 8, 120, 32, 20, FontRole::SelectorLabel}, Items::None, false},
+    {{IDC_CW_PORT, L"COMBOBOX", L"No", kEditableCombo, 40, 120, 57, kComboHeight, FontRole::Window},
      Items::Ports,
      false},
-    {{IDC_LFSK, L"STATIC", L"FSK", kLabel, 104, 120, 32, 20, FontRole::SelectorLabel}, Items::None, false},
-    {{IDC_COMBOBOX2, L"COMBOBOX", L"No", kEditableCombo, 144, 120, 57, kComboHeight, FontRole::Window},
+    {{IDC_FSK_PORT_CAPTION, L"STATIC", L"FSK", kLabel, 104, 120, 32, 20, FontRole::SelectorLabel}, Items::None, false},
+    {{IDC_FSK_PORT, L"COMBOBOX", L"No", kEditableCombo, 144, 120, 57, kComboHeight, FontRole::Window},
      Items::Ports,
      false},
 };
@@ -102,9 +108,9 @@ struct Selector {
 };
 
 constexpr Selector kSelectors[] = {
-    {IDC_CBTRANS, &ConfigDialogTexts::modelName, nullptr},
-    {IDC_CBCOMCAT, &ConfigDialogTexts::catPortName, nullptr},
-    {IDC_CBCOMPTT, &ConfigDialogTexts::pttPortName, &AppState::pttPortName},
+    {IDC_MODEL, &ConfigDialogTexts::modelName, nullptr},
+    {IDC_CAT_PORT, &ConfigDialogTexts::catPortName, nullptr},
+    {IDC_PTT_PORT, &ConfigDialogTexts::pttPortName, &AppState::pttPortName},
 };
 
 // The buttons and what each runs; OK takes the selectors' texts back first.
@@ -115,8 +121,8 @@ struct Button {
 };
 
 constexpr Button kButtons[] = {
-    {IDC_BOK, &OnConfigOk, true},
-    {IDC_BEXIT, &OnConfigExit, false},
+    {IDC_OK_BUTTON, &OnConfigOk, true},
+    {IDC_EXIT_BUTTON, &OnConfigExit, false},
 };
 
 constexpr FontDesign kFonts[] = {
@@ -150,7 +156,7 @@ void ConfigDialog::Create(HINSTANCE instance, HWND owner) {
   SetClientSize(client.cx, client.cy);
   fonts_ = WindowFonts(kFonts, dpi());
   CreateControls(instance);
-  const HWND ptt = Control(IDC_CBCOMPTT);
+  const HWND ptt = Control(IDC_PTT_PORT);
   COMBOBOXINFO parts{};
   parts.cbSize = sizeof(parts);
   GetComboBoxInfo(ptt, &parts);
@@ -170,7 +176,7 @@ void ConfigDialog::CreateControls(HINSTANCE instance) {
     if (!control.shown) ShowWindow(created, SW_HIDE);
   }
   // A sunken edge, as the selectors have.
-  const HWND list = Control(IDC_LISTBOXCOM);
+  const HWND list = Control(IDC_FOUND_PORTS);
   SetWindowLongPtrW(list, GWL_EXSTYLE, GetWindowLongPtrW(list, GWL_EXSTYLE) | WS_EX_CLIENTEDGE);
   SetWindowLongPtrW(list, GWL_STYLE, GetWindowLongPtrW(list, GWL_STYLE) & ~WS_BORDER);
   SetWindowPos(list, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
@@ -209,7 +215,7 @@ void ConfigDialog::ShowWithTexts(const ConfigDialogTexts& texts) {
   for (const Selector& selector : kSelectors) {
     SetWindowTextW(Control(selector.id), WideFromCp1251(texts.*selector.shows).c_str());
   }
-  const HWND list = Control(IDC_LISTBOXCOM);
+  const HWND list = Control(IDC_FOUND_PORTS);
   SendMessageW(list, LB_RESETCONTENT, 0, 0);
   for (const Text& port : texts.foundPorts) {
     SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WideFromCp1251(port).c_str()));
@@ -232,7 +238,7 @@ LRESULT ConfigDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
     case DM_GETDEFID:
       // Enter presses OK unless the dialog manager has made the push button
       // with the focus the default one.
-      return MAKELRESULT(IDC_BOK, DC_HASDEFID);
+      return MAKELRESULT(IDC_OK_BUTTON, DC_HASDEFID);
     case WM_ACTIVATE: OnActivate(LOWORD(wParam) != WA_INACTIVE); return 0;
   }
   return ModalWindow::HandleMessage(message, wParam, lParam);

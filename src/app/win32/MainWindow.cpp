@@ -37,17 +37,17 @@ constexpr wchar_t kModeCaption[] = L"Mode";
 // In creation order, which is the tab order. WS_GROUP starts each set of
 // buttons that exclude each other.
 constexpr ControlLayout kControls[] = {
-    {IDC_LF, L"STATIC", L"000.000,000", kLabel | SS_NOTIFY, 72, 8, 154, 27, FontRole::Frequency},
-    {IDC_LMODE, L"STATIC", L"Mode:", kLabel, 76, 40, 45, 17, FontRole::Mode},
-    {IDC_LREADMODE, L"STATIC", kModeCaption, kLabel, 124, 40, 36, 17, FontRole::Mode},
-    {IDC_GRBCAT, L"BUTTON", L"CAT", BS_GROUPBOX | WS_GROUP, kCatGroupLeft, kGroupTop, 65, 57, FontRole::Window},
-    {IDC_RBCATSTART, L"BUTTON", L"ON", kRadio | WS_GROUP | WS_TABSTOP, kCatGroupLeft + 8, kGroupTop + 16, 49, 17,
+    {IDC_FREQUENCY, L"STATIC", L"000.000,000", kLabel | SS_NOTIFY, 72, 8, 154, 27, FontRole::Frequency},
+    {IDC_MODE_CAPTION, L"STATIC", L"Mode:", kLabel, 76, 40, 45, 17, FontRole::Mode},
+    {IDC_MODE, L"STATIC", kModeCaption, kLabel, 124, 40, 36, 17, FontRole::Mode},
+    {IDC_CAT_GROUP, L"BUTTON", L"CAT", BS_GROUPBOX | WS_GROUP, kCatGroupLeft, kGroupTop, 65, 57, FontRole::Window},
+    {IDC_CAT_ON, L"BUTTON", L"ON", kRadio | WS_GROUP | WS_TABSTOP, kCatGroupLeft + 8, kGroupTop + 16, 49, 17,
      FontRole::Window},
-    {IDC_RBCATSTOP, L"BUTTON", L"OFF", kRadio, kCatGroupLeft + 8, kGroupTop + 32, 49, 17, FontRole::Window},
-    {IDC_GRBFOX, L"BUTTON", L"Fox", BS_GROUPBOX | WS_GROUP, kFoxGroupLeft, kGroupTop, 65, 57, FontRole::Window},
-    {IDC_RBFOXSTART, L"BUTTON", L"ON", kRadio | WS_GROUP | WS_TABSTOP, kFoxGroupLeft + 8, kGroupTop + 16, 49, 17,
+    {IDC_CAT_OFF, L"BUTTON", L"OFF", kRadio, kCatGroupLeft + 8, kGroupTop + 32, 49, 17, FontRole::Window},
+    {IDC_FOX_GROUP, L"BUTTON", L"Fox", BS_GROUPBOX | WS_GROUP, kFoxGroupLeft, kGroupTop, 65, 57, FontRole::Window},
+    {IDC_FOX_ON, L"BUTTON", L"ON", kRadio | WS_GROUP | WS_TABSTOP, kFoxGroupLeft + 8, kGroupTop + 16, 49, 17,
      FontRole::Window},
-    {IDC_RBFOXSTOP, L"BUTTON", L"OFF", kRadio, kFoxGroupLeft + 8, kGroupTop + 32, 49, 17, FontRole::Window},
+    {IDC_FOX_OFF, L"BUTTON", L"OFF", kRadio, kFoxGroupLeft + 8, kGroupTop + 32, 49, 17, FontRole::Window},
 };
 
 constexpr FontDesign kFrequencyFont{FontRole::Frequency, L"Courier New",         nullptr, 24,
@@ -66,7 +66,7 @@ constexpr FontDesign kFonts[] = {
     {FontRole::Mode, L"Courier New", nullptr, 15, RUSSIAN_CHARSET, FIXED_PITCH | FF_MODERN},
 };
 
-constexpr int kFoxGroup[] = {IDC_GRBFOX, IDC_RBFOXSTART, IDC_RBFOXSTOP};
+constexpr int kFoxGroup[] = {IDC_FOX_GROUP, IDC_FOX_ON, IDC_FOX_OFF};
 
 using Handler = void (*)(AppState&);
 
@@ -77,9 +77,9 @@ struct MenuCommand {
 };
 
 constexpr MenuCommand kMenuCommands[] = {
-    {IDM_EXIT2, &OnExitCommand},
-    {IDM_ABOUT1, &OnAboutCommand},
-    {IDM_CONFIG1, &OnConfigCommand},
+    {IDM_EXIT, &OnExitCommand},
+    {IDM_ABOUT, &OnAboutCommand},
+    {IDM_CONFIG, &OnConfigCommand},
 };
 
 // The two switches, CAT and Fox (export): the button that stands for ON, the
@@ -93,8 +93,8 @@ struct Switch {
 };
 
 constexpr Switch kSwitches[] = {
-    {IDC_RBCATSTART, IDC_RBCATSTOP, &OnCatOn, &OnCatOff},
-    {IDC_RBFOXSTART, IDC_RBFOXSTOP, nullptr, &OnExportOff},
+    {IDC_CAT_ON, IDC_CAT_OFF, &OnCatOn, &OnCatOff},
+    {IDC_FOX_ON, IDC_FOX_OFF, nullptr, &OnExportOff},
 };
 static_assert(std::size(kSwitches) == MainWindow::kSwitchCount);
 
@@ -110,7 +110,7 @@ void CentreOnDesktop(HWND window) {
 
 void MainWindow::Create(HINSTANCE instance) {
   RegisterClassOnce(instance, kWindowClass, COLOR_WINDOW);
-  MenuHandle menu(LoadMenuW(instance, MAKEINTRESOURCEW(IDR_MAINMENU1)));
+  MenuHandle menu(LoadMenuW(instance, MAKEINTRESOURCEW(IDR_MAIN_MENU)));
   // Sized and placed once its DPI is known.
   CreateTheWindow(instance, kWindowClass, L"CAT", kStyle, 0, RECT{0, 0, kClientWidth, kClientHeight}, nullptr,
                   menu.get());
@@ -121,17 +121,17 @@ void MainWindow::Create(HINSTANCE instance) {
   fonts_ = WindowFonts(kFonts, dpi());
   longFrequencyFont_ = LongFrequencyFont();
   CreateControls(instance);
-  AddToolTip(instance, hwnd(), {Control(IDC_LF)}, L"Wheel Mouse");
-  SetTimer(hwnd(), IDT_TIMER1, 100, nullptr);
+  AddToolTip(instance, hwnd(), {Control(IDC_FREQUENCY)}, L"Wheel Mouse");
+  SetTimer(hwnd(), IDT_POLL, 100, nullptr);
 }
 
 void MainWindow::CreateControls(HINSTANCE instance) {
   for (const ControlLayout& layout : kControls) CreateControl(instance, hwnd(), layout, dpi(), fonts_.For(layout.font));
-  CheckDlgButton(hwnd(), IDC_RBCATSTART, BST_CHECKED);
-  CheckDlgButton(hwnd(), IDC_RBFOXSTART, BST_CHECKED);
-  frequencyLabel_ = {Control(IDC_LF), WindowTextOf(Control(IDC_LF))};
-  modeLabel_ = {Control(IDC_LREADMODE), WindowTextOf(Control(IDC_LREADMODE))};
-  foxStartButton_ = Control(IDC_RBFOXSTART);
+  CheckDlgButton(hwnd(), IDC_CAT_ON, BST_CHECKED);
+  CheckDlgButton(hwnd(), IDC_FOX_ON, BST_CHECKED);
+  frequencyLabel_ = {Control(IDC_FREQUENCY), WindowTextOf(Control(IDC_FREQUENCY))};
+  modeLabel_ = {Control(IDC_MODE), WindowTextOf(Control(IDC_MODE))};
+  foxStartButton_ = Control(IDC_FOX_ON);
 }
 
 FontHandle MainWindow::LongFrequencyFont() const {
@@ -167,15 +167,15 @@ void MainWindow::ShowAtStart(int showCommand) {
 }
 
 MainWindow::DisplayLabel* MainWindow::LabelFor(int controlId) {
-  if (controlId == IDC_LF) return &frequencyLabel_;
-  if (controlId == IDC_LREADMODE) return &modeLabel_;
+  if (controlId == IDC_FREQUENCY) return &frequencyLabel_;
+  if (controlId == IDC_MODE) return &modeLabel_;
   return nullptr;
 }
 
 void MainWindow::SetLabelText(int controlId, const std::wstring& text) {
   DisplayLabel* label = LabelFor(controlId);
   if (!hwnd() || !label || label->shown == text) return;
-  if (controlId == IDC_LREADMODE) {
+  if (controlId == IDC_MODE) {
     SetLabelTextAutoWidth(label->control, text.c_str());  // "RTTY-R" is wider than "Mode"
   } else {
     const HFONT font = FrequencyFontFor(text);
@@ -216,7 +216,7 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case kShownMessage: Run(&OnMainWindowShown); return 0;
     case WM_TIMER:
-      if (wParam == IDT_TIMER1) Run(&OnPollTimer);
+      if (wParam == IDT_POLL) Run(&OnPollTimer);
       return 0;
     case WM_COMMAND: OnCommand(LOWORD(wParam)); return 0;
     // Sent to the focused window, or with "Scroll inactive windows" to the
@@ -238,7 +238,7 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       DestroyWindow(hwnd());
       return 0;
     case WM_DESTROY:
-      KillTimer(hwnd(), IDT_TIMER1);
+      KillTimer(hwnd(), IDT_POLL);
       PostQuitMessage(0);
       return 0;
   }
@@ -296,7 +296,7 @@ void MainWindow::OnSwitchClicked() {
 }
 
 LRESULT MainWindow::OnControlColour(HDC dc, HWND control) {
-  if (GetDlgCtrlID(control) == IDC_LF) {
+  if (GetDlgCtrlID(control) == IDC_FREQUENCY) {
     SetTextColor(dc, kNavy);
     SetBkColor(dc, GetSysColor(COLOR_3DLIGHT));
     return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_3DLIGHT));

@@ -28,11 +28,11 @@ void Win32Ui::SetCaption(const Text& caption) {
 }
 
 void Win32Ui::SetFrequencyLabel(const Text& text) {
-  if (mainWindow_) mainWindow_->SetLabelText(IDC_LF, WideFromCp1251(text));
+  if (mainWindow_) mainWindow_->SetLabelText(IDC_FREQUENCY, WideFromCp1251(text));
 }
 
 void Win32Ui::SetModeLabel(const Text& text) {
-  if (mainWindow_) mainWindow_->SetLabelText(IDC_LREADMODE, WideFromCp1251(text));
+  if (mainWindow_) mainWindow_->SetLabelText(IDC_MODE, WideFromCp1251(text));
 }
 
 bool Win32Ui::IsFoxOnSelected() { return mainWindow_ && mainWindow_->IsFoxOnSelected(); }
