@@ -19,51 +19,51 @@ void RunEventHandler(AppState& app, const std::function<void()>& handler) {
   }
 }
 
-void FormShow(AppState& app) { StartUp(app); }
+void OnMainWindowShown(AppState& app) { StartUp(app); }
 
-void FormClose(AppState& app) {
-  app.PollEnabled = 0;
+void OnMainWindowClosing(AppState& app) {
+  app.pollingOn = false;
   CloseAllPorts(app);
   DeleteFileIfExists(ExportFilePath(app.programDir));
 }
 
-void Timer1Timer(AppState& app) {
-  if (app.PollEnabled == 1) PollCycle(app);
+void OnPollTimer(AppState& app) {
+  if (app.pollingOn) PollCycle(app);
 }
 
-void Exit2Click(AppState& app) { app.ui.CloseMainWindow(); }
+void OnExitCommand(AppState& app) { app.ui.CloseMainWindow(); }
 
-void RBCatStartClick(AppState& app) {
-  app.CatActive = 1;
-  app.PollEnabled = 1;
+void OnCatOn(AppState& app) {
+  app.catOn = true;
+  app.pollingOn = true;
   app.ui.EnableFoxGroup(true);
 }
 
-void RBCatStopClick(AppState& app) {
-  app.PollEnabled = 0;
-  app.CatActive = 0;
-  app.PendingTuneHz = 0;  // a change not yet sent is not sent at the next CAT ON
+void OnCatOff(AppState& app) {
+  app.pollingOn = false;
+  app.catOn = false;
+  app.pendingTuneHz = 0;  // a change not yet sent is not sent at the next CAT ON
   app.ui.EnableFoxGroup(false);
 }
 
-void RBFoxStopClick(AppState& app) { DeleteFileIfExists(ExportFilePath(app.programDir)); }
+void OnExportOff(AppState& app) { DeleteFileIfExists(ExportFilePath(app.programDir)); }
 
-void About1Click(AppState& app) { app.ui.ShowAboutBox(app.ConfigTable[kVersionEntry]); }
+void OnAboutCommand(AppState& app) { app.ui.ShowAboutBox(app.configEntries[kVersionEntry]); }
 
-void Config1Click(AppState& app) {
+void OnConfigCommand(AppState& app) {
   // No cycle while discovery and the dialog run; a change at the display
   // not yet sent belongs to the radio before them.
-  app.PollEnabled = 0;
-  app.PendingTuneHz = 0;
-  const Text rememberedPtt = app.CBComPTT;
+  app.pollingOn = false;
+  app.pendingTuneHz = 0;
+  const Text rememberedPtt = app.pttPortName;
   // On failure the program is ending and the dialog stays shut.
-  if (!TestComP(app)) return;
+  if (!SearchForRadio(app)) return;
   // Discovery reset the PTT text; the user's choice comes back.
-  if (rememberedPtt != kNoPttPort) app.CBComPTT = rememberedPtt;
+  if (rememberedPtt != kNoPttPort) app.pttPortName = rememberedPtt;
   // OK, the close box or Exit ends the showing.
   app.ui.ShowConfigDialog(ConfigDialogTextsOf(app));
-  // Polling resumes whatever CAT shows; CatActive decides whether it sends.
-  app.PollEnabled = 1;
+  // Polling resumes whatever CAT shows; catOn decides whether it sends.
+  app.pollingOn = true;
 }
 
 }  // namespace pcat

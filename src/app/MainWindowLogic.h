@@ -12,15 +12,21 @@ namespace pcat {
 // standard error report, and the program runs on.
 void RunEventHandler(AppState& app, const std::function<void()>& handler);
 
-void FormShow(AppState& app);
-void FormClose(AppState& app);
-void Timer1Timer(AppState& app);
-void Exit2Click(AppState& app);
-void RBCatStartClick(AppState& app);
-void RBCatStopClick(AppState& app);
-void RBFoxStopClick(AppState& app);
-void About1Click(AppState& app);
+// The main window is on screen for the first time: the start-up runs.
+void OnMainWindowShown(AppState& app);
+// The main window closes: polling stops, the ports close, the export file goes.
+void OnMainWindowClosing(AppState& app);
+// A tick of the poll timer: one poll cycle while polling is on.
+void OnPollTimer(AppState& app);
+// Menu, Exit: the main window closes as its close box closes it.
+void OnExitCommand(AppState& app);
+// The CAT switch set to ON or OFF.
+void OnCatOn(AppState& app);
+void OnCatOff(AppState& app);
+// The export (Fox) switch set to OFF: the export file goes.
+void OnExportOff(AppState& app);
+void OnAboutCommand(AppState& app);
 // The hidden Config item: a fresh discovery, then the configuration dialog.
-void Config1Click(AppState& app);
+void OnConfigCommand(AppState& app);
 
 }  // namespace pcat

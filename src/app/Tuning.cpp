@@ -21,8 +21,8 @@ std::optional<std::int64_t> PlaceValueUnder(std::string_view label, int cellWidt
 }
 
 void WheelOverFrequency(AppState& app, std::int64_t placeValueHz, int notches) {
-  if (app.CatActive != 1 || app.PollEnabled != 1 || !app.FrequencyHz) return;
-  app.PendingTuneHz += placeValueHz * notches;
+  if (!app.catOn || !app.pollingOn || !app.frequencyHz) return;
+  app.pendingTuneHz += placeValueHz * notches;
 }
 
 }  // namespace pcat

@@ -5,27 +5,27 @@
 
 namespace pcat {
 ConfigDialogTexts ConfigDialogTextsOf(const AppState& app) {
-  return ConfigDialogTexts{app.CBTrans, app.CBComCAT, app.CBComPTT, app.ListBoxCom};
+  return ConfigDialogTexts{app.modelName, app.catPortName, app.pttPortName, app.foundPorts};
 }
 
-void BOKClick(AppState& app) {
+void OnConfigOk(AppState& app) {
   CloseAllPorts(app);  // the CAT port that discovery left open too
   // The PTT role, in memory only, for the entry whose name is exactly the PTT
   // text, whether or not its port opened.
   for (int entry = kFirstPortEntry; entry <= kPortCount; ++entry) {
-    Text& portEntry = app.ConfigTable[entry];
-    if (MidText(portEntry, kPortNamePosition, kPortNameLength) == app.CBComPTT) {
+    Text& portEntry = app.configEntries[entry];
+    if (MidText(portEntry, kPortNamePosition, kPortNameLength) == app.pttPortName) {
       portEntry = LeftText(portEntry, kKeptBeforePttRole) + Text(kPttRole);
     }
   }
   // The PTT text goes to the open unchanged; without a final digit the
   // conversion fails here, leaving the CAT port closed and the dialog open.
-  if (app.CBComPTT != kNoPttPort) OpenPttPort(app);
+  if (app.pttPortName != kNoPttPort) OpenPttPort(app);
   OpenCatPort(app);
-  // The modal showing in Config1Click ends, and polling resumes there.
+  // The modal showing in OnConfigCommand ends, and polling resumes there.
   app.ui.CloseConfigDialog();
 }
 
-void BExitClick(AppState& app) { app.ui.RequestQuit(); }
+void OnConfigExit(AppState& app) { app.ui.RequestQuit(); }
 
 }  // namespace pcat

@@ -1,5 +1,5 @@
 // What the configuration dialog's buttons do. The dialog shows the link
-// selection; the frontend keeps CBComPTT equal to the PTT selector's text.
+// selection; the frontend keeps pttPortName equal to the PTT selector's text.
 #pragma once
 
 #include "core/AppState.h"
@@ -13,8 +13,8 @@ ConfigDialogTexts ConfigDialogTextsOf(const AppState& app);
 // in the table in memory only; the file keeps what discovery wrote. A PTT
 // text that is not "CAT" and does not end in a digit raises ConversionError
 // after the ports were closed: the CAT port stays closed and the dialog open.
-void BOKClick(AppState& app);
-// Ends the program at once: no FormClose, so the export file stays.
-void BExitClick(AppState& app);
+void OnConfigOk(AppState& app);
+// Ends the program at once: no OnMainWindowClosing, so the export file stays.
+void OnConfigExit(AppState& app);
 
 }  // namespace pcat

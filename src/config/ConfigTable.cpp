@@ -85,26 +85,26 @@ Text ModelEntry(const KnownModel& model, std::string_view mark, std::uint8_t add
 }
 
 void LoadDefaultTable(AppState& app) {
-  app.ConfigTable.fill(Text{});
-  for (const DefaultEntry& entry : kDefaultEntries) app.ConfigTable[entry.index] = entry.text;
+  app.configEntries.fill(Text{});
+  for (const DefaultEntry& entry : kDefaultEntries) app.configEntries[entry.index] = entry.text;
   // The second pass's entries stay empty until one of its models answers.
   for (const KnownModel& model : kFirstPassModels)
-    app.ConfigTable[model.entry] = ModelEntry(model, kMarkNo, model.address);
+    app.configEntries[model.entry] = ModelEntry(model, kMarkNo, model.address);
 }
 
-bool ReadCatFile(AppState& app) {
+bool LoadConfigFile(AppState& app) {
   // Entries a failed read does not reach stay empty.
-  app.ConfigTable.fill(Text{});
+  app.configEntries.fill(Text{});
   const NativePath path = ConfigFilePath(app.programDir);
   // No file: discovery builds the table and writes the file.
-  if (!FileExists(path)) return TestComP(app);
+  if (!FileExists(path)) return SearchForRadio(app);
   std::optional<SharedFile> file;
   try {
     // For reading only, shared with other programs both ways: a copy the user
     // may not write (read-only, or in a folder without write access) is still read.
     file.emplace(path, FileOpen::ExistingReadOnly, FileSharing::ReadAndWrite);
     // Record i holds entry i; bytes after record 159 are never read.
-    for (Text& entry : app.ConfigTable) entry = DecodeRecord(file->ReadExactly(kConfigRecordSize));
+    for (Text& entry : app.configEntries) entry = DecodeRecord(file->ReadExactly(kConfigRecordSize));
     file->Close();
     return true;
   } catch (const FileIoError&) {
@@ -113,13 +113,13 @@ bool ReadCatFile(AppState& app) {
   }
 }
 
-void WriteCatFile(AppState& app) {
+void SaveConfigFile(AppState& app) {
   const NativePath path = ConfigFilePath(app.programDir);
   std::optional<SharedFile> file;
   try {
     file.emplace(path, FileOpen::CreateReadWrite, FileSharing::ReadAndWrite);
     // Always the whole file, the empty records too.
-    for (const Text& entry : app.ConfigTable) file->Write(EncodeRecord(entry));
+    for (const Text& entry : app.configEntries) file->Write(EncodeRecord(entry));
     file->Close();
   } catch (const FileIoError&) {
     // The program goes on with the table in memory; the next start, finding

@@ -15,8 +15,8 @@ void LoadDefaultTable(AppState& app);
 
 // Fills the table from the file, or runs discovery when there is none.
 // False when the start-up must not go on (the program is ending).
-bool ReadCatFile(AppState& app);
+bool LoadConfigFile(AppState& app);
 // Writes all 160 entries; handles its own failures.
-void WriteCatFile(AppState& app);
+void SaveConfigFile(AppState& app);
 
 }  // namespace pcat

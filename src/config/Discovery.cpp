@@ -79,24 +79,24 @@ Text PortName(int portNo) { return "COM" + std::to_string(portNo); }
 Text MarkedAsOpened(const Text& entry) { return Text(kMarkYes) + MidText(entry, 2, kConfigEntryMaxLength - 1); }
 
 void ResetLinkSelection(AppState& app) {
-  app.CBComCAT = kNoPort;
-  app.CBTrans = kNoModel;
-  app.CBComPTT = kNoPttPort;
-  app.ListBoxCom.clear();
+  app.catPortName = kNoPort;
+  app.modelName = kNoModel;
+  app.pttPortName = kNoPttPort;
+  app.foundPorts.clear();
 }
 
 // The model answered at `address`: its factory address, or the one its
 // owner gave it, which the model entry keeps as its last character so that
 // the next start polls there.
 void AcceptModel(AppState& app, int portNo, const KnownModel& model, std::uint8_t address) {
-  app.CBTrans = model.name;
-  app.CivAddress = address;
-  Text& portEntry = app.ConfigTable[portNo];
+  app.modelName = model.name;
+  app.radioAddress = address;
+  Text& portEntry = app.configEntries[portNo];
   portEntry = LeftText(portEntry, kKeptBeforeCatRole) + Text(kCatRole);
   // A first-pass entry has its "n" turned into "y"; a second-pass entry,
   // empty until now, gets its whole text.
-  app.ConfigTable[model.entry] = ModelEntry(model, kMarkYes, address);
-  app.CBComCAT = PortName(portNo);
+  app.configEntries[model.entry] = ModelEntry(model, kMarkYes, address);
+  app.catPortName = PortName(portNo);
 }
 
 // Reads the port state a second time and writes it back with the link's
@@ -113,9 +113,9 @@ bool TakesLineSettings(CommApi& comm, CommHandle handle) {
 // when it took the line settings: a radio may be behind it.
 bool TryPort(AppState& app, int portNo) {
   CommApi& comm = app.comm;
-  app.ProbePortName = PortName(portNo);
+  app.probedPortName = PortName(portNo);
   // Opened and set up as the serial link does.
-  const CommHandle handle = OpenPortByName(comm, app.ProbePortName);
+  const CommHandle handle = OpenPortByName(comm, app.probedPortName);
   CommState state;
   const bool firstStepsOk =
       handle != kNoHandle && comm.SetupComm(handle, kQueueSize, kQueueSize) && comm.GetCommState(handle, state);
@@ -125,8 +125,8 @@ bool TryPort(AppState& app, int portNo) {
     ReleaseUnstoredHandle(comm, handle);
     return false;
   }
-  app.PortHandles[portNo] = handle;
-  app.ConfigTable[portNo] = MarkedAsOpened(app.ConfigTable[portNo]);
+  app.portHandles[portNo] = handle;
+  app.configEntries[portNo] = MarkedAsOpened(app.configEntries[portNo]);
   // A port that refuses the line settings cannot carry the link: it is
   // closed and passed over, keeping its mark, and the search goes on.
   if (!TakesLineSettings(comm, handle)) {
@@ -134,16 +134,16 @@ bool TryPort(AppState& app, int portNo) {
     return false;
   }
   comm.SetCommTimeouts(handle, LinkTimeouts());  // its result is not tested
-  if (app.CBTrans == kNoModel) ProbeTransceiver(app, kFirstPassModels);
-  app.ListBoxCom.push_back(app.ProbePortName);
+  if (app.modelName == kNoModel) ProbeModels(app, kFirstPassModels);
+  app.foundPorts.push_back(app.probedPortName);
   return true;
 }
 
 // One question a port finds any radio with: the transceiver ID, asked at
 // the broadcast address. True when a model this program knows answered.
 bool AskTransceiverId(AppState& app, int portNo) {
-  app.ProbePortName = PortName(portNo);
-  if (!SearchExchange(app, app.PortHandles[portNo], kTransceiverIdRequest)) return false;
+  app.probedPortName = PortName(portNo);
+  if (!SearchExchange(app, app.portHandles[portNo], kTransceiverIdRequest)) return false;
   const auto answer = TransceiverIdAnswer(app);
   if (!answer) return false;
   AcceptModel(app, portNo, *answer->model, answer->address);
@@ -161,18 +161,18 @@ void SearchLaterModels(AppState& app, const std::vector<int>& settledPorts) {
     if (AskTransceiverId(app, portNo)) return;
   }
   for (const int portNo : settledPorts) {
-    if (app.CBTrans != kNoModel) return;
-    app.ProbePortName = PortName(portNo);
-    ProbeTransceiver(app, kSecondPassModels);
+    if (app.modelName != kNoModel) return;
+    app.probedPortName = PortName(portNo);
+    ProbeModels(app, kSecondPassModels);
   }
 }
 
 // Every port but the CAT port: a keyer, a rotator or another program may
 // want them for the rest of the run.
 void ReleaseAllButTheCatPort(AppState& app) {
-  const int catPortNo = PortNumberOf(app.CBComCAT);
+  const int catPortNo = PortNumberOf(app.catPortName);
   for (int portNo = 1; portNo <= kPortCount; ++portNo) {
-    if (portNo != catPortNo && app.PortHandles[portNo] != kNoHandle) ClosePort(app, portNo);
+    if (portNo != catPortNo && app.portHandles[portNo] != kNoHandle) ClosePort(app, portNo);
   }
 }
 
@@ -181,37 +181,37 @@ void ScanPorts(AppState& app) {
   WaitCursor wait(app.ui);
   CloseAllPorts(app);  // the CAT and PTT ports too
   LoadDefaultTable(app);
-  ResetLinkSelection(app);  // CivAddress keeps its value
+  ResetLinkSelection(app);  // radioAddress keeps its value
   std::vector<int> settledPorts;
   for (int portNo = 1; portNo <= kPortCount; ++portNo) {
     if (TryPort(app, portNo)) settledPorts.push_back(portNo);
     app.ui.KeepDrawn();  // also after a port that took time to open or refused its first write
   }
-  if (app.CBTrans == kNoModel) SearchLaterModels(app, settledPorts);
+  if (app.modelName == kNoModel) SearchLaterModels(app, settledPorts);
 }
 
 }  // namespace
 
-bool TestComP(AppState& app) {
+bool SearchForRadio(AppState& app) {
   ScanPorts(app);
   app.ui.SetCaption(MainCaption(app));
-  if (app.CBComCAT == kNoPort) {
+  if (app.catPortName == kNoPort) {
     FatalStop(app, kNoTransceiverMessage);
     return false;
   }
   ReleaseAllButTheCatPort(app);
-  WriteCatFile(app);
+  SaveConfigFile(app);
   // The CAT port is still held by the search, so OpenCatPort's own open is
   // refused and the link runs on the search's handle.
   OpenCatPort(app);
   return true;
 }
 
-bool ProbeTransceiver(AppState& app, std::span<const KnownModel> models) {
-  const int portNo = TextToInt(MidText(app.ProbePortName, 4, 1));
-  const CommHandle handle = app.PortHandles[portNo];
+bool ProbeModels(AppState& app, std::span<const KnownModel> models) {
+  const int portNo = TextToInt(MidText(app.probedPortName, 4, 1));
+  const CommHandle handle = app.portHandles[portNo];
   for (const KnownModel& model : models) {
-    app.CivAddress = model.address;
+    app.radioAddress = model.address;
     // A failed write ends the tries on this port.
     if (!SearchExchange(app, handle, ProbeFrame(model.address))) return false;
     if (IsProbeAnswered(app, model.address)) {

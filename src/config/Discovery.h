@@ -16,9 +16,9 @@ namespace pcat {
 // fatal stop has run and the program is ending.
 // A port that refuses its line settings is closed and passed over, as one
 // that cannot be opened.
-bool TestComP(AppState& app);
-// Tries the models' addresses in order on the port named by ProbePortName
+bool SearchForRadio(AppState& app);
+// Tries the models' addresses in order on the port named by probedPortName
 // until one answers, with or without the interface's echo. True when one did.
-bool ProbeTransceiver(AppState& app, std::span<const KnownModel> models);
+bool ProbeModels(AppState& app, std::span<const KnownModel> models);
 
 }  // namespace pcat

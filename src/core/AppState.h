@@ -27,39 +27,39 @@ struct AppState {
   Ui& ui;
   NativePath programDir;  // directory of the program's executable
 
-  // Flags, 0 or 1.
-  int PollEnabled = 0;
-  int CatActive = 0;
-  int ReadFreqEnabled = 0;
-  int ReadModeEnabled = 0;
+  // Switches of the run.
+  bool pollingOn = false;       // the poll timer runs a cycle at each tick
+  bool catOn = false;           // the link sends; off with CAT OFF and after the fatal stop
+  bool readsFrequency = false;  // the poll cycle asks for the frequency
+  bool readsMode = false;       // the poll cycle asks for the mode
 
   // Serial link. Slot n holds the handle of COMn; slot 0 is unused.
-  std::array<CommHandle, kPortCount + 1> PortHandles{};
-  int CatPortNo = 0;
-  int PttPortNo = 0;
-  Text TxFrame;
-  std::array<std::uint8_t, civ::kRxBufferSize> RxBuffer{};
-  int RxCount = 0;       // bytes the last read brought into RxBuffer
-  int NoReplyCount = 0;  // unanswered read-frequency exchanges in a row
+  std::array<CommHandle, kPortCount + 1> portHandles{};
+  int catPortNumber = 0;
+  int pttPortNumber = 0;
+  Text request;  // the poll's next request frame
+  std::array<std::uint8_t, civ::kRxBufferSize> received{};
+  int receivedCount = 0;    // bytes the last read brought into `received`
+  int unansweredReads = 0;  // unanswered read-frequency exchanges in a row
 
-  // Configuration table and link selection (the dialog's selectors).
-  std::array<Text, kConfigEntryCount> ConfigTable{};
-  Text CBComCAT{kNoPort};
-  Text CBComPTT{kNoPttPort};
-  Text CBTrans{kNoModel};
-  std::uint8_t CivAddress = 0;
-  std::vector<Text> ListBoxCom;
-  Text ProbePortName;
+  // The configuration entries and the link selection the dialog shows.
+  std::array<Text, kConfigEntryCount> configEntries{};
+  Text catPortName{kNoPort};
+  Text pttPortName{kNoPttPort};  // "CAT", or a port name as the user picked or typed it
+  Text modelName{kNoModel};
+  std::uint8_t radioAddress = 0;
+  std::vector<Text> foundPorts;  // ports that opened and took their settings in the last search
+  Text probedPortName;           // the port the search is trying
 
   // Decoded values and the export key.
-  std::optional<std::int64_t> FrequencyHz;              // the radio's last frequency; none before the first
-  int FrequencyDigitPairs = civ::kFrequencyDigitPairs;  // as the radio sends it: five, or six
-  std::int64_t PendingTuneHz = 0;                       // wheel notches over the display, not yet sent to the radio
-  Text FreqText;
-  std::int64_t FreqValue = 0;
-  std::uint8_t ModeChar = 0;
-  std::uint8_t FilterChar = 0;
-  Text LastExportKey;
+  std::optional<std::int64_t> frequencyHz;              // the radio's last frequency; none before the first
+  int frequencyDigitPairs = civ::kFrequencyDigitPairs;  // as the radio sends it: five, or six
+  std::int64_t pendingTuneHz = 0;                       // wheel notches over the display, not yet sent to the radio
+  Text exportFrequencyText;                             // the frequency as the export record carries it
+  std::int64_t frequencyKhz = 0;
+  std::uint8_t modeDigit = 0;    // the last decoded mode's code as a digit; 0 before the first
+  std::uint8_t filterDigit = 0;  // '1'..'3' of the last decoded filter; 0 before the first
+  Text lastExportKey;
 };
 
 }  // namespace pcat

@@ -2,6 +2,6 @@
 
 namespace pcat {
 
-Text MainCaption(const AppState& app) { return "CAT  " + app.CBTrans + "  " + app.CBComCAT; }
+Text MainCaption(const AppState& app) { return "CAT  " + app.modelName + "  " + app.catPortName; }
 
 }  // namespace pcat

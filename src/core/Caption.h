@@ -5,7 +5,7 @@
 
 namespace pcat {
 
-// "CAT  " + CBTrans + "  " + CBComCAT, e.g. "CAT  IC7600  COM3".
+// "CAT  " + modelName + "  " + catPortName, e.g. "CAT  IC7600  COM3".
 Text MainCaption(const AppState& app);
 
 }  // namespace pcat

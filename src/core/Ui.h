@@ -10,20 +10,20 @@ namespace pcat {
 
 // The link selection as the configuration dialog's selectors and list show it.
 struct ConfigDialogTexts {
-  Text CBTrans;
-  Text CBComCAT;
-  Text CBComPTT;
-  std::vector<Text> ListBoxCom;
+  Text modelName;
+  Text catPortName;
+  Text pttPortName;
+  std::vector<Text> foundPorts;
 };
 
 class Ui {
  public:
   virtual ~Ui() = default;
   virtual void SetCaption(const Text& caption) = 0;
-  virtual void SetFrequencyLabel(const Text& text) = 0;  // LF
-  virtual void SetModeLabel(const Text& text) = 0;       // LReadMode
-  virtual bool IsFoxOnSelected() = 0;                    // RBFoxStart
-  virtual void EnableFoxGroup(bool enabled) = 0;         // GrBFox and its two buttons
+  virtual void SetFrequencyLabel(const Text& text) = 0;  // the frequency display
+  virtual void SetModeLabel(const Text& text) = 0;       // the mode display
+  virtual bool IsFoxOnSelected() = 0;                    // the export switch stands at ON
+  virtual void EnableFoxGroup(bool enabled) = 0;         // the export switch's frame and its two buttons
   // The system's own modal error box: error icon, title "Error", one OK.
   virtual void ShowErrorBox(const Text& message) = 0;
   // The toolkit's standard error report for an error that left a handler.
@@ -31,7 +31,7 @@ class Ui {
   virtual void ShowAboutBox(const Text& versionText) = 0;  // modal
   // Modal until the core closes it, its close box is used or the program
   // is asked to end. The frontend writes what the user picked or typed in
-  // the PTT selector, unchanged, into CBComPTT before OK runs and when the
+  // the PTT selector, unchanged, into pttPortName before OK runs and when the
   // dialog closes.
   virtual void ShowConfigDialog(const ConfigDialogTexts& texts) = 0;
   virtual void CloseConfigDialog() = 0;
@@ -41,7 +41,7 @@ class Ui {
   // answers what other programs send, so the system does not take the
   // window for hung. Input, menu commands and timer ticks stay queued.
   virtual void KeepDrawn() = 0;
-  // Asks the main window to close, as its close box does (FormClose runs).
+  // Asks the main window to close, as its close box does (OnMainWindowClosing runs).
   virtual void CloseMainWindow() = 0;
   // Posts the end request; the program ends back in the message loop.
   virtual void RequestQuit() = 0;

@@ -17,12 +17,12 @@ Text FrequencyField(const Text& freqText) {
 }  // namespace
 
 void WriteExportFile(AppState& app) {
-  const Text field = FrequencyField(app.FreqText);
+  const Text field = FrequencyField(app.exportFrequencyText);
   const Text lengthByte = CharText(static_cast<std::uint8_t>(field.size() + 4));
-  const Text key = field + "_" + CharText(app.ModeChar) + CharText(app.FilterChar);
+  const Text key = field + "_" + CharText(app.modeDigit) + CharText(app.filterDigit);
   // The key leaves out the fixed bytes and the length byte, which follows
   // from the field: unchanged content leaves the file alone.
-  if (key == app.LastExportKey) return;
+  if (key == app.lastExportKey) return;
   // Emptied and rewritten in place, write only; others may read meanwhile
   // but not write. A failure raises FileIoError to the calling handler,
   // before the key is taken.
@@ -30,7 +30,7 @@ void WriteExportFile(AppState& app) {
   file.Write(Text(kExportRecordHead) + lengthByte + Text(kExportZerosAfterLength, '\0') + key + Text(1, '\0') +
              kExportEndOfRecord);  // in one piece
   file.Close();
-  app.LastExportKey = key;
+  app.lastExportKey = key;
 }
 
 }  // namespace pcat

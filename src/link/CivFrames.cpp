@@ -66,7 +66,7 @@ bool EndsInFrameFrom(std::span<const std::uint8_t> bytes, std::uint8_t address) 
 }
 
 std::span<const std::uint8_t> ReceivedBytes(const AppState& app) {
-  return std::span(app.RxBuffer).first(std::min<std::size_t>(app.RxCount, app.RxBuffer.size()));
+  return std::span(app.received).first(std::min<std::size_t>(app.receivedCount, app.received.size()));
 }
 
 bool IsFromRadio(const CivFrame& frame, std::uint8_t address) { return frame.from == address; }

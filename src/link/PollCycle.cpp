@@ -21,9 +21,9 @@ const Mode* ModeOfCode(std::uint8_t code) {
 }
 
 // The label of the mode digit last set; empty before the first.
-Text LabelOfModeChar(std::uint8_t modeChar) {
+Text LabelOfModeDigit(std::uint8_t modeDigit) {
   for (const Mode& mode : kModes) {
-    if (mode.setsDigit && modeChar == '0' + mode.code) return Text(mode.label);
+    if (mode.setsDigit && modeDigit == '0' + mode.code) return Text(mode.label);
   }
   return {};
 }
@@ -79,9 +79,9 @@ void TakeReport(AppState& app, const CivFrame& frame) {
 // sent or read, and the buffer, which may hold the search's last probe, is
 // left alone: the labels keep what they show.
 void Ask(AppState& app, std::uint8_t command) {
-  app.TxFrame = RequestFrame(app.CivAddress, command);
-  if (app.CatActive != 1) return;
-  WriteReadCom(app);
+  app.request = RequestFrame(app.radioAddress, command);
+  if (!app.catOn) return;
+  PollExchange(app);
   TakeRadioReports(app, command);
 }
 
@@ -92,13 +92,13 @@ void Ask(AppState& app, std::uint8_t command) {
 void PollCycle(AppState& app) {
   // Ticks delivered by a modal loop inside the cycle (the fatal stop's box)
   // must not start another one.
-  app.PollEnabled = 0;
-  app.TxFrame.clear();
+  app.pollingOn = false;
+  app.request.clear();
   // A change made at the display goes out first: the frequency read that
   // follows shows where the radio went.
-  if (app.PendingTuneHz != 0 && app.CatActive == 1) SendFrequencyChange(app);
-  if (app.ReadFreqEnabled == 1) Ask(app, civ::kCmdReadFrequency);
-  if (app.ReadModeEnabled == 1) {
+  if (app.pendingTuneHz != 0 && app.catOn) SendFrequencyChange(app);
+  if (app.readsFrequency) Ask(app, civ::kCmdReadFrequency);
+  if (app.readsMode) {
     Ask(app, civ::kCmdReadMode);
     // The file is rewritten only while it exists: Fox OFF, or another
     // program deleting it, stops the export for the rest of the run.
@@ -106,7 +106,7 @@ void PollCycle(AppState& app) {
   }
   // Not reached when an error leaves the cycle: polling then stays off until
   // CAT is switched OFF and ON.
-  app.PollEnabled = 1;
+  app.pollingOn = true;
 }
 
 std::optional<Text> SetFrequencyFrame(std::uint8_t address, std::int64_t hz, int digitPairs) {
@@ -126,22 +126,22 @@ std::optional<Text> SetFrequencyFrame(std::uint8_t address, std::int64_t hz, int
 // toward the dead-link stop. A change below 0 Hz, or one the radio's
 // frequency form cannot carry, is dropped.
 void SendFrequencyChange(AppState& app) {
-  const std::int64_t change = std::exchange(app.PendingTuneHz, 0);
-  if (!app.FrequencyHz) return;
-  const std::int64_t target = *app.FrequencyHz + change;
+  const std::int64_t change = std::exchange(app.pendingTuneHz, 0);
+  if (!app.frequencyHz) return;
+  const std::int64_t target = *app.frequencyHz + change;
   if (target < 0) return;
-  const auto frame = SetFrequencyFrame(app.CivAddress, target, app.FrequencyDigitPairs);
+  const auto frame = SetFrequencyFrame(app.radioAddress, target, app.frequencyDigitPairs);
   if (!frame) return;
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(frame->data()), frame->size());
-  WriteThenRead(app, app.PortHandles[app.CatPortNo], bytes);
+  WriteThenRead(app, app.portHandles[app.catPortNumber], bytes);
   // The radio's OK says it stands where it was told: shown at once, a read
   // window before the frequency read that follows confirms it. Broadcasts of
   // the change, if the radio sends them, are taken in their order too.
-  const auto pairs = bytes.subspan(civ::kFrameCommand + 1, static_cast<std::size_t>(app.FrequencyDigitPairs));
+  const auto pairs = bytes.subspan(civ::kFrameCommand + 1, static_cast<std::size_t>(app.frequencyDigitPairs));
   for (const CivFrame& answer : SplitFrames(ReceivedBytes(app))) {
-    if (IsAnswerFrom(answer, app.CivAddress) && answer.command == civ::kOk) {
+    if (IsAnswerFrom(answer, app.radioAddress) && answer.command == civ::kOk) {
       DecodeFrequency(app, pairs);
-    } else if (CarriesRadioState(answer, app.CivAddress, civ::kCmdSetFrequency)) {
+    } else if (CarriesRadioState(answer, app.radioAddress, civ::kCmdSetFrequency)) {
       TakeReport(app, answer);
     }
   }
@@ -149,7 +149,7 @@ void SendFrequencyChange(AppState& app) {
 
 void TakeRadioReports(AppState& app, std::uint8_t commandAsked) {
   for (const CivFrame& frame : SplitFrames(ReceivedBytes(app))) {
-    if (CarriesRadioState(frame, app.CivAddress, commandAsked)) TakeReport(app, frame);
+    if (CarriesRadioState(frame, app.radioAddress, commandAsked)) TakeReport(app, frame);
   }
 }
 
@@ -164,19 +164,19 @@ void DecodeFrequency(AppState& app, std::span<const std::uint8_t> digitPairs) {
   }
   if (ClassifyDigits(digits) != "N") {
     // A half-byte above 9 in a five-byte frequency leaves its ten characters
-    // in FreqText, which the export file has always carried then; a six-byte
+    // in exportFrequencyText, which the export file has always carried then; a six-byte
     // one would not fit the record's field and changes nothing. The label
     // and value stay as they were.
-    if (fivePairs) app.FreqText = digits;
+    if (fivePairs) app.exportFrequencyText = digits;
     return;
   }
   const std::int64_t hz = DigitsValue(digits);
-  app.FrequencyHz = hz;
-  app.FrequencyDigitPairs = static_cast<int>(digitPairs.size());
+  app.frequencyHz = hz;
+  app.frequencyDigitPairs = static_cast<int>(digitPairs.size());
   app.ui.SetFrequencyLabel(FrequencyLabel(hz));
   // The export file carries whole kilohertz.
-  app.FreqValue = RoundToKilohertz(hz);
-  app.FreqText = std::to_string(app.FreqValue);
+  app.frequencyKhz = RoundToKilohertz(hz);
+  app.exportFrequencyText = std::to_string(app.frequencyKhz);
 }
 
 void DecodeMode(AppState& app, std::span<const std::uint8_t> modeAndFilter) {
@@ -185,12 +185,12 @@ void DecodeMode(AppState& app, std::span<const std::uint8_t> modeAndFilter) {
   // for the codes that are only shown.
   const std::uint8_t code = modeAndFilter[0];
   const Mode* mode = ModeOfCode(code);
-  if (mode && mode->setsDigit) app.ModeChar = static_cast<std::uint8_t>('0' + mode->code);
+  if (mode && mode->setsDigit) app.modeDigit = static_cast<std::uint8_t>('0' + mode->code);
   Text label;
   if (!mode) {
     label = Text(kUnknownModePrefix) + ByteToHexPair(std::to_string(code));
   } else if (mode->setsDigit) {
-    label = LabelOfModeChar(app.ModeChar);
+    label = LabelOfModeDigit(app.modeDigit);
   } else {
     label = mode->label;
   }
@@ -198,7 +198,7 @@ void DecodeMode(AppState& app, std::span<const std::uint8_t> modeAndFilter) {
   // The filter reaches only the export file.
   if (modeAndFilter.size() < 2) return;
   const std::uint8_t filter = modeAndFilter[1];
-  if (filter >= kLowestFilter && filter <= kHighestFilter) app.FilterChar = static_cast<std::uint8_t>('0' + filter);
+  if (filter >= kLowestFilter && filter <= kHighestFilter) app.filterDigit = static_cast<std::uint8_t>('0' + filter);
 }
 
 }  // namespace pcat

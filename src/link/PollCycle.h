@@ -16,7 +16,7 @@ std::optional<Text> SetFrequencyFrame(std::uint8_t address, std::int64_t hz, int
 // Sends the change the wheel made at the display, from the radio's last
 // frequency, and takes the radio's answer in one read window.
 void SendFrequencyChange(AppState& app);
-// Takes from the last read what the radio at CivAddress reported: its reply
+// Takes from the last read what the radio at radioAddress reported: its reply
 // to the command asked, and its broadcasts of frequency and mode, in the
 // order they arrived, so the last one wins.
 void TakeRadioReports(AppState& app, std::uint8_t commandAsked);

@@ -38,20 +38,20 @@ void OpenLinkPort(AppState& app, const Text& portText, int& portNo, OpenRole rol
       ReleaseUnstoredHandle(comm, handle);
       return;
     }
-    app.PortHandles[portNo] = handle;  // the PTT open stores what it got and carries on
+    app.portHandles[portNo] = handle;  // the PTT open stores what it got and carries on
     if (handle == kInvalidHandle) {
-      comm.SetCommTimeouts(app.PortHandles[portNo], LinkTimeouts());  // fails quietly
+      comm.SetCommTimeouts(app.portHandles[portNo], LinkTimeouts());  // fails quietly
       return;
     }
   } else {
-    app.PortHandles[portNo] = handle;
+    app.portHandles[portNo] = handle;
   }
   // A port that refuses the state read or write keeps its slot, without
   // settings or time-outs.
   if (!comm.GetCommState(handle, state)) return;
   ApplyLineSettings(state);
-  if (!comm.SetCommState(app.PortHandles[portNo], state)) return;
-  comm.SetCommTimeouts(app.PortHandles[portNo], LinkTimeouts());  // its result is ignored
+  if (!comm.SetCommState(app.portHandles[portNo], state)) return;
+  comm.SetCommTimeouts(app.portHandles[portNo], LinkTimeouts());  // its result is ignored
 }
 
 }  // namespace
@@ -84,14 +84,14 @@ Text RequestFrame(std::uint8_t address, std::uint8_t command) {
   return frame;
 }
 
-void OpenCatPort(AppState& app) { OpenLinkPort(app, app.CBComCAT, app.CatPortNo, OpenRole::Cat); }
+void OpenCatPort(AppState& app) { OpenLinkPort(app, app.catPortName, app.catPortNumber, OpenRole::Cat); }
 
-void OpenPttPort(AppState& app) { OpenLinkPort(app, app.CBComPTT, app.PttPortNo, OpenRole::Ptt); }
+void OpenPttPort(AppState& app) { OpenLinkPort(app, app.pttPortName, app.pttPortNumber, OpenRole::Ptt); }
 
 void ClosePort(AppState& app, int portNo) {
-  app.comm.PurgeComm(app.PortHandles[portNo], kPurgeAll);
-  app.comm.CloseHandle(app.PortHandles[portNo]);
-  app.PortHandles[portNo] = kNoHandle;
+  app.comm.PurgeComm(app.portHandles[portNo], kPurgeAll);
+  app.comm.CloseHandle(app.portHandles[portNo]);
+  app.portHandles[portNo] = kNoHandle;
 }
 
 // Empty slots and ones holding the invalid-handle value go through the same
@@ -107,22 +107,22 @@ bool IsAnsweredByRadio(const AppState& app, std::uint8_t address) {
          EndsInFrameFrom(received, address);
 }
 
-void WriteReadCom(AppState& app) {
+void PollExchange(AppState& app) {
   // CAT OFF, or after the fatal stop: nothing is sent and the buffer keeps
   // the last exchange.
-  if (app.CatActive != 1) return;
+  if (!app.catOn) return;
   // The frame is staged in the receive buffer itself and sent from there;
   // only the bytes the read brings are looked at afterwards.
-  app.RxBuffer.fill(0);
-  const std::size_t staged = std::min<std::size_t>(app.TxFrame.size(), civ::kRequestFrameSize);
-  for (std::size_t i = 0; i < staged; ++i) app.RxBuffer[i] = static_cast<std::uint8_t>(app.TxFrame[i]);
-  const std::uint8_t radioAddress = app.RxBuffer[civ::kFrameDestination];
-  const bool asksFrequency = app.RxBuffer[civ::kFrameCommand] == civ::kCmdReadFrequency;
+  app.received.fill(0);
+  const std::size_t staged = std::min<std::size_t>(app.request.size(), civ::kRequestFrameSize);
+  for (std::size_t i = 0; i < staged; ++i) app.received[i] = static_cast<std::uint8_t>(app.request[i]);
+  const std::uint8_t radioAddress = app.received[civ::kFrameDestination];
+  const bool asksFrequency = app.received[civ::kFrameCommand] == civ::kCmdReadFrequency;
   // Failures of the write and the read show only as a missing reply.
-  const CommHandle handle = app.PortHandles[app.CatPortNo];
+  const CommHandle handle = app.portHandles[app.catPortNumber];
   std::uint32_t written = 0;
-  app.comm.WriteFile(handle, app.RxBuffer.data(), civ::kRequestFrameSize, written);
-  ReadIntoRxBuffer(app, handle);
+  app.comm.WriteFile(handle, app.received.data(), civ::kRequestFrameSize, written);
+  ReadReply(app, handle);
   // Any frame the radio sent, a refusal or a broadcast too, or a reply of
   // its that the window cut off, shows the link alive; the echo alone or
   // noise does not. An answered frequency read
@@ -130,37 +130,37 @@ void WriteReadCom(AppState& app) {
   // stops the program. Mode reads neither count nor reset.
   if (asksFrequency) {
     if (IsAnsweredByRadio(app, radioAddress)) {
-      app.NoReplyCount = 0;
+      app.unansweredReads = 0;
     } else {
-      ++app.NoReplyCount;
+      ++app.unansweredReads;
     }
   }
-  if (app.NoReplyCount > kNoReplyLimit) {
+  if (app.unansweredReads > kNoReplyLimit) {
     FatalStop(app, kNoReplyMessage);
-    app.NoReplyCount = 0;
+    app.unansweredReads = 0;
   }
 }
 
-void ReadIntoRxBuffer(AppState& app, CommHandle handle) {
+void ReadReply(AppState& app, CommHandle handle) {
   std::uint32_t transferred = 0;
-  app.comm.ReadFile(handle, app.RxBuffer.data(), civ::kRxBufferSize, transferred);
-  app.RxCount = static_cast<int>(std::min<std::uint32_t>(transferred, civ::kRxBufferSize));
+  app.comm.ReadFile(handle, app.received.data(), civ::kRxBufferSize, transferred);
+  app.receivedCount = static_cast<int>(std::min<std::uint32_t>(transferred, civ::kRxBufferSize));
 }
 
 bool WriteThenRead(AppState& app, CommHandle handle, std::span<const std::uint8_t> frame) {
-  app.RxCount = 0;
+  app.receivedCount = 0;
   std::uint32_t written = 0;
   if (!app.comm.WriteFile(handle, frame.data(), static_cast<std::uint32_t>(frame.size()), written)) return false;
-  app.RxBuffer.fill(0);
-  ReadIntoRxBuffer(app, handle);
+  app.received.fill(0);
+  ReadReply(app, handle);
   return true;
 }
 
 // The box comes before the deletions and the end request: a quit request
 // already waiting would close a Win32 message box at once.
 void FatalStop(AppState& app, const Text& message) {
-  app.CatActive = 0;
-  app.PollEnabled = 0;
+  app.catOn = false;
+  app.pollingOn = false;
   app.ui.ShowErrorBox(message);
   DeleteFileIfExists(ConfigFilePath(app.programDir));
   DeleteFileIfExists(ExportFilePath(app.programDir));

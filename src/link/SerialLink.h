@@ -1,5 +1,5 @@
 // The serial link: opening and closing ports with the CI-V line settings,
-// one 11-byte exchange per WriteReadCom, and the stop on a dead link.
+// the poll's 11-byte exchange, and the stop on a dead link.
 #pragma once
 
 #include <span>
@@ -31,12 +31,14 @@ void OpenPttPort(AppState& app);
 void CloseAllPorts(AppState& app);
 // Purges and closes one slot and leaves it empty; results are ignored.
 void ClosePort(AppState& app, int portNo);
-void WriteReadCom(AppState& app);
-// Reads what came back within one read window into RxBuffer and notes how
-// many bytes that was in RxCount.
-void ReadIntoRxBuffer(AppState& app, CommHandle handle);
+// One exchange of the poll: writes the request, reads the reply, and counts
+// an unanswered read-frequency request toward the stop on a dead link.
+void PollExchange(AppState& app);
+// Reads what came back within one read window into the receive buffer and notes how
+// many bytes that was in receivedCount.
+void ReadReply(AppState& app, CommHandle handle);
 // An exchange outside the poll's count: writes a whole frame of any length,
-// then, unless the write failed, reads into a cleared RxBuffer. False when
+// then, unless the write failed, reads into a cleared receive buffer. False when
 // the write failed.
 bool WriteThenRead(AppState& app, CommHandle handle, std::span<const std::uint8_t> frame);
 void FatalStop(AppState& app, const Text& message);

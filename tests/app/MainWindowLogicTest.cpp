@@ -28,7 +28,7 @@ class MainWindowLogicTest : public CoreFixture {
   }
   // One timer tick, then the rest of the 100 ms interval passes.
   void Tick() {
-    Timer1Timer(app);
+    OnPollTimer(app);
     bus.AdvanceMillis(100);
   }
   std::size_t BytesSentToRadio() { return bus.Port(kCatPort).written.size(); }
@@ -38,24 +38,24 @@ TEST_F(MainWindowLogicTest, CatOffAndOnResumePollingOnTheOpenPort) {
   StartPolling();
   bus.Radio(kCatPort).settings().poweredOn = false;
   Tick();
-  ASSERT_EQ(app.NoReplyCount, 1);
+  ASSERT_EQ(app.unansweredReads, 1);
   ui.SetFrequencyLabel("007.050,000");
   WriteBytes(ExportFile(), kExportBytes);
-  const CommHandle catHandle = app.PortHandles[kCatPort];
+  const CommHandle catHandle = app.portHandles[kCatPort];
   const std::size_t opensBefore = bus.opens.size();
 
-  RBCatStopClick(app);
+  OnCatOff(app);
   EXPECT_FALSE(ui.foxGroupEnabled) << "CAT OFF disables the Fox group";
   Tick();
   EXPECT_EQ(BytesSentToRadio(), 11u * 2) << "a tick with CAT OFF puts nothing on the line";
-  RBCatStartClick(app);
+  OnCatOn(app);
   EXPECT_TRUE(ui.foxGroupEnabled) << "CAT ON enables it again";
 
   // The port, the no-reply count, the labels and the export file are left as they were.
-  EXPECT_EQ(app.PortHandles[kCatPort], catHandle);
+  EXPECT_EQ(app.portHandles[kCatPort], catHandle);
   EXPECT_TRUE(bus.IsOpen(kCatPort));
   EXPECT_EQ(bus.opens.size(), opensBefore);
-  EXPECT_EQ(app.NoReplyCount, 1);
+  EXPECT_EQ(app.unansweredReads, 1);
   EXPECT_EQ(ui.frequencyLabel, "007.050,000");
   EXPECT_EQ(ReadBytes(ExportFile()), kExportBytes);
 
@@ -76,27 +76,27 @@ TEST_F(MainWindowLogicTest, CloseStopsPollingClosesPortsDeletesExportFile) {
     test::ProgramUnderTest closing;
     closing.bus.AddPort(kCatPort);
     closing.bus.AddPort(kPttPort);
-    closing.app.CBComCAT = "COM3";
-    closing.app.CBComPTT = "COM4";
+    closing.app.catPortName = "COM3";
+    closing.app.pttPortName = "COM4";
     OpenPttPort(closing.app);
     OpenCatPort(closing.app);
     ASSERT_EQ(closing.bus.OpenHandleCount(), 2);
     // CloseAllPorts closes slot 1 to 9 in turn, the empty ones too.
     std::vector<CommHandle> closesExpected(kPortCount, kNoHandle);
-    closesExpected[kCatPort - 1] = closing.app.PortHandles[kCatPort];
-    closesExpected[kPttPort - 1] = closing.app.PortHandles[kPttPort];
-    closing.app.CatActive = 1;
-    closing.app.PollEnabled = 1;
+    closesExpected[kCatPort - 1] = closing.app.portHandles[kCatPort];
+    closesExpected[kPttPort - 1] = closing.app.portHandles[kPttPort];
+    closing.app.catOn = true;
+    closing.app.pollingOn = true;
     WriteBytes(closing.ConfigFile(), "configuration");
     if (c.exportFileExists) WriteBytes(closing.ExportFile(), kExportBytes);
 
-    RunEventHandler(closing.app, [&] { FormClose(closing.app); });
+    RunEventHandler(closing.app, [&] { OnMainWindowClosing(closing.app); });
 
-    EXPECT_EQ(closing.app.PollEnabled, 0);
+    EXPECT_FALSE(closing.app.pollingOn);
     EXPECT_EQ(closing.bus.purges, std::vector<std::uint32_t>(kPortCount, 0x0F)) << "all four purge actions";
     EXPECT_EQ(closing.bus.closes, closesExpected);
     EXPECT_EQ(closing.bus.OpenHandleCount(), 0);
-    for (int portNo = 1; portNo <= kPortCount; ++portNo) EXPECT_EQ(closing.app.PortHandles[portNo], kNoHandle);
+    for (int portNo = 1; portNo <= kPortCount; ++portNo) EXPECT_EQ(closing.app.portHandles[portNo], kNoHandle);
     EXPECT_FALSE(FileExists(closing.ExportFile()));
     EXPECT_EQ(ReadBytes(closing.ConfigFile()), "configuration") << "only the export file goes";
     EXPECT_TRUE(closing.ui.errorBoxes.empty());
@@ -106,8 +106,8 @@ TEST_F(MainWindowLogicTest, CloseStopsPollingClosesPortsDeletesExportFile) {
 
 TEST_F(MainWindowLogicTest, AboutShowsEntryZeroOfTheTable) {
   for (const Text& version : {Text("D-M V 1.0.0.0 "), Text()}) {
-    app.ConfigTable[0] = version;
-    About1Click(app);
+    app.configEntries[0] = version;
+    OnAboutCommand(app);
     ASSERT_FALSE(ui.aboutBoxes.empty());
     EXPECT_EQ(ui.aboutBoxes.back(), version);
   }
@@ -121,18 +121,18 @@ TEST_F(MainWindowLogicTest, PollingGoesOnBehindTheAboutBox) {
     Tick();
   };
 
-  About1Click(app);
+  OnAboutCommand(app);
 
   EXPECT_EQ(BytesSentToRadio(), 11u * 4) << "two cycles ran while the box was open";
   EXPECT_EQ(ui.frequencyLabel, "014.150,000");
-  EXPECT_EQ(app.PollEnabled, 1);
+  EXPECT_TRUE(app.pollingOn);
 }
 
 TEST_F(MainWindowLogicTest, ExitAsksTheWindowToCloseAndLeavesTheRestToTheClose) {
   StartPolling();
   WriteBytes(ExportFile(), kExportBytes);
 
-  Exit2Click(app);
+  OnExitCommand(app);
 
   EXPECT_EQ(ui.closeRequests, 1);
   EXPECT_EQ(ui.quitRequests, 0);
@@ -156,39 +156,39 @@ TEST_F(MainWindowLogicTest, AnErrorLeavingAHandlerIsReportedAndTheProgramRunsOn)
 TEST_F(MainWindowLogicTest, ConfigItemSearchesShowsDialogResumesPolling) {
   bus.AddPort(1);
   bus.AddRadio(kCatPort);
-  app.CBComPTT = "COM4";  // chosen in an earlier showing of the dialog
-  app.CatActive = 0;      // CAT is OFF
-  app.PollEnabled = 0;
-  int pollEnabledWhileShown = -1;
-  ui.whileModal = [&] { pollEnabledWhileShown = app.PollEnabled; };
+  app.pttPortName = "COM4";  // chosen in an earlier showing of the dialog
+  app.catOn = false;         // CAT is OFF
+  app.pollingOn = false;
+  int pollingOnWhileShown = -1;
+  ui.whileModal = [&] { pollingOnWhileShown = app.pollingOn; };
 
-  Config1Click(app);
+  OnConfigCommand(app);
 
   ASSERT_EQ(ui.configDialogs.size(), 1u);
   const ConfigDialogTexts& shown = ui.configDialogs[0];
-  EXPECT_EQ(pollEnabledWhileShown, 0);
-  EXPECT_EQ(shown.CBComCAT, "COM3");
-  EXPECT_EQ(shown.CBComPTT, "COM4");
-  EXPECT_EQ(shown.CBTrans, "IC7600");
-  EXPECT_EQ(shown.ListBoxCom, (std::vector<Text>{"COM1", "COM3"}));
-  EXPECT_EQ(app.PollEnabled, 1);
-  EXPECT_EQ(app.CatActive, 0);
+  EXPECT_EQ(pollingOnWhileShown, 0);
+  EXPECT_EQ(shown.catPortName, "COM3");
+  EXPECT_EQ(shown.pttPortName, "COM4");
+  EXPECT_EQ(shown.modelName, "IC7600");
+  EXPECT_EQ(shown.foundPorts, (std::vector<Text>{"COM1", "COM3"}));
+  EXPECT_TRUE(app.pollingOn);
+  EXPECT_FALSE(app.catOn);
   EXPECT_TRUE(FileExists(ConfigFile()));
 }
 
 TEST_F(MainWindowLogicTest, ConfigItemShowsNoDialogWhenDiscoveryFindsNothing) {
   bus.AddPort(2);
-  app.PollEnabled = 1;
-  std::vector<int> pollEnabledWhileDrawn;
-  ui.whileKeepingDrawn = [&] { pollEnabledWhileDrawn.push_back(app.PollEnabled); };
-  Config1Click(app);
+  app.pollingOn = true;
+  std::vector<int> pollingOnWhileDrawn;
+  ui.whileKeepingDrawn = [&] { pollingOnWhileDrawn.push_back(app.pollingOn); };
+  OnConfigCommand(app);
   // Polling is off before the search starts: a tick inside it starts no cycle.
-  ASSERT_GE(pollEnabledWhileDrawn.size(), 10u);  // before each of COM2's tries at least
-  for (const int flag : pollEnabledWhileDrawn) EXPECT_EQ(flag, 0);
+  ASSERT_GE(pollingOnWhileDrawn.size(), 10u);  // before each of COM2's tries at least
+  for (const int flag : pollingOnWhileDrawn) EXPECT_EQ(flag, 0);
   EXPECT_TRUE(ui.configDialogs.empty());
   EXPECT_EQ(ui.errorBoxes.size(), 1u);
   EXPECT_EQ(ui.quitRequests, 1);
-  EXPECT_EQ(app.PollEnabled, 0);
+  EXPECT_FALSE(app.pollingOn);
 }
 
 }  // namespace

@@ -32,28 +32,28 @@ const std::string kStartExportRecord{
 Table Ic7600OnCom3() {
   test::ProgramUnderTest scratch;
   LoadDefaultTable(scratch.app);
-  scratch.app.ConfigTable[3] = "yCOM3      CAT";
-  scratch.app.ConfigTable[12] = "yIC7600      z";
-  return scratch.app.ConfigTable;
+  scratch.app.configEntries[3] = "yCOM3      CAT";
+  scratch.app.configEntries[12] = "yIC7600      z";
+  return scratch.app.configEntries;
 }
 
 // dunmir.ini as the program writes it for the table.
 std::string ConfigFileBytes(const Table& table) {
   test::ProgramUnderTest scratch;
-  scratch.app.ConfigTable = table;
-  WriteCatFile(scratch.app);
+  scratch.app.configEntries = table;
+  SaveConfigFile(scratch.app);
   return ReadBytes(scratch.ConfigFile());
 }
 
 class StartUpTest : public CoreFixture {
  protected:
-  // PollEnabled as each modal box found it; every box also delivers a tick.
-  std::vector<int> pollEnabledInBoxes;
+  // pollingOn as each modal box found it; every box also delivers a tick.
+  std::vector<int> pollingOnInBoxes;
 
   void SetUp() override {
     ui.whileModal = [this] {
-      pollEnabledInBoxes.push_back(app.PollEnabled);
-      Timer1Timer(app);
+      pollingOnInBoxes.push_back(app.pollingOn);
+      OnPollTimer(app);
     };
   }
 
@@ -64,20 +64,20 @@ class StartUpTest : public CoreFixture {
   }
   // The show handler as the frontend runs it: an escaping error is reported.
   void Show() {
-    RunEventHandler(app, [this] { FormShow(app); });
+    RunEventHandler(app, [this] { OnMainWindowShown(app); });
   }
 
   void ExpectPolling() {
-    EXPECT_EQ(app.ReadFreqEnabled, 1);
-    EXPECT_EQ(app.ReadModeEnabled, 1);
-    EXPECT_EQ(app.CatActive, 1);
-    EXPECT_EQ(app.PollEnabled, 1);
+    EXPECT_TRUE(app.readsFrequency);
+    EXPECT_TRUE(app.readsMode);
+    EXPECT_TRUE(app.catOn);
+    EXPECT_TRUE(app.pollingOn);
     EXPECT_EQ(ReadBytes(ExportFile()), kStartExportRecord);
   }
   void ExpectStoppedBeforePolling() {
-    EXPECT_EQ(app.CatActive, 0);
-    EXPECT_EQ(app.PollEnabled, 0);
-    for (const int flag : pollEnabledInBoxes) EXPECT_EQ(flag, 0) << "a tick in a box must not start a cycle";
+    EXPECT_FALSE(app.catOn);
+    EXPECT_FALSE(app.pollingOn);
+    for (const int flag : pollingOnInBoxes) EXPECT_EQ(flag, 0) << "a tick in a box must not start a cycle";
   }
   std::vector<Text> OpenedNames() const {
     std::vector<Text> names;
@@ -124,20 +124,20 @@ TEST_F(StartUpTest, LinkSelectionFromTheTable) {
     c.edit(table);
     WriteBytes(p.ConfigFile(), ConfigFileBytes(table));
 
-    RunEventHandler(p.app, [&] { FormShow(p.app); });
+    RunEventHandler(p.app, [&] { OnMainWindowShown(p.app); });
 
-    EXPECT_EQ(p.app.CBComCAT, c.cat);
-    EXPECT_EQ(p.app.CBComPTT, "CAT");
-    EXPECT_EQ(p.app.CBTrans, c.model);
-    EXPECT_EQ(p.app.CivAddress, c.address);
+    EXPECT_EQ(p.app.catPortName, c.cat);
+    EXPECT_EQ(p.app.pttPortName, "CAT");
+    EXPECT_EQ(p.app.modelName, c.model);
+    EXPECT_EQ(p.app.radioAddress, c.address);
     EXPECT_EQ(p.ui.caption, "CAT  " + c.model + "  " + c.cat);
     EXPECT_EQ(p.ui.captions.size(), c.discovers ? 2u : 1u);
     EXPECT_EQ(p.bus.Port(3).written.empty(), !c.discovers) << "probe frames only from a discovery";
     const int catPortNo = c.cat.back() - '0';
-    EXPECT_EQ(p.app.CatPortNo, catPortNo);
-    EXPECT_EQ(p.bus.PortOfHandle(p.app.PortHandles[catPortNo]), catPortNo);
-    EXPECT_EQ(p.app.PollEnabled, 1);
-    EXPECT_EQ(p.app.CatActive, 1);
+    EXPECT_EQ(p.app.catPortNumber, catPortNo);
+    EXPECT_EQ(p.bus.PortOfHandle(p.app.portHandles[catPortNo]), catPortNo);
+    EXPECT_TRUE(p.app.pollingOn);
+    EXPECT_TRUE(p.app.catOn);
     EXPECT_TRUE(p.ui.errorBoxes.empty());
     EXPECT_TRUE(p.ui.standardErrors.empty());
   }
@@ -157,12 +157,12 @@ TEST_F(StartUpTest, FirstRunDiscoversOnceInsideTheReadingAndStartsPolling) {
   EXPECT_EQ(ReadBytes(ConfigFile()).size(), static_cast<std::size_t>(kConfigFileSize));
   // Discovery's own OpenCatPort and the start-up's are both refused: COM3 is held.
   EXPECT_EQ(bus.opens.size(), 11u);
-  EXPECT_EQ(bus.PortOfHandle(app.PortHandles[3]), 3);
-  EXPECT_EQ(app.CatPortNo, 3);
+  EXPECT_EQ(bus.PortOfHandle(app.portHandles[3]), 3);
+  EXPECT_EQ(app.catPortNumber, 3);
   ExpectPolling();
 
   const std::size_t sent = bus.Port(3).written.size();
-  RunEventHandler(app, [this] { Timer1Timer(app); });
+  RunEventHandler(app, [this] { OnPollTimer(app); });
   EXPECT_EQ(bus.Port(3).written.size(), sent + 2 * civ::kRequestFrameSize);
   EXPECT_EQ(ui.frequencyLabel, "014.150,000");
   EXPECT_EQ(ui.modeLabel, "USB");
@@ -177,23 +177,23 @@ TEST_F(StartUpTest, FirstRunDiscoversOnceInsideTheReadingAndStartsPolling) {
 TEST_F(StartUpTest, CatOffClickedDuringTheSearchTakesEffectAfterIt) {
   for (int n = 1; n <= 8; ++n) bus.AddRadio(n, {.poweredOn = false});
   bus.AddRadio(9);
-  std::vector<int> pollEnabledWhileDrawn;
-  ui.whileKeepingDrawn = [&] { pollEnabledWhileDrawn.push_back(app.PollEnabled); };
+  std::vector<int> pollingOnWhileDrawn;
+  ui.whileKeepingDrawn = [&] { pollingOnWhileDrawn.push_back(app.pollingOn); };
 
   Show();
-  EXPECT_GE(pollEnabledWhileDrawn.size(), 83u);  // before each of the 83 tries
-  for (const int flag : pollEnabledWhileDrawn) EXPECT_EQ(flag, 0);
+  EXPECT_GE(pollingOnWhileDrawn.size(), 83u);  // before each of the 83 tries
+  for (const int flag : pollingOnWhileDrawn) EXPECT_EQ(flag, 0);
   EXPECT_EQ(ui.captions.back(), "CAT  IC7600  COM9");
   ExpectPolling();
 
   // The queue, in order: the click, then the ticks.
-  RunEventHandler(app, [this] { RBCatStopClick(app); });
+  RunEventHandler(app, [this] { OnCatOff(app); });
   const std::size_t sent = bus.Port(9).written.size();
   for (int tick = 0; tick < 10; ++tick) {
-    RunEventHandler(app, [this] { Timer1Timer(app); });
+    RunEventHandler(app, [this] { OnPollTimer(app); });
     bus.AdvanceMillis(100);
   }
-  EXPECT_EQ(app.CatActive, 0);
+  EXPECT_FALSE(app.catOn);
   EXPECT_EQ(bus.Port(9).written.size(), sent);
 }
 
@@ -209,10 +209,10 @@ TEST_F(StartUpTest, EveryPttEntryOpensItsPortBeforeTheCatPort) {
   Show();
 
   EXPECT_EQ(OpenedNames(), (std::vector<Text>{"COM4", "COM6", "COM3"}));
-  EXPECT_EQ(app.CBComPTT, "COM6");
-  EXPECT_EQ(app.PttPortNo, 6);
-  EXPECT_EQ(bus.PortOfHandle(app.PortHandles[4]), 4);
-  EXPECT_EQ(bus.PortOfHandle(app.PortHandles[6]), 6);
+  EXPECT_EQ(app.pttPortName, "COM6");
+  EXPECT_EQ(app.pttPortNumber, 6);
+  EXPECT_EQ(bus.PortOfHandle(app.portHandles[4]), 4);
+  EXPECT_EQ(bus.PortOfHandle(app.portHandles[6]), 6);
   EXPECT_EQ(bus.Port(6).lastState.baudRate, 9600u);
   EXPECT_EQ(ReadBytes(ConfigFile()).size(), static_cast<std::size_t>(kConfigFileSize));
   ExpectPolling();
@@ -232,7 +232,7 @@ TEST_F(StartUpTest, DiscoveryFailingInTheStartUpEndsIt) {
   EXPECT_EQ(ui.captions, std::vector<Text>{"CAT  No  No"}) << "only discovery's caption";
   EXPECT_FALSE(FileExists(ConfigFile()));
   EXPECT_FALSE(FileExists(ExportFile()));
-  EXPECT_EQ(app.ReadFreqEnabled, 0);
+  EXPECT_FALSE(app.readsFrequency);
   EXPECT_TRUE(ui.standardErrors.empty());
   ExpectStoppedBeforePolling();
 }
@@ -279,15 +279,15 @@ TEST_F(StartUpTest, FailingFirstExportWriteLeavesPollingOffUntilCatOffAndOn) {
 
   ASSERT_EQ(ui.standardErrors.size(), 1u);
   EXPECT_EQ(ui.caption, "CAT  IC7600  COM3");
-  EXPECT_EQ(bus.PortOfHandle(app.PortHandles[3]), 3);
+  EXPECT_EQ(bus.PortOfHandle(app.portHandles[3]), 3);
   ExpectStoppedBeforePolling();
-  RunEventHandler(app, [this] { Timer1Timer(app); });
+  RunEventHandler(app, [this] { OnPollTimer(app); });
   EXPECT_TRUE(bus.Port(3).written.empty()) << "no cycle while polling is off";
 
   std::filesystem::permissions(ExportFile(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
-  RBCatStopClick(app);
-  RBCatStartClick(app);
-  RunEventHandler(app, [this] { Timer1Timer(app); });
+  OnCatOff(app);
+  OnCatOn(app);
+  RunEventHandler(app, [this] { OnPollTimer(app); });
 
   EXPECT_EQ(ui.frequencyLabel, "014.150,000");
   EXPECT_EQ(ReadBytes(ExportFile()).size(), 43u) << "the cycle rewrites the file that is there";
@@ -305,15 +305,15 @@ TEST_F(StartUpTest, CatPortThatFailedItsSetUpIsNotHeld) {
   Show();
 
   EXPECT_FALSE(bus.IsOpen(3));
-  EXPECT_EQ(app.PortHandles[3], kNoHandle);
-  EXPECT_EQ(app.PollEnabled, 1);
+  EXPECT_EQ(app.portHandles[3], kNoHandle);
+  EXPECT_TRUE(app.pollingOn);
 
   bus.Port(3).failSetupComm = false;
-  Config1Click(app);
+  OnConfigCommand(app);
 
   EXPECT_TRUE(ui.errorBoxes.empty()) << "discovery finds the radio on the released port";
   EXPECT_EQ(ui.configDialogs.size(), 1u);
-  EXPECT_EQ(app.CBComCAT, "COM3");
+  EXPECT_EQ(app.catPortName, "COM3");
   EXPECT_TRUE(FileExists(ConfigFile()));
   EXPECT_TRUE(FileExists(ExportFile()));
 }
@@ -333,9 +333,9 @@ TEST_F(StartUpTest, LaterModelSavedByTheFirstStartIsPolledByTheSecond) {
     {
       test::RecordingUi firstUi;
       AppState first(caseBus, firstUi, caseDir.path());
-      RunEventHandler(first, [&] { FormShow(first); });
+      RunEventHandler(first, [&] { OnMainWindowShown(first); });
       ASSERT_EQ(firstUi.caption, caption);
-      RunEventHandler(first, [&] { FormClose(first); });
+      RunEventHandler(first, [&] { OnMainWindowClosing(first); });
     }
     const std::string saved = ReadBytes(caseDir.path() / "dunmir.ini");
     ASSERT_EQ(saved.size(), static_cast<std::size_t>(kConfigFileSize));
@@ -346,15 +346,15 @@ TEST_F(StartUpTest, LaterModelSavedByTheFirstStartIsPolledByTheSecond) {
 
     test::RecordingUi secondUi;
     AppState second(caseBus, secondUi, caseDir.path());
-    RunEventHandler(second, [&] { FormShow(second); });
-    EXPECT_EQ(second.CBTrans, model.name);
-    EXPECT_EQ(second.CivAddress, model.address);
-    EXPECT_EQ(second.CBComCAT, "COM3");
+    RunEventHandler(second, [&] { OnMainWindowShown(second); });
+    EXPECT_EQ(second.modelName, model.name);
+    EXPECT_EQ(second.radioAddress, model.address);
+    EXPECT_EQ(second.catPortName, "COM3");
     EXPECT_EQ(secondUi.captions, std::vector<Text>{caption}) << "no search: the start-up's caption alone";
     EXPECT_EQ(caseBus.Port(3).written.size(), sentByTheFirstStart) << "no probe frame";
-    EXPECT_EQ(second.PollEnabled, 1);
+    EXPECT_TRUE(second.pollingOn);
 
-    RunEventHandler(second, [&] { Timer1Timer(second); });
+    RunEventHandler(second, [&] { OnPollTimer(second); });
     const Bytes sent(caseBus.Port(3).written.begin() + static_cast<std::ptrdiff_t>(sentByTheFirstStart),
                      caseBus.Port(3).written.end());
     ASSERT_EQ(sent.size(), 2u * civ::kRequestFrameSize);

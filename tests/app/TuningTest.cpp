@@ -106,12 +106,12 @@ class TuningTest : public test::CoreFixture {
   void SetUp() override {
     bus.AddPort(1).crafted = [line = line](const Bytes& sent) { return (*line)(sent); };
     test::StartPolling(app, "COM1");
-    app.ReadModeEnabled = 0;
+    app.readsMode = false;
     Tick();
     line->frames.clear();
   }
   void Tick() {
-    RunEventHandler(app, [&] { Timer1Timer(app); });
+    RunEventHandler(app, [&] { OnPollTimer(app); });
     bus.AdvanceMillis(100);
   }
 };
@@ -128,7 +128,7 @@ TEST_F(TuningTest, NotchesAddUpAndGoOutAsOneChangeBeforeTheFrequencyRead) {
   EXPECT_EQ(line->frames[0], (Bytes{0xFE, 0xFE, 0x7A, 0xE0, 0x05, 0x00, 0x39, 0x15, 0x14, 0x00, 0xFD}));
   EXPECT_EQ(line->frames[1][4], 0x03);
   EXPECT_EQ(ui.frequencyLabel, "014.153,900");
-  EXPECT_EQ(app.PendingTuneHz, 0);
+  EXPECT_EQ(app.pendingTuneHz, 0);
   // Nothing more is sent until the wheel turns again.
   Tick();
   EXPECT_EQ(line->frames.size(), 3u);
@@ -141,8 +141,8 @@ TEST_F(TuningTest, TheRadiosOkShowsTheNewFrequencyAtOnce) {
   WheelOverFrequency(app, 1'000, 2);
   Tick();
   EXPECT_EQ(ui.frequencyLabel, "014.152,999");
-  EXPECT_EQ(app.FreqText, "14153");
-  EXPECT_EQ(app.FrequencyHz, 14'152'999);
+  EXPECT_EQ(app.exportFrequencyText, "14153");
+  EXPECT_EQ(app.frequencyHz, 14'152'999);
   line->refuse = true;
   WheelOverFrequency(app, 1'000, 2);
   Tick();
@@ -155,32 +155,32 @@ TEST_F(TuningTest, ARefusalOrSilenceLeavesTheRadioWhereItIsAndCountsNothing) {
   Tick();
   EXPECT_EQ(line->frames.front()[4], 0x05);
   EXPECT_EQ(ui.frequencyLabel, "014.150,999");
-  EXPECT_EQ(app.NoReplyCount, 0);
+  EXPECT_EQ(app.unansweredReads, 0);
   EXPECT_TRUE(ui.errorBoxes.empty());
-  EXPECT_EQ(app.PollEnabled, 1);
+  EXPECT_TRUE(app.pollingOn);
 
   // Set-frequency exchanges that bring nothing never reach the dead-link stop.
-  app.NoReplyCount = 21;
+  app.unansweredReads = 21;
   bus.Port(1).crafted = [](const Bytes&) { return Bytes{}; };
   for (int i = 0; i < 30; ++i) {
     WheelOverFrequency(app, 1'000, 1);
     SendFrequencyChange(app);
   }
-  EXPECT_EQ(app.NoReplyCount, 21);
+  EXPECT_EQ(app.unansweredReads, 21);
   EXPECT_TRUE(ui.errorBoxes.empty());
 }
 
 TEST_F(TuningTest, AChangeBelowZeroOrBeyondTheFrequencyFormIsNotSent) {
-  app.FrequencyHz = 500;
+  app.frequencyHz = 500;
   WheelOverFrequency(app, 1'000, -1);
   Tick();
   EXPECT_EQ(line->frames.front()[4], 0x03);
-  app.FrequencyHz = 9'999'999'999;
+  app.frequencyHz = 9'999'999'999;
   WheelOverFrequency(app, 1, 1);
   line->frames.clear();
   Tick();
   EXPECT_EQ(line->frames.front()[4], 0x03);
-  EXPECT_EQ(app.PendingTuneHz, 0);
+  EXPECT_EQ(app.pendingTuneHz, 0);
 }
 
 // Where the wheel does nothing: nothing is kept, and nothing reaches the radio.
@@ -189,13 +189,13 @@ TEST_F(TuningTest, NothingHappensWhereTheProgramIsNotPolling) {
     const char* what;
     void (*arrange)(AppState&);
   } cases[] = {
-      {"CAT OFF", [](AppState& a) { RBCatStopClick(a); }},
-      {"before the first frequency", [](AppState& a) { a.FrequencyHz.reset(); }},
-      {"during the search or the dialog", [](AppState& a) { a.PollEnabled = 0; }},
+      {"CAT OFF", [](AppState& a) { OnCatOff(a); }},
+      {"before the first frequency", [](AppState& a) { a.frequencyHz.reset(); }},
+      {"during the search or the dialog", [](AppState& a) { a.pollingOn = false; }},
       {"after the fatal stop",
        [](AppState& a) {
-         a.CatActive = 0;
-         a.PollEnabled = 0;
+         a.catOn = false;
+         a.pollingOn = false;
        }},
   };
   for (const Case& c : cases) {
@@ -204,18 +204,18 @@ TEST_F(TuningTest, NothingHappensWhereTheProgramIsNotPolling) {
     TunableLine radio;
     p.bus.AddPort(1).crafted = [&radio](const Bytes& sent) { return radio(sent); };
     test::StartPolling(p.app, "COM1");
-    Timer1Timer(p.app);
+    OnPollTimer(p.app);
     c.arrange(p.app);
     WheelOverFrequency(p.app, 1'000, 3);
-    EXPECT_EQ(p.app.PendingTuneHz, 0);
-    p.app.PollEnabled = 1;
-    Timer1Timer(p.app);
+    EXPECT_EQ(p.app.pendingTuneHz, 0);
+    p.app.pollingOn = true;
+    OnPollTimer(p.app);
     for (const Bytes& frame : radio.frames) EXPECT_NE(frame[4], 0x05);
   }
   // Notches made before CAT OFF are dropped, not sent at the next CAT ON.
   WheelOverFrequency(app, 1'000, 2);
-  RBCatStopClick(app);
-  RBCatStartClick(app);
+  OnCatOff(app);
+  OnCatOn(app);
   Tick();
   for (const Bytes& frame : line->frames) EXPECT_NE(frame[4], 0x05);
 }
@@ -238,7 +238,7 @@ TEST(TuningOnTheRadio, TheRadioFollowsTheWheelAndRefusesWhatLiesBeyondItsRange) 
     sim::RadioModel& radio = p.bus.AddRadio(1, c.settings);
     test::StartPolling(p.app, "COM1");
     const auto tick = [&p] {
-      RunEventHandler(p.app, [&p] { Timer1Timer(p.app); });
+      RunEventHandler(p.app, [&p] { OnPollTimer(p.app); });
       p.bus.AdvanceMillis(100);
     };
     tick();
@@ -256,9 +256,9 @@ TEST(TuningOnTheRadio, TheRadioFollowsTheWheelAndRefusesWhatLiesBeyondItsRange) 
     tick();
     EXPECT_EQ(radio.settings().frequencyHz, 14'153'000);
     EXPECT_EQ(p.ui.frequencyLabel, "014.153,000");
-    EXPECT_EQ(p.app.NoReplyCount, 0);
+    EXPECT_EQ(p.app.unansweredReads, 0);
     EXPECT_TRUE(p.ui.errorBoxes.empty());
-    EXPECT_EQ(p.app.PollEnabled, 1);
+    EXPECT_TRUE(p.app.pollingOn);
 
     // One notch down over the 100 Hz digit.
     WheelOverFrequency(p.app, 100, -1);

@@ -27,9 +27,9 @@ BENCHMARK(BM_PollCycle);
 void BM_WriteExportFileUnchangedKey(benchmark::State& state) {
   test::ProgramUnderTest program;
   AppState& app = program.app;
-  app.FreqText = "14150";
-  app.ModeChar = '1';
-  app.FilterChar = '1';
+  app.exportFrequencyText = "14150";
+  app.modeDigit = '1';
+  app.filterDigit = '1';
   WriteExportFile(app);
   for (auto _ : state) WriteExportFile(app);
 }
@@ -38,11 +38,11 @@ BENCHMARK(BM_WriteExportFileUnchangedKey);
 void BM_WriteExportFileChangedKey(benchmark::State& state) {
   test::ProgramUnderTest program;
   AppState& app = program.app;
-  app.ModeChar = '1';
-  app.FilterChar = '1';
+  app.modeDigit = '1';
+  app.filterDigit = '1';
   int khz = 14000;
   for (auto _ : state) {
-    app.FreqText = std::to_string(++khz);
+    app.exportFrequencyText = std::to_string(++khz);
     WriteExportFile(app);
   }
 }

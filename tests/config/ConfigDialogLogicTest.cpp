@@ -30,14 +30,14 @@ class DialogRun : public test::ProgramUnderTest {
   std::string fileShown;
   std::size_t opensShown = 0;
 
-  explicit DialogRun(int catActive = 1) {
+  explicit DialogRun(int catOn = 1) {
     bus.AddPort(1);
     bus.AddPort(2);
     bus.AddRadio(kCatPort);
-    app.ReadFreqEnabled = 1;
-    app.ReadModeEnabled = 1;
-    app.CatActive = catActive;
-    app.PollEnabled = catActive;
+    app.readsFrequency = true;
+    app.readsMode = true;
+    app.catOn = catOn;
+    app.pollingOn = catOn;
     WriteBytes(test::ExportFileIn(dir.path()), kExportBytes);
   }
 
@@ -47,22 +47,22 @@ class DialogRun : public test::ProgramUnderTest {
     ui.whileModal = [this, inDialog, &dialogUp] {
       if (dialogUp) return;
       dialogUp = true;
-      tableShown = app.ConfigTable;
+      tableShown = app.configEntries;
       fileShown = ReadBytes(test::ConfigFileIn(dir.path()));
       opensShown = bus.opens.size();
       inDialog();
       dialogUp = false;
     };
-    RunEventHandler(app, [this] { Config1Click(app); });
+    RunEventHandler(app, [this] { OnConfigCommand(app); });
     ui.whileModal = nullptr;
   }
   // The frontend writes the selector's text as the user picks or types it.
-  void Pick(const Text& pttText) { app.CBComPTT = pttText; }
+  void Pick(const Text& pttText) { app.pttPortName = pttText; }
   void PressOk() {
-    RunEventHandler(app, [this] { BOKClick(app); });
+    RunEventHandler(app, [this] { OnConfigOk(app); });
   }
   void PressExit() {
-    RunEventHandler(app, [this] { BExitClick(app); });
+    RunEventHandler(app, [this] { OnConfigExit(app); });
   }
 
   std::vector<Text> OpensSinceShown() const {
@@ -82,7 +82,7 @@ class DialogRun : public test::ProgramUnderTest {
   // Bytes the program puts on the CAT port in one timer tick.
   std::size_t BytesSentInOneTick() {
     const std::size_t before = bus.Port(kCatPort).written.size();
-    RunEventHandler(app, [this] { Timer1Timer(app); });
+    RunEventHandler(app, [this] { OnPollTimer(app); });
     bus.AdvanceMillis(100);
     return bus.Port(kCatPort).written.size() - before;
   }
@@ -94,7 +94,7 @@ TEST(ConfigDialogTest, OkReopensThePortsAsChosen) {
   struct Case {
     const char* what;
     Text ptt;
-    int catActive;
+    int catOn;
     int markedEntry;  // 0: none
     Text markedAs;
     std::vector<Text> opensOnOk;
@@ -111,7 +111,7 @@ TEST(ConfigDialogTest, OkReopensThePortsAsChosen) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    DialogRun run(c.catActive);
+    DialogRun run(c.catOn);
 
     run.ChooseConfig([&] {
       run.Pick(c.ptt);
@@ -122,19 +122,19 @@ TEST(ConfigDialogTest, OkReopensThePortsAsChosen) {
     EXPECT_EQ(run.ui.configDialogCloses, 1);
     EXPECT_EQ(run.OpensSinceShown(), c.opensOnOk) << "the PTT port first, then the CAT port";
     EXPECT_EQ(run.OpenPorts(), c.openAfter) << "the other ports discovery held are closed";
-    for (const int portNo : c.openAfter) EXPECT_EQ(run.bus.PortOfHandle(run.app.PortHandles[portNo]), portNo);
-    EXPECT_EQ(run.app.CatPortNo, kCatPort);
+    for (const int portNo : c.openAfter) EXPECT_EQ(run.bus.PortOfHandle(run.app.portHandles[portNo]), portNo);
+    EXPECT_EQ(run.app.catPortNumber, kCatPort);
     Table expected = run.tableShown;
     if (c.markedEntry != 0) expected[c.markedEntry] = c.markedAs;
-    EXPECT_EQ(run.app.ConfigTable, expected);
+    EXPECT_EQ(run.app.configEntries, expected);
     ASSERT_FALSE(run.fileShown.empty());
     EXPECT_EQ(run.ConfigFileBytes(), run.fileShown) << "the role is not written to the file";
     EXPECT_EQ(run.ExportFileBytes(), kExportBytes);
     // Polling resumes whatever CAT showed; only CAT ON puts frames on the line.
-    EXPECT_EQ(run.app.PollEnabled, 1);
-    EXPECT_EQ(run.app.CatActive, c.catActive);
-    EXPECT_EQ(run.BytesSentInOneTick(), c.catActive == 1 ? 22u : 0u);
-    EXPECT_EQ(run.ui.frequencyLabel, c.catActive == 1 ? kFrequencyShown : "000.000,000");
+    EXPECT_TRUE(run.app.pollingOn);
+    EXPECT_EQ(run.app.catOn, c.catOn);
+    EXPECT_EQ(run.BytesSentInOneTick(), c.catOn == 1 ? 22u : 0u);
+    EXPECT_EQ(run.ui.frequencyLabel, c.catOn == 1 ? kFrequencyShown : "000.000,000");
   }
 }
 
@@ -151,8 +151,8 @@ TEST(ConfigDialogTest, PttTextWithoutFinalDigitFailsAndTheDialogStaysOpen) {
     EXPECT_EQ(run.ui.configDialogCloses, 0);
     EXPECT_TRUE(run.OpensSinceShown().empty()) << "the CAT port is not reopened";
     EXPECT_EQ(run.bus.OpenHandleCount(), 0);
-    for (int portNo = 1; portNo <= kPortCount; ++portNo) EXPECT_EQ(run.app.PortHandles[portNo], kNoHandle);
-    EXPECT_EQ(run.app.ConfigTable, run.tableShown) << "no entry is named COMX";
+    for (int portNo = 1; portNo <= kPortCount; ++portNo) EXPECT_EQ(run.app.portHandles[portNo], kNoHandle);
+    EXPECT_EQ(run.app.configEntries, run.tableShown) << "no entry is named COMX";
     EXPECT_EQ(run.ui.quitRequests, 0);
 
     run.Pick("COM2");
@@ -162,7 +162,7 @@ TEST(ConfigDialogTest, PttTextWithoutFinalDigitFailsAndTheDialogStaysOpen) {
   EXPECT_EQ(run.ui.standardErrors.size(), 1u);
   EXPECT_EQ(run.ui.configDialogCloses, 1);
   EXPECT_EQ(run.OpenPorts(), (std::set<int>{2, 3}));
-  EXPECT_EQ(run.app.ConfigTable[2], "yCOM2     PTT");
+  EXPECT_EQ(run.app.configEntries[2], "yCOM2     PTT");
   EXPECT_EQ(run.ConfigFileBytes(), run.fileShown);
   EXPECT_EQ(run.BytesSentInOneTick(), 22u);
 }
@@ -179,10 +179,10 @@ TEST(ConfigDialogTest, CloseBoxLeavesThePortsAsDiscoveryLeftThem) {
   EXPECT_EQ(openWhileShown, std::set<int>{3}) << "the search keeps the CAT port alone";
   EXPECT_EQ(run.OpenPorts(), openWhileShown);
   EXPECT_TRUE(run.OpensSinceShown().empty());
-  EXPECT_EQ(run.app.PttPortNo, 0) << "no PTT port opened";
-  EXPECT_EQ(run.app.ConfigTable, run.tableShown);
-  EXPECT_EQ(run.app.CBComPTT, "COM2") << "the selector keeps its text";
-  EXPECT_EQ(run.app.PollEnabled, 1);
+  EXPECT_EQ(run.app.pttPortNumber, 0) << "no PTT port opened";
+  EXPECT_EQ(run.app.configEntries, run.tableShown);
+  EXPECT_EQ(run.app.pttPortName, "COM2") << "the selector keeps its text";
+  EXPECT_TRUE(run.app.pollingOn);
   EXPECT_EQ(run.BytesSentInOneTick(), 22u) << "polling goes on through discovery's handle";
   EXPECT_EQ(run.ui.frequencyLabel, kFrequencyShown);
 }
@@ -195,28 +195,28 @@ TEST(ConfigDialogTest, SecondShowingAfterAPttChoice) {
     run.Pick("COM2");
     run.PressOk();
   });
-  const CommHandle pttHandle = run.app.PortHandles[2];
+  const CommHandle pttHandle = run.app.portHandles[2];
   ASSERT_EQ(run.bus.PortOfHandle(pttHandle), 2);
 
   bool pttOpenClosedWhileShown = false;
   Text entryWhileShown;
   run.ChooseConfig([&] {
     pttOpenClosedWhileShown = run.bus.PortOfHandle(pttHandle) == 0;
-    entryWhileShown = run.app.ConfigTable[2];
+    entryWhileShown = run.app.configEntries[2];
   });
 
   ASSERT_EQ(run.ui.configDialogs.size(), 2u);
-  EXPECT_EQ(run.ui.configDialogs[1].CBComPTT, "COM2");
-  EXPECT_EQ(run.ui.configDialogs[1].CBComCAT, "COM3");
-  EXPECT_EQ(run.ui.configDialogs[1].CBTrans, "IC7600");
-  EXPECT_EQ(run.ui.configDialogs[1].ListBoxCom, (std::vector<Text>{"COM1", "COM2", "COM3"}));
+  EXPECT_EQ(run.ui.configDialogs[1].pttPortName, "COM2");
+  EXPECT_EQ(run.ui.configDialogs[1].catPortName, "COM3");
+  EXPECT_EQ(run.ui.configDialogs[1].modelName, "IC7600");
+  EXPECT_EQ(run.ui.configDialogs[1].foundPorts, (std::vector<Text>{"COM1", "COM2", "COM3"}));
   EXPECT_TRUE(pttOpenClosedWhileShown);
   EXPECT_EQ(entryWhileShown, "yCOM2      No ");
   EXPECT_TRUE(run.OpensSinceShown().empty()) << "closed by its close box: nothing reopened";
 
   run.ChooseConfig([&] { run.PressOk(); });
   EXPECT_EQ(run.OpensSinceShown(), (std::vector<Text>{"COM2", "COM3"}));
-  EXPECT_EQ(run.app.ConfigTable[2], "yCOM2     PTT");
+  EXPECT_EQ(run.app.configEntries[2], "yCOM2     PTT");
 }
 
 // Exit ends the program at once: no close handling, the files stay, the
@@ -231,7 +231,7 @@ TEST(ConfigDialogTest, ExitEndsTheProgramWithoutTheCloseHandling) {
   EXPECT_EQ(run.ExportFileBytes(), kExportBytes);
   EXPECT_EQ(run.ConfigFileBytes(), run.fileShown);
   EXPECT_EQ(run.OpenPorts(), std::set<int>{3});
-  EXPECT_EQ(run.app.PollEnabled, 1) << "the menu handler finishes as the showing ends";
+  EXPECT_TRUE(run.app.pollingOn) << "the menu handler finishes as the showing ends";
 }
 
 }  // namespace

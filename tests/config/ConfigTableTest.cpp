@@ -50,22 +50,22 @@ TEST_F(ConfigTableTest, DefaultTableHoldsTheListedTexts) {
       {142, "4301500000011 "}, {143, "0150000000011 "}, {150, "014100000     "}, {151, "014100000     "},
       {152, "014100000     "}, {153, "014100000     "}, {154, "014100000     "},
   };
-  app.ConfigTable.fill("left over");
+  app.configEntries.fill("left over");
   LoadDefaultTable(app);
 
   std::array<Text, kConfigEntryCount> expected{};
   for (const auto& [index, text] : listed) expected[index] = text;
-  for (int i = 0; i < kConfigEntryCount; ++i) EXPECT_EQ(app.ConfigTable[i], expected[i]) << "entry " << i;
+  for (int i = 0; i < kConfigEntryCount; ++i) EXPECT_EQ(app.configEntries[i], expected[i]) << "entry " << i;
 }
 
 TEST_F(ConfigTableTest, WriteThenReadGivesTheTableBackCutTo14Characters) {
   const Text fourteen = "abcdefghijklmn";
-  app.ConfigTable[0] = fourteen;
-  app.ConfigTable[1] = fourteen + "opqrst";  // written as its first 14 characters
-  app.ConfigTable[2] = Text("\0x\xFF", 3);
-  app.ConfigTable[3] = Cp1251FromUtf8("Привет");
-  app.ConfigTable[159] = "last";
-  WriteCatFile(app);
+  app.configEntries[0] = fourteen;
+  app.configEntries[1] = fourteen + "opqrst";  // written as its first 14 characters
+  app.configEntries[2] = Text("\0x\xFF", 3);
+  app.configEntries[3] = Cp1251FromUtf8("Привет");
+  app.configEntries[159] = "last";
+  SaveConfigFile(app);
 
   const std::string bytes = ReadBytes(ConfigFile());
   ASSERT_EQ(bytes.size(), 3200u);
@@ -76,11 +76,11 @@ TEST_F(ConfigTableTest, WriteThenReadGivesTheTableBackCutTo14Characters) {
   EXPECT_EQ(bytes.substr(3180, 20), Record("\x04last"));
   EXPECT_TRUE(ui.errorBoxes.empty());
 
-  const auto written = app.ConfigTable;
-  app.ConfigTable.fill("stale");
-  ASSERT_TRUE(ReadCatFile(app));
+  const auto written = app.configEntries;
+  app.configEntries.fill("stale");
+  ASSERT_TRUE(LoadConfigFile(app));
   for (int i = 0; i < kConfigEntryCount; ++i) {
-    EXPECT_EQ(app.ConfigTable[i], LeftText(written[i], 14)) << "entry " << i;
+    EXPECT_EQ(app.configEntries[i], LeftText(written[i], 14)) << "entry " << i;
   }
   EXPECT_TRUE(bus.opens.empty());  // a file present: no discovery
 }
@@ -110,10 +110,10 @@ TEST_F(ConfigTableTest, ReaderTakesLengthBytesUpToTheRecordsEnd) {
     std::string bytes = NumberedRecords(kConfigEntryCount);
     bytes.replace(20, 20, Record(c.record));
     WriteBytes(ConfigFile(), bytes);
-    EXPECT_TRUE(ReadCatFile(app)) << c.what;
-    EXPECT_EQ(app.ConfigTable[1], c.entry) << c.what;
+    EXPECT_TRUE(LoadConfigFile(app)) << c.what;
+    EXPECT_EQ(app.configEntries[1], c.entry) << c.what;
     // The next record is read from its own place.
-    EXPECT_EQ(app.ConfigTable[2], "E2") << c.what;
+    EXPECT_EQ(app.configEntries[2], "E2") << c.what;
   }
   EXPECT_TRUE(ui.errorBoxes.empty());
 }
@@ -121,20 +121,20 @@ TEST_F(ConfigTableTest, ReaderTakesLengthBytesUpToTheRecordsEnd) {
 TEST_F(ConfigTableTest, BytesPastTheLastRecordAreIgnored) {
   WriteBytes(ConfigFile(), NumberedRecords(kConfigEntryCount) + Record("\x05"
                                                                        "extra"));
-  ASSERT_TRUE(ReadCatFile(app));
-  EXPECT_EQ(app.ConfigTable[159], "E159");
+  ASSERT_TRUE(LoadConfigFile(app));
+  EXPECT_EQ(app.configEntries[159], "E159");
   EXPECT_EQ(ui.quitRequests, 0);
 }
 
 TEST_F(ConfigTableTest, ShortFileStopsTheProgramAfterTheRecordsItHolds) {
   const std::string bytes = NumberedRecords(kConfigEntryCount).substr(0, 3199);
   WriteBytes(ConfigFile(), bytes);
-  app.ConfigTable[159] = "stale";
+  app.configEntries[159] = "stale";
 
-  EXPECT_FALSE(ReadCatFile(app));
-  EXPECT_EQ(app.ConfigTable[0], "E0");
-  EXPECT_EQ(app.ConfigTable[158], "E158");
-  EXPECT_EQ(app.ConfigTable[159], "");
+  EXPECT_FALSE(LoadConfigFile(app));
+  EXPECT_EQ(app.configEntries[0], "E0");
+  EXPECT_EQ(app.configEntries[158], "E158");
+  EXPECT_EQ(app.configEntries[159], "");
   EXPECT_FALSE(FileExists(ConfigFile()));
   EXPECT_EQ(ui.errorBoxes, std::vector<Text>{kReadFailed});
   EXPECT_EQ(ui.quitRequests, 1);
@@ -163,9 +163,9 @@ TEST_F(ConfigTableTest, FileThatCannotBeWrittenIsStillRead) {
       test::MakeReadOnly(p.ConfigFile());
     }
 
-    EXPECT_TRUE(ReadCatFile(p.app));
-    EXPECT_EQ(p.app.ConfigTable[0], "E0");
-    EXPECT_EQ(p.app.ConfigTable[159], "E159");
+    EXPECT_TRUE(LoadConfigFile(p.app));
+    EXPECT_EQ(p.app.configEntries[0], "E0");
+    EXPECT_EQ(p.app.configEntries[159], "E159");
     EXPECT_EQ(ReadBytes(p.ConfigFile()), bytes);
     EXPECT_TRUE(p.ui.errorBoxes.empty());
     EXPECT_EQ(p.ui.quitRequests, 0);
@@ -197,13 +197,13 @@ TEST_F(ConfigTableTest, WriterFailureShowsItsBoxAndTheProgramGoesOn) {
     }
     LoadDefaultTable(p.app);
 
-    WriteCatFile(p.app);
+    SaveConfigFile(p.app);
 
     EXPECT_EQ(p.ui.errorBoxes, std::vector<Text>{kWriteFailed});
     EXPECT_EQ(p.ui.quitRequests, 0);
     ASSERT_TRUE(FileExists(p.ConfigFile())) << "not deleted";
     EXPECT_EQ(ReadBytes(p.ConfigFile()), "old") << "not rewritten";
-    EXPECT_EQ(p.app.ConfigTable[0], "D-M V 1.0.0.0 ");  // the table in memory stays
+    EXPECT_EQ(p.app.configEntries[0], "D-M V 1.0.0.0 ");  // the table in memory stays
   }
 }
 
@@ -221,7 +221,7 @@ TEST_F(ConfigTableTest, WriteThatFailsPartWayLeavesNoFile) {
     LoadDefaultTable(p.app);
 
     const int boxShown = test::RunWithFileSizeLimit(kRoomOnDisk, [&p] {
-      WriteCatFile(p.app);
+      SaveConfigFile(p.app);
       return p.ui.errorBoxes == std::vector<Text>{kWriteFailed} && p.ui.quitRequests == 0 ? 1 : 0;
     });
 
@@ -236,14 +236,14 @@ TEST_F(ConfigTableTest, MissingFileRunsDiscovery) {
     test::ProgramUnderTest p;
     if (radioPresent) p.bus.AddRadio(3);
 
-    EXPECT_EQ(ReadCatFile(p.app), radioPresent);
+    EXPECT_EQ(LoadConfigFile(p.app), radioPresent);
     EXPECT_EQ(p.bus.opens.size(), radioPresent ? 10u : 9u);  // nine ports, then OpenCatPort
     if (radioPresent) {
       const std::string bytes = ReadBytes(p.ConfigFile());
       ASSERT_EQ(bytes.size(), 3200u);
       EXPECT_EQ(bytes.substr(0, 20), Record("\x0E"
                                             "D-M V 1.0.0.0 "));
-      EXPECT_EQ(p.app.ConfigTable[3], "yCOM3      CAT");
+      EXPECT_EQ(p.app.configEntries[3], "yCOM3      CAT");
     } else {
       EXPECT_FALSE(FileExists(p.ConfigFile()));
       EXPECT_EQ(p.ui.quitRequests, 1);

@@ -85,8 +85,8 @@ class DiscoveryTest : public CoreFixture {
   void ExpectFailurePath() {
     EXPECT_EQ(ui.errorBoxes, std::vector<Text>{kNoTransceiver});
     EXPECT_EQ(ui.quitRequests, 1);
-    EXPECT_EQ(app.CatActive, 0);
-    EXPECT_EQ(app.PollEnabled, 0);
+    EXPECT_FALSE(app.catOn);
+    EXPECT_FALSE(app.pollingOn);
     EXPECT_FALSE(FileExists(ConfigFile()));
     EXPECT_FALSE(FileExists(ExportFile()));
   }
@@ -95,14 +95,14 @@ class DiscoveryTest : public CoreFixture {
 TEST_F(DiscoveryTest, NoPortOpensEndsTheProgramAndDeletesBothFiles) {
   WriteBytes(ConfigFile(), "old configuration");
   WriteBytes(ExportFile(), "old export");
-  app.CatActive = 1;
-  app.PollEnabled = 1;
+  app.catOn = true;
+  app.pollingOn = true;
 
-  app.CivAddress = 0x12;  // nothing was probed, so nothing changes it
-  EXPECT_FALSE(TestComP(app));
-  EXPECT_EQ(app.CivAddress, 0x12);
+  app.radioAddress = 0x12;  // nothing was probed, so nothing changes it
+  EXPECT_FALSE(SearchForRadio(app));
+  EXPECT_EQ(app.radioAddress, 0x12);
   EXPECT_EQ(bus.opens.size(), 9u);
-  EXPECT_TRUE(app.ListBoxCom.empty());
+  EXPECT_TRUE(app.foundPorts.empty());
   EXPECT_EQ(ui.captions, std::vector<Text>{"CAT  No  No"});
   ExpectFailurePath();
   ExpectWaitCursorShownOnceAndRestored();
@@ -113,22 +113,22 @@ TEST_F(DiscoveryTest, TransceiverOnTheThirdPortAfterTwoSilentOnes) {
   bus.AddPort(2);
   bus.AddRadio(3, {.address = 0x7A});
 
-  ASSERT_TRUE(TestComP(app));
+  ASSERT_TRUE(SearchForRadio(app));
   // Ten tries on each silent port, three on the radio's port.
   EXPECT_EQ(bus.Port(1).written, ProbeFrames(10));
   EXPECT_EQ(bus.Port(2).written, ProbeFrames(10));
   EXPECT_EQ(bus.Port(3).written, ProbeFrames(3));
   EXPECT_EQ(bus.readCount, 23);
 
-  EXPECT_EQ(app.CBTrans, "IC7600");
-  EXPECT_EQ(app.CivAddress, 0x7A);
-  EXPECT_EQ(app.CBComCAT, "COM3");
-  EXPECT_EQ(app.CBComPTT, "CAT");
-  EXPECT_EQ(app.ListBoxCom, (std::vector<Text>{"COM1", "COM2", "COM3"}));
-  EXPECT_EQ(app.ConfigTable[1], "yCOM1      No ");
-  EXPECT_EQ(app.ConfigTable[3], "yCOM3      CAT");
-  EXPECT_EQ(app.ConfigTable[4], "nCOM4      No ");
-  EXPECT_EQ(app.ConfigTable[12], "yIC7600      z");
+  EXPECT_EQ(app.modelName, "IC7600");
+  EXPECT_EQ(app.radioAddress, 0x7A);
+  EXPECT_EQ(app.catPortName, "COM3");
+  EXPECT_EQ(app.pttPortName, "CAT");
+  EXPECT_EQ(app.foundPorts, (std::vector<Text>{"COM1", "COM2", "COM3"}));
+  EXPECT_EQ(app.configEntries[1], "yCOM1      No ");
+  EXPECT_EQ(app.configEntries[3], "yCOM3      CAT");
+  EXPECT_EQ(app.configEntries[4], "nCOM4      No ");
+  EXPECT_EQ(app.configEntries[12], "yIC7600      z");
   EXPECT_EQ(ui.captions, std::vector<Text>{"CAT  IC7600  COM3"});
   EXPECT_TRUE(ui.errorBoxes.empty());
   EXPECT_EQ(ui.quitRequests, 0);
@@ -140,12 +140,12 @@ TEST_F(DiscoveryTest, TransceiverOnTheThirdPortAfterTwoSilentOnes) {
   EXPECT_FALSE(bus.IsOpen(1));
   EXPECT_FALSE(bus.IsOpen(2));
   EXPECT_EQ(bus.OpenHandleCount(), 1);
-  EXPECT_EQ(bus.PortOfHandle(app.PortHandles[3]), 3);
-  for (const int n : {1, 2, 4, 5, 6, 7, 8, 9}) EXPECT_EQ(app.PortHandles[n], kNoHandle) << n;
+  EXPECT_EQ(bus.PortOfHandle(app.portHandles[3]), 3);
+  for (const int n : {1, 2, 4, 5, 6, 7, 8, 9}) EXPECT_EQ(app.portHandles[n], kNoHandle) << n;
   EXPECT_EQ(bus.purges, std::vector<std::uint32_t>(9 + 2, 0x0F));  // the nine of the first close, then COM1 and COM2
   EXPECT_EQ(bus.opens.back().name, "COM3");
   EXPECT_EQ(bus.opens.size(), 10u);
-  EXPECT_EQ(app.CatPortNo, 3);
+  EXPECT_EQ(app.catPortNumber, 3);
   EXPECT_EQ(bus.Port(3).lastState.baudRate, 9600u);
   EXPECT_EQ(bus.Port(3).lastState.stopBits, 2);
   EXPECT_EQ(bus.Port(3).lastTimeouts.readTotalTimeoutConstant, 70u);
@@ -158,19 +158,19 @@ TEST_F(DiscoveryTest, PortsAfterTheFoundOneAreOpenedMarkedAndListedButNotProbed)
   bus.AddRadio(4, {.address = 0x6A});  // would answer the very first try
   bus.AddPort(9);
 
-  ASSERT_TRUE(TestComP(app));
-  EXPECT_EQ(app.CBTrans, "IC7600");
+  ASSERT_TRUE(SearchForRadio(app));
+  EXPECT_EQ(app.modelName, "IC7600");
   EXPECT_TRUE(bus.Port(4).written.empty());
   EXPECT_TRUE(bus.Port(9).written.empty());
-  EXPECT_EQ(app.ListBoxCom, (std::vector<Text>{"COM2", "COM4", "COM9"}));
-  EXPECT_EQ(app.ConfigTable[4], "yCOM4      No ");
-  EXPECT_EQ(app.ConfigTable[9], "yCOM9      No ");
-  EXPECT_EQ(app.ConfigTable[10], "nIC7800      j");
+  EXPECT_EQ(app.foundPorts, (std::vector<Text>{"COM2", "COM4", "COM9"}));
+  EXPECT_EQ(app.configEntries[4], "yCOM4      No ");
+  EXPECT_EQ(app.configEntries[9], "yCOM9      No ");
+  EXPECT_EQ(app.configEntries[10], "nIC7800      j");
   // COM4 and COM9 were set up as the link does, then released with the search.
   EXPECT_EQ(bus.Port(4).lastState.baudRate, 9600u);
   EXPECT_EQ(bus.Port(9).setTimeoutsCount, 1);
-  EXPECT_EQ(app.PortHandles[4], kNoHandle);
-  EXPECT_EQ(app.PortHandles[9], kNoHandle);
+  EXPECT_EQ(app.portHandles[4], kNoHandle);
+  EXPECT_EQ(app.portHandles[9], kNoHandle);
   EXPECT_EQ(bus.OpenHandleCount(), 1);
   EXPECT_TRUE(bus.IsOpen(2));
 }
@@ -202,25 +202,25 @@ TEST_F(DiscoveryTest, ProbeAcceptance) {
     test::ProgramUnderTest p;
     p.bus.AddRadio(1, c.radio);
 
-    const bool found = TestComP(p.app);
+    const bool found = SearchForRadio(p.app);
     EXPECT_EQ(found, c.model != nullptr) << c.what;
     const Bytes expected = c.secondPassTries < 0 ? ProbeFrames(c.firstPassTries) : SearchFrames(c.secondPassTries);
     EXPECT_EQ(p.bus.Port(1).written, expected) << c.what;
     const int tries = c.secondPassTries < 0 ? c.firstPassTries : kFirstPassTries + c.secondPassTries;
-    EXPECT_EQ(p.app.CivAddress, TryAddress(tries)) << c.what;
+    EXPECT_EQ(p.app.radioAddress, TryAddress(tries)) << c.what;
     if (c.model) {
-      EXPECT_EQ(p.app.CBTrans, c.model) << c.what;
-      EXPECT_EQ(p.app.CBComCAT, "COM1") << c.what;
-      EXPECT_EQ(p.app.ConfigTable[1], "yCOM1      CAT") << c.what;
-      EXPECT_EQ(p.app.ConfigTable[9 + tries][0], 'y') << c.what;
+      EXPECT_EQ(p.app.modelName, c.model) << c.what;
+      EXPECT_EQ(p.app.catPortName, "COM1") << c.what;
+      EXPECT_EQ(p.app.configEntries[1], "yCOM1      CAT") << c.what;
+      EXPECT_EQ(p.app.configEntries[9 + tries][0], 'y') << c.what;
     } else {
-      EXPECT_EQ(p.app.CBTrans, "No") << c.what;
+      EXPECT_EQ(p.app.modelName, "No") << c.what;
       EXPECT_EQ(p.ui.errorBoxes, std::vector<Text>{kNoTransceiver}) << c.what;
     }
     // At most one model entry is marked, the one of the answering address.
     int marked = 0;
     for (int entry = kFirstModelScanEntry; entry <= kLastModelScanEntry; ++entry) {
-      marked += LeftText(p.app.ConfigTable[entry], 1) == "y";
+      marked += LeftText(p.app.configEntries[entry], 1) == "y";
     }
     EXPECT_EQ(marked, c.model ? 1 : 0) << c.what;
   }
@@ -257,38 +257,38 @@ TEST_F(DiscoveryTest, ProbeTakesTheAnswerByItsFrame) {
       return test::Changed(line, c.spoilt);
     };
 
-    EXPECT_EQ(TestComP(p.app), c.accepted);
+    EXPECT_EQ(SearchForRadio(p.app), c.accepted);
     EXPECT_EQ(p.bus.Port(1).written, c.accepted ? ProbeFrames(1) : SearchFrames(kSecondPassTries));
-    EXPECT_EQ(p.app.CBTrans, c.accepted ? "IC7800" : "No");
-    EXPECT_EQ(p.app.CBComCAT, c.accepted ? "COM1" : "No");
+    EXPECT_EQ(p.app.modelName, c.accepted ? "IC7800" : "No");
+    EXPECT_EQ(p.app.catPortName, c.accepted ? "COM1" : "No");
   }
 }
 
 TEST_F(DiscoveryTest, SilentPortGetsEveryTryOfBothPasses) {
   bus.AddPort(5);
-  EXPECT_FALSE(TestComP(app));
+  EXPECT_FALSE(SearchForRadio(app));
   EXPECT_EQ(bus.Port(5).written, SearchFrames(kSecondPassTries));
   EXPECT_EQ(bus.readCount, kFirstPassTries + 1 + kSecondPassTries);
-  EXPECT_EQ(app.CivAddress, 0x96);  // the last address tried
-  EXPECT_EQ(app.ListBoxCom, std::vector<Text>{"COM5"});
+  EXPECT_EQ(app.radioAddress, 0x96);  // the last address tried
+  EXPECT_EQ(app.foundPorts, std::vector<Text>{"COM5"});
   EXPECT_EQ(ui.captions, std::vector<Text>{"CAT  No  No"});
   ExpectFailurePath();
 }
 
 // A write that fails ends the probe on that port at once: no read for that
-// try, no further tries, and CivAddress left at the address of that try.
+// try, no further tries, and radioAddress left at the address of that try.
 // The second pass comes back to the port, and its writes fail the same way.
 TEST_F(DiscoveryTest, FailedProbeWriteEndsTheProbeOnThatPortAtOnce) {
   // The radio would answer the fourth try; the line fails at the third write.
   bus.AddRadio(1, {.address = 0x66});
   bus.Port(1).failWritesFrom = 3;
 
-  EXPECT_FALSE(TestComP(app));
+  EXPECT_FALSE(SearchForRadio(app));
   EXPECT_EQ(bus.Port(1).writeCalls, 3 + 1 + 1);  // the ID request and the first later address
   EXPECT_EQ(bus.Port(1).written, ProbeFrames(2));
   EXPECT_EQ(bus.readCount, 2);
-  EXPECT_EQ(app.CivAddress, 0x94);
-  EXPECT_EQ(app.ListBoxCom, std::vector<Text>{"COM1"});
+  EXPECT_EQ(app.radioAddress, 0x94);
+  EXPECT_EQ(app.foundPorts, std::vector<Text>{"COM1"});
   ExpectFailurePath();
 }
 
@@ -297,13 +297,13 @@ TEST_F(DiscoveryTest, FailedProbeWriteLeavesTheNextPortToBeProbed) {
   bus.AddPort(1).failWritesFrom = 1;
   bus.AddRadio(2, {.address = 0x7A});
 
-  ASSERT_TRUE(TestComP(app));
+  ASSERT_TRUE(SearchForRadio(app));
   EXPECT_EQ(bus.Port(1).writeCalls, 1);
   EXPECT_EQ(bus.Port(2).writeCalls, 3);
   EXPECT_EQ(bus.readCount, 3);  // none on COM1, three tries on COM2
-  EXPECT_EQ(app.ListBoxCom, (std::vector<Text>{"COM1", "COM2"}));
-  EXPECT_EQ(app.CBComCAT, "COM2");
-  EXPECT_EQ(app.ConfigTable[1], "yCOM1      No ");
+  EXPECT_EQ(app.foundPorts, (std::vector<Text>{"COM1", "COM2"}));
+  EXPECT_EQ(app.catPortName, "COM2");
+  EXPECT_EQ(app.configEntries[1], "yCOM1      No ");
 }
 
 // Ports that fail before their handle is stored are skipped quietly, and the
@@ -314,13 +314,13 @@ TEST_F(DiscoveryTest, PortsFailingTheirFirstSetUpStepsAreSkippedAndReleased) {
   bus.AddPort(3).refuseOpen = true;
   bus.AddRadio(4, {.address = 0x7A});
 
-  ASSERT_TRUE(TestComP(app));
-  EXPECT_EQ(app.ListBoxCom, std::vector<Text>{"COM4"});
+  ASSERT_TRUE(SearchForRadio(app));
+  EXPECT_EQ(app.foundPorts, std::vector<Text>{"COM4"});
   for (int n = 1; n <= 3; ++n) {
-    EXPECT_EQ(app.PortHandles[n], kNoHandle) << n;
+    EXPECT_EQ(app.portHandles[n], kNoHandle) << n;
     EXPECT_FALSE(bus.IsOpen(n)) << n;
     EXPECT_TRUE(bus.Port(n).written.empty()) << n;
-    EXPECT_EQ(app.ConfigTable[n][0], 'n') << n;
+    EXPECT_EQ(app.configEntries[n][0], 'n') << n;
   }
   EXPECT_EQ(bus.OpenHandleCount(), 1);
   EXPECT_TRUE(ui.errorBoxes.empty());
@@ -345,16 +345,16 @@ TEST_F(DiscoveryTest, PortRefusingItsSettingsIsPassedOver) {
     c.configure(p.bus.AddPort(2));
     p.bus.AddRadio(3, {.address = 0x7A});
 
-    EXPECT_TRUE(TestComP(p.app));
+    EXPECT_TRUE(SearchForRadio(p.app));
     EXPECT_TRUE(p.bus.Port(2).written.empty());
     EXPECT_EQ(p.bus.Port(2).setTimeoutsCount, 0);
     EXPECT_FALSE(p.bus.IsOpen(2));
-    EXPECT_EQ(p.app.PortHandles[2], kNoHandle);
-    EXPECT_EQ(p.app.ConfigTable[2], "yCOM2      No ");
-    EXPECT_EQ(p.app.ListBoxCom, (std::vector<Text>{"COM1", "COM3"}));
-    EXPECT_EQ(p.app.CBTrans, "IC7600");
-    EXPECT_EQ(p.app.CBComCAT, "COM3");
-    EXPECT_EQ(p.app.CatPortNo, 3);
+    EXPECT_EQ(p.app.portHandles[2], kNoHandle);
+    EXPECT_EQ(p.app.configEntries[2], "yCOM2      No ");
+    EXPECT_EQ(p.app.foundPorts, (std::vector<Text>{"COM1", "COM3"}));
+    EXPECT_EQ(p.app.modelName, "IC7600");
+    EXPECT_EQ(p.app.catPortName, "COM3");
+    EXPECT_EQ(p.app.catPortNumber, 3);
     EXPECT_EQ(p.ui.captions, std::vector<Text>{"CAT  IC7600  COM3"});
     EXPECT_TRUE(p.ui.errorBoxes.empty());
     EXPECT_EQ(p.ui.quitRequests, 0);
@@ -367,23 +367,23 @@ TEST_F(DiscoveryTest, PortRefusingItsSettingsIsPassedOver) {
 TEST_F(DiscoveryTest, SecondDiscoveryRebuildsEverythingAndWritesTheSameBytes) {
   bus.AddPort(1);
   bus.AddRadio(2, {.address = 0x64});
-  ASSERT_TRUE(TestComP(app));
+  ASSERT_TRUE(SearchForRadio(app));
   const std::string firstFile = ReadBytes(ConfigFile());
-  const auto firstTable = app.ConfigTable;
+  const auto firstTable = app.configEntries;
 
   // What the configuration dialog and a run may leave behind.
-  app.ConfigTable[1] = "yCOM1     PTT";
-  app.ConfigTable[100] = "left over";
-  app.CBComPTT = "COM1";
-  app.ListBoxCom.push_back("COM7");
+  app.configEntries[1] = "yCOM1     PTT";
+  app.configEntries[100] = "left over";
+  app.pttPortName = "COM1";
+  app.foundPorts.push_back("COM7");
   WriteBytes(ConfigFile(), "changed on disk");
 
-  ASSERT_TRUE(TestComP(app));
+  ASSERT_TRUE(SearchForRadio(app));
   EXPECT_EQ(ReadBytes(ConfigFile()), firstFile);
-  EXPECT_EQ(app.ConfigTable, firstTable);
-  EXPECT_EQ(app.CBComPTT, "CAT");
-  EXPECT_EQ(app.ListBoxCom, (std::vector<Text>{"COM1", "COM2"}));
-  EXPECT_EQ(app.CBTrans, "IC756PRO2");
+  EXPECT_EQ(app.configEntries, firstTable);
+  EXPECT_EQ(app.pttPortName, "CAT");
+  EXPECT_EQ(app.foundPorts, (std::vector<Text>{"COM1", "COM2"}));
+  EXPECT_EQ(app.modelName, "IC756PRO2");
   // Both ports were opened and probed again; the CAT port alone stays open.
   EXPECT_EQ(bus.OpenHandleCount(), 1);
   EXPECT_TRUE(bus.IsOpen(2));
@@ -395,12 +395,12 @@ TEST_F(DiscoveryTest, FileWriteFailureIsReportedAndTheCatPortStillOpens) {
   const test::HeldByAnotherProgram held(ConfigFile());
   bus.AddRadio(6, {.address = 0x7A});
 
-  EXPECT_TRUE(TestComP(app));
+  EXPECT_TRUE(SearchForRadio(app));
   EXPECT_EQ(ui.errorBoxes, std::vector<Text>{test::kWriteFailedMessage});
   EXPECT_EQ(ui.quitRequests, 0);
   // Neither rewritten nor deleted: the holder lets nobody do either.
   EXPECT_EQ(ReadBytes(ConfigFile()), "from the last run");
-  EXPECT_EQ(app.CatPortNo, 6);
+  EXPECT_EQ(app.catPortNumber, 6);
   EXPECT_EQ(bus.opens.back().name, "COM6");
 }
 
@@ -421,29 +421,29 @@ TEST_F(DiscoveryTest, LaterModelFoundInTheSecondPassBehindARadioOffPort) {
       p.bus.AddRadio(3, {.address = model.address, .echo = echo});
       p.bus.AddRadio(4, {.poweredOn = false});
 
-      ASSERT_TRUE(TestComP(p.app));
+      ASSERT_TRUE(SearchForRadio(p.app));
       EXPECT_EQ(p.bus.Port(1).written, SearchFrames(kSecondPassTries));
       EXPECT_EQ(p.bus.Port(2).written, SearchFrames(kSecondPassTries));
       EXPECT_EQ(p.bus.Port(3).written, SearchFrames(k + 1));
       EXPECT_EQ(p.bus.Port(4).written, SearchFrames(0));
       EXPECT_EQ(p.bus.readCount, 4 * (kFirstPassTries + 1) + 2 * kSecondPassTries + k + 1);
 
-      EXPECT_EQ(p.app.CBTrans, model.name);
-      EXPECT_EQ(p.app.CivAddress, model.address);
-      EXPECT_EQ(p.app.CBComCAT, "COM3");
-      EXPECT_EQ(p.app.ListBoxCom, (std::vector<Text>{"COM1", "COM2", "COM3", "COM4"}));
+      EXPECT_EQ(p.app.modelName, model.name);
+      EXPECT_EQ(p.app.radioAddress, model.address);
+      EXPECT_EQ(p.app.catPortName, "COM3");
+      EXPECT_EQ(p.app.foundPorts, (std::vector<Text>{"COM1", "COM2", "COM3", "COM4"}));
       EXPECT_EQ(p.ui.captions, std::vector<Text>{"CAT  " + std::string(model.name) + "  COM3"});
       EXPECT_TRUE(p.ui.errorBoxes.empty());
       EXPECT_EQ(p.bus.OpenHandleCount(), 1);
-      EXPECT_EQ(p.app.CatPortNo, 3);
-      EXPECT_EQ(p.bus.PortOfHandle(p.app.PortHandles[3]), 3);
+      EXPECT_EQ(p.app.catPortNumber, 3);
+      EXPECT_EQ(p.bus.PortOfHandle(p.app.portHandles[3]), 3);
 
       // Entry 20 + k: "y", the name filled up to 12 characters, the address
       // byte as it is, also above 7F. Entry 12 keeps its "n".
       Text entry = "y" + std::string(model.name);
       entry.resize(13, ' ');
       entry += static_cast<char>(model.address);
-      EXPECT_EQ(p.app.ConfigTable[20 + k], entry);
+      EXPECT_EQ(p.app.configEntries[20 + k], entry);
       std::string expectedFile = firstPassFile;
       expectedFile.replace(4 * kConfigRecordSize, kConfigRecordSize, Record("yCOM4      No "));
       expectedFile.replace(12 * kConfigRecordSize, kConfigRecordSize, Record("nIC7600      z"));
@@ -463,14 +463,14 @@ TEST_F(DiscoveryTest, FirstPassRadioOnALaterPortIsFoundWithNoSecondPassAnywhere)
   bus.AddRadio(3, {.address = 0x7A});
   bus.AddRadio(4, {.address = 0xA4});
 
-  ASSERT_TRUE(TestComP(app));
+  ASSERT_TRUE(SearchForRadio(app));
   EXPECT_EQ(bus.Port(1).written, ProbeFrames(kFirstPassTries));
   EXPECT_EQ(bus.Port(2).written, ProbeFrames(kFirstPassTries));
   EXPECT_EQ(bus.Port(3).written, ProbeFrames(3));
   EXPECT_TRUE(bus.Port(4).written.empty());
   EXPECT_EQ(bus.readCount, 23);
-  EXPECT_EQ(app.CBTrans, "IC7600");
-  EXPECT_EQ(app.CivAddress, 0x7A);
+  EXPECT_EQ(app.modelName, "IC7600");
+  EXPECT_EQ(app.radioAddress, 0x7A);
   EXPECT_EQ(ui.captions, std::vector<Text>{"CAT  IC7600  COM3"});
   std::string expectedFile = ReadHexFixture("dunmir-ic7600-on-com3.hex");
   expectedFile.replace(4 * kConfigRecordSize, kConfigRecordSize, Record("yCOM4      No "));
@@ -487,12 +487,12 @@ TEST_F(DiscoveryTest, NothingFoundInEitherPassEndsTheProgram) {
   bus.AddPort(3);
   bus.AddRadio(5, {.address = 0x10});
 
-  EXPECT_FALSE(TestComP(app));
+  EXPECT_FALSE(SearchForRadio(app));
   for (const int n : {1, 2, 3, 5}) EXPECT_EQ(bus.Port(n).written, SearchFrames(kSecondPassTries)) << n;
   EXPECT_EQ(bus.readCount, 4 * (kFirstPassTries + 1 + kSecondPassTries));
-  EXPECT_EQ(app.CivAddress, 0x96);  // the last address tried
-  EXPECT_EQ(app.CBTrans, "No");
-  EXPECT_EQ(app.ListBoxCom, (std::vector<Text>{"COM1", "COM2", "COM3", "COM5"}));
+  EXPECT_EQ(app.radioAddress, 0x96);  // the last address tried
+  EXPECT_EQ(app.modelName, "No");
+  EXPECT_EQ(app.foundPorts, (std::vector<Text>{"COM1", "COM2", "COM3", "COM5"}));
   EXPECT_EQ(ui.captions, std::vector<Text>{"CAT  No  No"});
   ExpectFailurePath();
   ExpectWaitCursorShownOnceAndRestored();
@@ -505,13 +505,13 @@ TEST_F(DiscoveryTest, FailedWriteInTheSecondPassEndsItOnThatPortOnly) {
   bus.Port(1).failWritesFrom = kFirstPassTries + 2;  // the ID request goes, the first later address fails
   bus.AddRadio(2, {.address = 0xA4});
 
-  ASSERT_TRUE(TestComP(app));
+  ASSERT_TRUE(SearchForRadio(app));
   EXPECT_EQ(bus.Port(1).writeCalls, kFirstPassTries + 2);
   EXPECT_EQ(bus.Port(1).written, SearchFrames(0));
   EXPECT_EQ(bus.Port(2).written, SearchFrames(3));
-  EXPECT_EQ(app.CBTrans, "IC705");
-  EXPECT_EQ(app.CBComCAT, "COM2");
-  EXPECT_EQ(app.ConfigTable[22], "yIC705       \xA4");
+  EXPECT_EQ(app.modelName, "IC705");
+  EXPECT_EQ(app.catPortName, "COM2");
+  EXPECT_EQ(app.configEntries[22], "yIC705       \xA4");
 }
 
 // The second pass asks every port that took its settings for the
@@ -557,25 +557,25 @@ TEST_F(DiscoveryTest, TransceiverIdFindsTheModelAtTheAddressItAnswers) {
     p.bus.AddPort(2).crafted = answeringOnly(c.answer, c.echo);
     p.bus.AddPort(3);
 
-    EXPECT_EQ(TestComP(p.app), c.model != nullptr);
+    EXPECT_EQ(SearchForRadio(p.app), c.model != nullptr);
     if (!c.model) {
       for (const int n : {1, 2, 3}) EXPECT_EQ(p.bus.Port(n).written, SearchFrames(kSecondPassTries)) << n;
-      EXPECT_EQ(p.app.CBTrans, "No");
+      EXPECT_EQ(p.app.modelName, "No");
       continue;
     }
     // COM1 was asked first; COM3 never after the answer; no later address anywhere.
     EXPECT_EQ(p.bus.Port(1).written, SearchFrames(0));
     EXPECT_EQ(p.bus.Port(2).written, SearchFrames(0));
     EXPECT_EQ(p.bus.Port(3).written, ProbeFrames(kFirstPassTries));
-    EXPECT_EQ(p.app.CBTrans, c.model);
-    EXPECT_EQ(p.app.CivAddress, c.address);
-    EXPECT_EQ(p.app.CBComCAT, "COM2");
-    EXPECT_EQ(p.app.ConfigTable[2], "yCOM2      CAT");
+    EXPECT_EQ(p.app.modelName, c.model);
+    EXPECT_EQ(p.app.radioAddress, c.address);
+    EXPECT_EQ(p.app.catPortName, "COM2");
+    EXPECT_EQ(p.app.configEntries[2], "yCOM2      CAT");
     const KnownModel* model = ModelNamed(c.model);
     ASSERT_NE(model, nullptr);
     Text entry = "y" + std::string(model->name);
     entry.resize(13, ' ');
-    EXPECT_EQ(p.app.ConfigTable[c.entry], entry + static_cast<char>(c.address));
+    EXPECT_EQ(p.app.configEntries[c.entry], entry + static_cast<char>(c.address));
     EXPECT_EQ(p.ui.captions, std::vector<Text>{"CAT  " + std::string(c.model) + "  COM2"});
     EXPECT_EQ(p.bus.OpenHandleCount(), 1);
     // The file holds the entry with its address, for the next start.
@@ -647,7 +647,7 @@ TEST_F(DiscoveryTest, SearchKeepsTheWindowDrawnBetweenEveryTwoTries) {
       EXPECT_TRUE(p.ui.errorBoxes.empty());
     };
 
-    EXPECT_EQ(TestComP(p.app), c.found);
+    EXPECT_EQ(SearchForRadio(p.app), c.found);
     samples.push_back({p.bus.NowMicros(), writesSoFar()});
     std::int64_t longestGap = 0;
     for (std::size_t i = 1; i < samples.size(); ++i) {
@@ -698,7 +698,7 @@ TEST(DiscoverySlowPorts, WindowIsDrawnAfterEveryPortThatTakesTimeToOpen) {
     for (int n = 1; n <= kPortCount; ++n) p.bus.Port(n).openMillis = kOpenMillis;
     p.ui.clockMicros = [&p] { return p.bus.NowMicros(); };
 
-    EXPECT_EQ(TestComP(p.app), c.found);
+    EXPECT_EQ(SearchForRadio(p.app), c.found);
     ASSERT_EQ(p.ui.waitCursorAtMicros.size(), 2u);
     EXPECT_GE(p.ui.waitCursorAtMicros[1] - p.ui.waitCursorAtMicros[0], 9 * kOpenMillis * 1000) << "every port was slow";
     EXPECT_LE(p.ui.LongestUndrawnWhileWaitingMicros(), 250'000);

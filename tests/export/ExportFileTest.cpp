@@ -44,18 +44,18 @@ TEST_F(ExportFileTest, RecordBytesForEachFieldForm) {
   };
   for (const auto& c : cases) {
     test::ProgramUnderTest p;
-    p.app.FreqText = c.freqText;
-    p.app.ModeChar = c.modeChar;
-    p.app.FilterChar = c.filterChar;
+    p.app.exportFrequencyText = c.freqText;
+    p.app.modeDigit = c.modeChar;
+    p.app.filterDigit = c.filterChar;
     WriteExportFile(p.app);
     EXPECT_EQ(test::ReadBytes(p.ExportFile()), c.expected) << c.freqText;
   }
 }
 
 TEST_F(ExportFileTest, SameKeyLeavesTheFileUntouched) {
-  app.FreqText = "14150";
-  app.ModeChar = '1';
-  app.FilterChar = '1';
+  app.exportFrequencyText = "14150";
+  app.modeDigit = '1';
+  app.filterDigit = '1';
   WriteExportFile(app);
   // Mark the file as old and overwrite its content: an untouched file keeps both.
   test::WriteBytes(ExportFile(), "kept");
@@ -65,19 +65,19 @@ TEST_F(ExportFileTest, SameKeyLeavesTheFileUntouched) {
   EXPECT_EQ(std::filesystem::last_write_time(ExportFile()), old);
   EXPECT_EQ(test::ReadBytes(ExportFile()), "kept");
 
-  app.FilterChar = '2';
+  app.filterDigit = '2';
   WriteExportFile(app);
   EXPECT_EQ(test::ReadBytes(ExportFile()).size(), 43u);
-  EXPECT_EQ(app.LastExportKey, "14.150_12");
+  EXPECT_EQ(app.lastExportKey, "14.150_12");
 }
 
-// Before the first mode digit ModeChar is 00: the key still tells the filters
+// Before the first mode digit modeDigit is 00: the key still tells the filters
 // apart, byte for byte.
 TEST_F(ExportFileTest, KeyComparesZeroBytesToo) {
-  app.FreqText = "14150";
-  app.FilterChar = '1';
+  app.exportFrequencyText = "14150";
+  app.filterDigit = '1';
   WriteExportFile(app);
-  app.FilterChar = '2';
+  app.filterDigit = '2';
   WriteExportFile(app);
   EXPECT_EQ(test::ReadBytes(ExportFile()), kHead + "\x0A" + kFifteenZeros +
                                                "14.150_\0"
@@ -87,9 +87,9 @@ TEST_F(ExportFileTest, KeyComparesZeroBytesToo) {
 TEST_F(ExportFileTest, ReadOnlyFileFailsAndKeepsTheOldKey) {
   test::WriteBytes(ExportFile(), "other program");
   test::MakeReadOnly(ExportFile());
-  app.FreqText = "14150";
+  app.exportFrequencyText = "14150";
   EXPECT_THROW(WriteExportFile(app), FileIoError);
-  EXPECT_EQ(app.LastExportKey, "");
+  EXPECT_EQ(app.lastExportKey, "");
   EXPECT_EQ(test::ReadBytes(ExportFile()), "other program");
 }
 
@@ -114,7 +114,7 @@ TEST_F(ExportFileTest, WhileHeldNoOtherProgramMayWriteIt) {
   const std::string path = ExportFile().string();
   ASSERT_LT(path.size(), sizeof exportPathForTheOtherProgram);
   std::strcpy(exportPathForTheOtherProgram, path.c_str());
-  app.FreqText = "14150";
+  app.exportFrequencyText = "14150";
 
   const int other = test::RunWithFileSizeLimit(
       0,
@@ -145,7 +145,7 @@ class ExportInCycleTest : public test::RunningLinkFixture {
 };
 
 TEST_F(ExportInCycleTest, NoExportWithoutTheModePass) {
-  app.ReadModeEnabled = 0;
+  app.readsMode = false;
   test::WriteBytes(ExportFile(), "start-up record");
   Tick();
   EXPECT_EQ(test::ReadBytes(ExportFile()), "start-up record");
@@ -171,7 +171,7 @@ TEST_P(FoxSwitchTest, FileFollows) {
   Tick();
   ASSERT_EQ(test::ReadBytes(ExportFile()), kHead + "\x0A" + kFifteenZeros + "14.150_11\0\x1A"s);
 
-  for (int i = 0; i < c.foxOffClicks; ++i) Click(RBFoxStopClick);
+  for (int i = 0; i < c.foxOffClicks; ++i) Click(OnExportOff);
   if (c.otherProgramMakesTheFile) test::WriteBytes(ExportFile(), "another program's");
   ui.foxOnSelected = c.foxOnSelected;  // Fox ON has no handler
   radio.settings().frequencyHz = 7'074'000;
@@ -185,7 +185,7 @@ TEST_P(FoxSwitchTest, FileFollows) {
   // Polling goes on, and only the export file is touched.
   EXPECT_EQ(ui.frequencyLabel, "007.074,000");
   EXPECT_EQ(ui.modeLabel, "LSB");
-  EXPECT_EQ(app.PollEnabled, 1);
+  EXPECT_TRUE(app.pollingOn);
   EXPECT_TRUE(bus.IsOpen(1));
   EXPECT_EQ(test::ReadBytes(ConfigFile()), "configuration");
   EXPECT_TRUE(ui.standardErrors.empty());
@@ -225,20 +225,20 @@ TEST_P(ExportWriteFailureTest, StopsPollingTillCatOn) {
 
   Tick();
   ASSERT_EQ(ui.standardErrors.size(), 1u);
-  EXPECT_EQ(app.PollEnabled, 0);
+  EXPECT_FALSE(app.pollingOn);
   EXPECT_EQ(ui.frequencyLabel, "014.150,000") << "the cycle got as far as the export";
-  EXPECT_EQ(app.LastExportKey, "._\0\0"s) << "the start-up record's key stays";
+  EXPECT_EQ(app.lastExportKey, "._\0\0"s) << "the start-up record's key stays";
   const std::size_t sentBefore = sent();
   Tick();
   EXPECT_EQ(sent(), sentBefore) << "no cycle until CAT is switched OFF and ON";
 
   held.reset();
-  Click(RBCatStopClick);
-  Click(RBCatStartClick);
+  Click(OnCatOff);
+  Click(OnCatOn);
   Tick();
   EXPECT_EQ(sent(), sentBefore + 2 * civ::kRequestFrameSize);
   EXPECT_EQ(ui.standardErrors.size(), c.causeLasts ? 2u : 1u);
-  EXPECT_EQ(app.PollEnabled, c.causeLasts ? 0 : 1);
+  EXPECT_EQ(app.pollingOn, !c.causeLasts);
   EXPECT_EQ(test::ReadBytes(ExportFile()).size(), c.causeLasts ? 38u : 43u);
 }
 

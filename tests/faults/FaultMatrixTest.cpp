@@ -34,9 +34,9 @@ std::string ConfigBytes(const std::map<int, Text>& changes) {
   test::RecordingUi scratchUi;
   AppState scratch(scratchBus, scratchUi, {});
   LoadDefaultTable(scratch);
-  for (const auto& [index, text] : changes) scratch.ConfigTable[index] = text;
+  for (const auto& [index, text] : changes) scratch.configEntries[index] = text;
   std::string bytes;
-  for (const Text& entry : scratch.ConfigTable) {
+  for (const Text& entry : scratch.configEntries) {
     std::string record = CharText(static_cast<std::uint8_t>(entry.size())) + entry;
     record.resize(kConfigRecordSize, '\0');
     bytes += record;
@@ -286,16 +286,16 @@ TEST_P(FaultMatrixTest, Case) {
   // A modal box delivers ticks too; they must start nothing.
   s.ui.whileModal = [&s] {
     if (s.stopTick < 0 && !s.ui.errorBoxes.empty()) s.stopTick = s.tick;
-    Timer1Timer(s.app);
+    OnPollTimer(s.app);
   };
   s.NoteRadioValues();
 
-  RunEventHandler(s.app, [&s] { FormShow(s.app); });
+  RunEventHandler(s.app, [&s] { OnMainWindowShown(s.app); });
   while (s.tick < c.ticks && s.ui.quitRequests == 0) {
     ++s.tick;
     if (c.beforeTick) c.beforeTick(s, s.tick);
     s.NoteRadioValues();
-    RunEventHandler(s.app, [&s] { Timer1Timer(s.app); });
+    RunEventHandler(s.app, [&s] { OnPollTimer(s.app); });
     s.bus.AdvanceMillis(100);
     ASSERT_TRUE(s.frequencyLabels.count(s.ui.frequencyLabel)) << s.ui.frequencyLabel << " at tick " << s.tick;
     ASSERT_TRUE(s.modeLabels.count(s.ui.modeLabel)) << s.ui.modeLabel << " at tick " << s.tick;
@@ -305,8 +305,8 @@ TEST_P(FaultMatrixTest, Case) {
   EXPECT_EQ(s.stopTick, c.errorBoxes.empty() ? -1 : c.stopTick);
   EXPECT_EQ(s.ui.quitRequests, c.errorBoxes.empty() ? 0 : 1);
   EXPECT_EQ(static_cast<int>(s.ui.standardErrors.size()), c.standardErrors);
-  EXPECT_EQ(s.app.NoReplyCount, c.noReplyCount);
-  EXPECT_EQ(s.app.PollEnabled == 1 && s.app.CatActive == 1, c.pollingAtEnd);
+  EXPECT_EQ(s.app.unansweredReads, c.noReplyCount);
+  EXPECT_EQ(s.app.pollingOn && s.app.catOn, c.pollingAtEnd);
   EXPECT_EQ(s.ui.frequencyLabel, c.frequencyLabel);
   EXPECT_EQ(s.ui.modeLabel, c.modeLabel);
   ExpectFile(s.ConfigFile(), c.config, c.configAtStart);

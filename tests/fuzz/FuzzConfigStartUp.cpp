@@ -28,26 +28,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   test::RecordingUi ui;
   AppState app(bus, ui, dir);
 
-  RunEventHandler(app, [&] { FormShow(app); });
+  RunEventHandler(app, [&] { OnMainWindowShown(app); });
 
   const bool discovered = ui.waitCursorShown > 0;
   if (!ui.errorBoxes.empty()) {
     // The reader's or discovery's stop: the program is ending, polling never came on.
     Require(ui.errorBoxes.size() == 1 && ui.quitRequests == 1, "one stop, one end request");
-    Require(app.PollEnabled == 0 && app.CatActive == 0, "no polling after a stop");
+    Require(!app.pollingOn && !app.catOn, "no polling after a stop");
     Require(!FileExists(configFile), "a stop deletes the configuration file");
   } else if (!ui.standardErrors.empty()) {
     Require(ui.standardErrors.size() == 1, "one error leaves the start-up");
-    Require(app.PollEnabled == 0 && app.CatActive == 0, "an error leaves polling off");
+    Require(!app.pollingOn && !app.catOn, "an error leaves polling off");
   } else {
-    Require(app.PollEnabled == 1 && app.CatActive == 1, "a whole start-up turns polling on");
+    Require(app.pollingOn && app.catOn, "a whole start-up turns polling on");
     Require(ui.caption == MainCaption(app), "the caption follows the link selection");
   }
   // Only discovery writes the configuration file; the reader leaves it as it was.
   if (!discovered && ui.errorBoxes.empty()) Require(test::ReadBytes(configFile) == contents, "file untouched");
 
-  if (app.PollEnabled == 1) {
-    RunEventHandler(app, [&] { Timer1Timer(app); });
+  if (app.pollingOn) {
+    RunEventHandler(app, [&] { OnPollTimer(app); });
     Require(ui.standardErrors.empty(), "no error leaves the first cycle");
     Require(fuzz::IsFrequencyLabel(ui.frequencyLabel), "frequency label shape");
     Require(fuzz::IsModeLabel(ui.modeLabel), "mode label from the table");

@@ -95,14 +95,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   test::VirtualBus bus;
   test::RecordingUi ui;
   AppState app(bus, ui, {});
-  app.CivAddress = address;
-  std::copy(read.begin(), read.end(), app.RxBuffer.begin());
-  app.RxCount = static_cast<int>(read.size());
+  app.radioAddress = address;
+  std::copy(read.begin(), read.end(), app.received.begin());
+  app.receivedCount = static_cast<int>(read.size());
   for (const std::uint8_t asked : {civ::kCmdReadFrequency, civ::kCmdReadMode}) TakeRadioReports(app, asked);
 
   fuzz::Require(fuzz::IsFrequencyLabel(ui.frequencyLabel), "frequency label shape");
   fuzz::Require(fuzz::IsModeLabel(ui.modeLabel), "mode label from the table");
-  fuzz::Require(fuzz::IsFreqText(app.FreqText), "FreqText shape");
+  fuzz::Require(fuzz::IsExportFrequencyText(app.exportFrequencyText), "exportFrequencyText shape");
   if (ui.frequencyLabel != "000.000,000") {
     const auto reported = fuzz::FrequencyLabelsReported(read, address);
     fuzz::Require(std::find(reported.begin(), reported.end(), ui.frequencyLabel) != reported.end(),

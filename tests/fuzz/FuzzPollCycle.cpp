@@ -65,17 +65,17 @@ class ScriptedLine : public CommApi {
 
 void CheckAfterTick(const AppState& app, const test::RecordingUi& ui) {
   Require(ui.standardErrors.empty(), "no error leaves a poll cycle");
-  Require(app.PollEnabled == 1, "every cycle re-opens the guard");
+  Require(app.pollingOn, "every cycle re-opens the guard");
   Require(IsFrequencyLabel(ui.frequencyLabel), "frequency label shape");
   Require(IsModeLabel(ui.modeLabel), "mode label from the table");
-  Require(IsFreqText(app.FreqText), "FreqText shape");
-  Require(app.ModeChar == 0 || IsDigit(static_cast<char>(app.ModeChar)), "ModeChar a digit");
-  Require(app.FilterChar == 0 || (app.FilterChar >= '1' && app.FilterChar <= '3'), "FilterChar 1 to 3");
-  Require(app.NoReplyCount >= 0 && app.NoReplyCount <= kNoReplyLimit, "no-reply count below the limit");
+  Require(IsExportFrequencyText(app.exportFrequencyText), "exportFrequencyText shape");
+  Require(app.modeDigit == 0 || IsDigit(static_cast<char>(app.modeDigit)), "modeDigit a digit");
+  Require(app.filterDigit == 0 || (app.filterDigit >= '1' && app.filterDigit <= '3'), "filterDigit 1 to 3");
+  Require(app.unansweredReads >= 0 && app.unansweredReads <= kNoReplyLimit, "no-reply count below the limit");
   if (!ui.errorBoxes.empty()) {
     // The fatal stop: once, with both files gone and the link off.
     Require(ui.errorBoxes.size() == 1 && ui.quitRequests == 1, "one fatal stop");
-    Require(app.CatActive == 0, "the stop switches the link off");
+    Require(!app.catOn, "the stop switches the link off");
     Require(!FileExists(test::ExportFileIn(app.programDir)), "the stop deletes the export file");
   }
 }
@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   WriteExportFile(app);
 
   for (int tick = 0; tick < fuzz::kMostTicks && !line.Exhausted(); ++tick) {
-    RunEventHandler(app, [&] { Timer1Timer(app); });
+    RunEventHandler(app, [&] { OnPollTimer(app); });
     fuzz::CheckAfterTick(app, ui);
   }
   const std::filesystem::path exportFile = test::ExportFileIn(dir);

@@ -60,7 +60,7 @@ inline bool IsModeLabel(const Text& label) {
 // Empty before the first reply, whole kHz after a good one (at most ten
 // digits from twelve BCD digits of hertz), or the ten hexadecimal characters
 // of a five-byte reply whose digits were not all decimal.
-inline bool IsFreqText(const Text& text) {
+inline bool IsExportFrequencyText(const Text& text) {
   bool allDigits = true;
   bool allHex = true;
   for (const char c : text) {

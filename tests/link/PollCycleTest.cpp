@@ -27,10 +27,10 @@ sim::Bytes Joined(const sim::Bytes& first, const sim::Bytes& second) {
 // What one timer tick puts on the line and shows, by the flags the tick finds.
 struct TickCase {
   const char* what;
-  int pollEnabled, readFreqEnabled, readModeEnabled;
+  int pollingOn, readsFrequency, readsMode;
   sim::Bytes sent;
   int reads;
-  int pollEnabledAfter;
+  int pollingOnAfter;
   Text frequencyLabel, modeLabel;
 };
 
@@ -41,16 +41,16 @@ class TickTest : public PollCycleTest, public ::testing::WithParamInterface<Tick
 TEST_P(TickTest, SendsAndShows) {
   const TickCase& c = GetParam();
   radio.settings().address = 0x66;  // an IC-7400: the requests go to the address found
-  app.CivAddress = 0x66;
-  app.PollEnabled = c.pollEnabled;
-  app.ReadFreqEnabled = c.readFreqEnabled;
-  app.ReadModeEnabled = c.readModeEnabled;
+  app.radioAddress = 0x66;
+  app.pollingOn = c.pollingOn;
+  app.readsFrequency = c.readsFrequency;
+  app.readsMode = c.readsMode;
 
   Tick();
 
   EXPECT_EQ(bus.Port(1).written, c.sent);
   EXPECT_EQ(bus.readCount, c.reads);
-  EXPECT_EQ(app.PollEnabled, c.pollEnabledAfter);
+  EXPECT_EQ(app.pollingOn, c.pollingOnAfter);
   EXPECT_EQ(ui.frequencyLabel, c.frequencyLabel);
   EXPECT_EQ(ui.modeLabel, c.modeLabel);
   EXPECT_TRUE(ui.standardErrors.empty());
@@ -84,8 +84,8 @@ TEST_F(PollCycleTest, FrequencyWorkedExamples) {
     radio.settings().frequencyHz = c.hz;
     Tick();
     EXPECT_EQ(ui.frequencyLabel, c.label) << c.hz;
-    EXPECT_EQ(app.FreqText, c.freqText) << c.hz;
-    EXPECT_EQ(app.PollEnabled, 1) << c.hz;
+    EXPECT_EQ(app.exportFrequencyText, c.freqText) << c.hz;
+    EXPECT_TRUE(app.pollingOn) << c.hz;
   }
 }
 
@@ -95,8 +95,8 @@ TEST_F(PollCycleTest, BadBcdDigitKeepsTheLabelAndLeavesTheHexText) {
   radio.settings().frequencyHz = 7'000'000;
   Tick();
   EXPECT_EQ(ui.frequencyLabel, "014.150,000");
-  EXPECT_EQ(app.FreqText, "00071A0000");
-  EXPECT_EQ(app.FreqValue, 14150);
+  EXPECT_EQ(app.exportFrequencyText, "00071A0000");
+  EXPECT_EQ(app.frequencyKhz, 14150);
 }
 
 struct ReplyCase {
@@ -114,10 +114,10 @@ TEST_P(ReplyFoundByItsFrameTest, WholeReplyOnly) {
   Tick();
   Tick();
   EXPECT_EQ(ui.frequencyLabel, c.frequencyDecoded ? "014.150,000" : "000.000,000");
-  EXPECT_EQ(app.FreqText, c.frequencyDecoded ? "14150" : "");
+  EXPECT_EQ(app.exportFrequencyText, c.frequencyDecoded ? "14150" : "");
   EXPECT_EQ(ui.modeLabel, c.modeDecoded ? "USB" : "Mode");
-  EXPECT_EQ(app.ModeChar, c.modeDecoded ? '1' : 0);
-  EXPECT_EQ(app.PollEnabled, 1);
+  EXPECT_EQ(app.modeDigit, c.modeDecoded ? '1' : 0);
+  EXPECT_TRUE(app.pollingOn);
 }
 
 INSTANTIATE_TEST_SUITE_P(Buffers, ReplyFoundByItsFrameTest,
@@ -146,11 +146,11 @@ TEST_F(PollCycleTest, FrequencyReplyIsTakenOnlyFromAWholeFrame) {
                         0xFE, 0xFE, 0xE0, 0x7A, 0x03, 0x00, 0x00, 0x15, 0x14, 0x00, 0xFD};
   for (const auto& c : cases) {
     test::ProgramUnderTest p;
-    p.app.CivAddress = 0x7A;
+    p.app.radioAddress = 0x7A;
     sim::Bytes reply = good;
     if (c.position >= 0) reply[c.position] = c.value;
-    std::copy(reply.begin(), reply.end(), p.app.RxBuffer.begin());
-    p.app.RxCount = static_cast<int>(reply.size());
+    std::copy(reply.begin(), reply.end(), p.app.received.begin());
+    p.app.receivedCount = static_cast<int>(reply.size());
     TakeRadioReports(p.app, civ::kCmdReadFrequency);
     EXPECT_EQ(p.ui.frequencyLabel, c.decoded ? "014.150,000" : "000.000,000") << c.position;
   }
@@ -189,10 +189,10 @@ TEST(TakeRadioReports, BroadcastsCarryThePresentStateAndTheLastWins) {
   };
   for (const Case& c : cases) {
     test::ProgramUnderTest p;
-    p.app.CivAddress = 0x94;
-    ASSERT_LE(c.line.size(), p.app.RxBuffer.size()) << c.what;
-    std::copy(c.line.begin(), c.line.end(), p.app.RxBuffer.begin());
-    p.app.RxCount = static_cast<int>(c.line.size());
+    p.app.radioAddress = 0x94;
+    ASSERT_LE(c.line.size(), p.app.received.size()) << c.what;
+    std::copy(c.line.begin(), c.line.end(), p.app.received.begin());
+    p.app.receivedCount = static_cast<int>(c.line.size());
     TakeRadioReports(p.app, civ::kCmdReadFrequency);
     EXPECT_EQ(p.ui.frequencyLabel, c.frequencyLabel) << c.what;
     EXPECT_EQ(p.ui.modeLabel, c.modeLabel) << c.what;
@@ -203,13 +203,13 @@ TEST(TakeRadioReports, BroadcastsCarryThePresentStateAndTheLastWins) {
 // bytes left from the staged request, are no frame.
 TEST(TakeRadioReports, LooksOnlyAtTheBytesTheReadBrought) {
   test::ProgramUnderTest p;
-  p.app.CivAddress = 0x7A;
+  p.app.radioAddress = 0x7A;
   const sim::Bytes whole{0xFE, 0xFE, 0xE0, 0x7A, 0x04, 0x03, 0x02, 0xFD};
-  std::copy(whole.begin(), whole.end(), p.app.RxBuffer.begin());
-  p.app.RxCount = 7;
+  std::copy(whole.begin(), whole.end(), p.app.received.begin());
+  p.app.receivedCount = 7;
   TakeRadioReports(p.app, civ::kCmdReadMode);
   EXPECT_EQ(p.ui.modeLabel, "Mode");
-  p.app.RxCount = 8;
+  p.app.receivedCount = 8;
   TakeRadioReports(p.app, civ::kCmdReadMode);
   EXPECT_EQ(p.ui.modeLabel, "CW");
 }
@@ -233,7 +233,7 @@ TEST(DecodeFrequency, FiveOrSixDigitPairs) {
     test::ProgramUnderTest p;
     DecodeFrequency(p.app, c.pairs);
     EXPECT_EQ(p.ui.frequencyLabel, c.label) << c.what;
-    EXPECT_EQ(p.app.FreqText, c.freqText) << c.what;
+    EXPECT_EQ(p.app.exportFrequencyText, c.freqText) << c.what;
   }
 }
 
@@ -244,11 +244,11 @@ TEST_F(PollCycleTest, WithCatOffACycleSendsNothingAndChangesNothingVisible) {
   radio.settings().mode = 0x03;
   Tick();
   ASSERT_EQ(ui.modeLabel, "CW");
-  RBCatStopClick(app);
-  app.PollEnabled = 1;
+  OnCatOff(app);
+  app.pollingOn = true;
   radio.settings().frequencyHz = 7'000'000;
   radio.settings().mode = 0x00;
-  const auto bufferBefore = app.RxBuffer;
+  const auto bufferBefore = app.received;
   const std::size_t sent = bus.Port(1).written.size();
   const int reads = bus.readCount;
 
@@ -256,11 +256,11 @@ TEST_F(PollCycleTest, WithCatOffACycleSendsNothingAndChangesNothingVisible) {
 
   EXPECT_EQ(bus.Port(1).written.size(), sent);
   EXPECT_EQ(bus.readCount, reads);
-  EXPECT_EQ(app.RxBuffer, bufferBefore);
-  EXPECT_EQ(app.NoReplyCount, 0);
+  EXPECT_EQ(app.received, bufferBefore);
+  EXPECT_EQ(app.unansweredReads, 0);
   EXPECT_EQ(ui.frequencyLabel, "014.150,000");
   EXPECT_EQ(ui.modeLabel, "CW");
-  EXPECT_EQ(app.PollEnabled, 1);
+  EXPECT_TRUE(app.pollingOn);
   EXPECT_TRUE(ui.standardErrors.empty());
 }
 
@@ -302,12 +302,12 @@ TEST(DecodeMode, ModeAndFilterTables) {
     test::ProgramUnderTest program;
     AppState& app = program.app;
     const test::RecordingUi& ui = program.ui;
-    app.ModeChar = c.startMode;
-    app.FilterChar = c.startFilter;
+    app.modeDigit = c.startMode;
+    app.filterDigit = c.startFilter;
     DecodeMode(app, sim::Bytes{c.mode, c.filter});
     EXPECT_EQ(ui.modeLabel, c.label) << int(c.mode);
-    EXPECT_EQ(app.ModeChar, c.modeChar) << int(c.mode);
-    EXPECT_EQ(app.FilterChar, c.filterChar) << int(c.mode);
+    EXPECT_EQ(app.modeDigit, c.modeChar) << int(c.mode);
+    EXPECT_EQ(app.filterDigit, c.filterChar) << int(c.mode);
   }
 }
 
@@ -323,33 +323,33 @@ TEST(DecodeMode, TakenOnlyFromAWholeModeReply) {
     test::ProgramUnderTest program;
     AppState& app = program.app;
     const test::RecordingUi& ui = program.ui;
-    app.CivAddress = 0x7A;
+    app.radioAddress = 0x7A;
     const sim::Bytes reply = test::Changed(good, spoilt);
-    std::copy(reply.begin(), reply.end(), app.RxBuffer.begin());
-    app.RxCount = static_cast<int>(reply.size());
+    std::copy(reply.begin(), reply.end(), app.received.begin());
+    app.receivedCount = static_cast<int>(reply.size());
     TakeRadioReports(app, civ::kCmdReadMode);
     const bool decoded = spoilt.empty();
     EXPECT_EQ(ui.modeLabel, decoded ? "CW" : "Mode") << position;
-    EXPECT_EQ(app.ModeChar, decoded ? '3' : 0) << position;
-    EXPECT_EQ(app.FilterChar, decoded ? '2' : 0) << position;
+    EXPECT_EQ(app.modeDigit, decoded ? '3' : 0) << position;
+    EXPECT_EQ(app.filterDigit, decoded ? '2' : 0) << position;
   }
 }
 
 TEST_F(PollCycleTest, TicksDuringTheFatalStopBoxStartNoCycle) {
   radio.settings().poweredOn = false;
-  app.NoReplyCount = 21;
+  app.unansweredReads = 21;
   test::WriteBytes(ExportFile(), "old");
   std::size_t sentWhenBoxOpened = 0;
-  int pollEnabledInBox = -1;
+  int pollingOnInBox = -1;
   ui.whileModal = [&] {
     sentWhenBoxOpened = bus.Port(1).written.size();
-    pollEnabledInBox = app.PollEnabled;
-    for (int i = 0; i < 5; ++i) Timer1Timer(app);
+    pollingOnInBox = app.pollingOn;
+    for (int i = 0; i < 5; ++i) OnPollTimer(app);
     EXPECT_EQ(bus.Port(1).written.size(), sentWhenBoxOpened);
   };
   Tick();
   ASSERT_EQ(ui.errorBoxes.size(), 1u);
-  EXPECT_EQ(pollEnabledInBox, 0);
+  EXPECT_EQ(pollingOnInBox, 0);
   // The cycle ran to its end without further traffic: the mode request was not sent.
   EXPECT_EQ(bus.Port(1).written.size(), 11u);
   EXPECT_FALSE(FileExists(ExportFile()));

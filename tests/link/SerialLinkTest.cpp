@@ -17,21 +17,21 @@ Text RequestFrame(std::uint8_t address, std::uint8_t command) {
   return Text{"\xFE\xFE"} + CharText(address) + "\xE0" + CharText(command) + "\xFD" + Text(5, '\0');
 }
 
-Bytes RxPrefix(const AppState& app, std::size_t count) {
-  return Bytes(app.RxBuffer.begin(), app.RxBuffer.begin() + static_cast<long>(count));
+Bytes ReceivedPrefix(const AppState& app, std::size_t count) {
+  return Bytes(app.received.begin(), app.received.begin() + static_cast<long>(count));
 }
 
 class SerialLinkTest : public CoreFixture {
  protected:
-  void SelectCat(const Text& port) { app.CBComCAT = port; }
+  void SelectCat(const Text& port) { app.catPortName = port; }
   void ActivateOn(int portNo) {
-    app.CBComCAT = "COM" + std::to_string(portNo);
+    app.catPortName = "COM" + std::to_string(portNo);
     OpenCatPort(app);
-    app.CatActive = 1;
+    app.catOn = true;
   }
   void Exchange(std::uint8_t command) {
-    app.TxFrame = RequestFrame(0x7A, command);
-    WriteReadCom(app);
+    app.request = RequestFrame(0x7A, command);
+    PollExchange(app);
     bus.AdvanceMillis(100);
   }
 };
@@ -50,8 +50,8 @@ TEST_F(SerialLinkTest, OpenCatPortAppliesTheLinkSettingsAndKeepsOtherFields) {
   EXPECT_EQ(open.creationDisposition, 3u);
   EXPECT_EQ(open.flagsAndAttributes, 0x80u);
 
-  EXPECT_EQ(app.CatPortNo, 3);
-  EXPECT_EQ(bus.PortOfHandle(app.PortHandles[3]), 3);
+  EXPECT_EQ(app.catPortNumber, 3);
+  EXPECT_EQ(bus.PortOfHandle(app.portHandles[3]), 3);
   const CommState& state = bus.Port(3).lastState;
   EXPECT_EQ(state.baudRate, 9600u);
   EXPECT_EQ(state.byteSize, 8);
@@ -91,18 +91,18 @@ TEST_F(SerialLinkTest, FailedSetUpStepsPerRole) {
     for (const bool ptt : {false, true}) {
       test::ProgramUnderTest p;
       c.configure(p.bus.AddPort(4));
-      p.app.PortHandles[4] = kEarlier;
+      p.app.portHandles[4] = kEarlier;
       if (ptt) {
-        p.app.CBComPTT = "COM4";
+        p.app.pttPortName = "COM4";
         OpenPttPort(p.app);
-        EXPECT_EQ(p.app.PttPortNo, 4) << c.what;
+        EXPECT_EQ(p.app.pttPortNumber, 4) << c.what;
       } else {
-        p.app.CBComCAT = "COM4";
+        p.app.catPortName = "COM4";
         OpenCatPort(p.app);
-        EXPECT_EQ(p.app.CatPortNo, 4) << c.what;
+        EXPECT_EQ(p.app.catPortNumber, 4) << c.what;
       }
       const Slot expected = ptt ? c.pttSlot : c.catSlot;
-      const CommHandle slot = p.app.PortHandles[4];
+      const CommHandle slot = p.app.portHandles[4];
       switch (expected) {
         case Slot::Untouched: EXPECT_EQ(slot, kEarlier) << c.what; break;
         case Slot::Invalid: EXPECT_EQ(slot, kInvalidHandle) << c.what; break;
@@ -121,21 +121,21 @@ TEST_F(SerialLinkTest, FailedSetUpStepsPerRole) {
 
 TEST_F(SerialLinkTest, PortTextWithoutDigitRaisesBeforeAnyPortIsTouched) {
   for (const Text text : {"No", "COMx", ""}) {
-    app.CBComCAT = text;
+    app.catPortName = text;
     EXPECT_THROW(OpenCatPort(app), ConversionError) << text;
-    app.CBComPTT = text;
+    app.pttPortName = text;
     EXPECT_THROW(OpenPttPort(app), ConversionError) << text;
   }
   EXPECT_TRUE(bus.opens.empty());
-  for (int n = 1; n <= 9; ++n) EXPECT_EQ(app.PortHandles[n], kNoHandle);
+  for (int n = 1; n <= 9; ++n) EXPECT_EQ(app.portHandles[n], kNoHandle);
 }
 
 TEST_F(SerialLinkTest, UnopenablePttPortKeepsInvalidHandleUntilCloseAll) {
-  app.CBComPTT = "COM5";
+  app.pttPortName = "COM5";
   OpenPttPort(app);
-  EXPECT_EQ(app.PortHandles[5], kInvalidHandle);
+  EXPECT_EQ(app.portHandles[5], kInvalidHandle);
   CloseAllPorts(app);
-  for (int n = 1; n <= 9; ++n) EXPECT_EQ(app.PortHandles[n], kNoHandle);
+  for (int n = 1; n <= 9; ++n) EXPECT_EQ(app.portHandles[n], kNoHandle);
   EXPECT_EQ(bus.purges, std::vector<std::uint32_t>(9, 0x0F));
   EXPECT_EQ(bus.closes.size(), 9u);
   EXPECT_TRUE(ui.errorBoxes.empty());
@@ -143,32 +143,32 @@ TEST_F(SerialLinkTest, UnopenablePttPortKeepsInvalidHandleUntilCloseAll) {
 
 TEST_F(SerialLinkTest, PttNamingTheCatPortTakesItAndTheLinkRunsOnThatHandle) {
   bus.AddRadio(3);
-  app.CBComPTT = "COM3";
+  app.pttPortName = "COM3";
   OpenPttPort(app);
-  const CommHandle pttHandle = app.PortHandles[3];
-  app.CBComCAT = "COM3";
+  const CommHandle pttHandle = app.portHandles[3];
+  app.catPortName = "COM3";
   OpenCatPort(app);
-  EXPECT_EQ(app.PortHandles[3], pttHandle);
+  EXPECT_EQ(app.portHandles[3], pttHandle);
   EXPECT_EQ(bus.OpenHandleCount(), 1);
 
-  app.CatActive = 1;
+  app.catOn = true;
   Exchange(civ::kCmdReadFrequency);
-  EXPECT_EQ(app.RxBuffer[15], civ::kCmdReadFrequency);
-  EXPECT_EQ(app.RxBuffer[21], civ::kEndOfMessage);
+  EXPECT_EQ(app.received[15], civ::kCmdReadFrequency);
+  EXPECT_EQ(app.received[21], civ::kEndOfMessage);
 }
 
 TEST_F(SerialLinkTest, ShortFrameIsSentAsElevenBytesAndEchoPrecedesTheReply) {
   bus.AddRadio(2, {.frequencyHz = 14'150'000});
   ActivateOn(2);
-  app.TxFrame = "\xFE\xFE\x7A\xE0\x03\xFD";
-  WriteReadCom(app);
+  app.request = "\xFE\xFE\x7A\xE0\x03\xFD";
+  PollExchange(app);
   const Bytes frame{0xFE, 0xFE, 0x7A, 0xE0, 0x03, 0xFD, 0, 0, 0, 0, 0};
   EXPECT_EQ(bus.Port(2).written, frame);
   const Bytes expected{0xFE, 0xFE, 0x7A, 0xE0, 0x03, 0xFD, 0,    0,    0,    0,    0,
                        0xFE, 0xFE, 0xE0, 0x7A, 0x03, 0x00, 0x00, 0x15, 0x14, 0x00, 0xFD};
-  EXPECT_EQ(RxPrefix(app, 22), expected);
-  EXPECT_EQ(app.RxBuffer[22], 0);
-  EXPECT_EQ(app.NoReplyCount, 0);
+  EXPECT_EQ(ReceivedPrefix(app, 22), expected);
+  EXPECT_EQ(app.received[22], 0);
+  EXPECT_EQ(app.unansweredReads, 0);
 }
 
 TEST_F(SerialLinkTest, WhatCountsAsAnUnansweredExchange) {
@@ -199,12 +199,12 @@ TEST_F(SerialLinkTest, WhatCountsAsAnUnansweredExchange) {
     } else {
       p.bus.AddPort(1);
     }
-    p.app.CBComCAT = "COM1";
+    p.app.catPortName = "COM1";
     OpenCatPort(p.app);
-    p.app.CatActive = 1;
-    p.app.TxFrame = RequestFrame(0x7A, c.command);
-    WriteReadCom(p.app);
-    EXPECT_EQ(p.app.NoReplyCount, c.counted) << c.what;
+    p.app.catOn = true;
+    p.app.request = RequestFrame(0x7A, c.command);
+    PollExchange(p.app);
+    EXPECT_EQ(p.app.unansweredReads, c.counted) << c.what;
   }
 }
 
@@ -243,12 +243,12 @@ TEST_F(SerialLinkTest, OnlyAFrameOfTheRadioAnswersAFrequencyRead) {
     SCOPED_TRACE(c.what);
     test::ProgramUnderTest p;
     p.bus.AddPort(1).crafted = [&c](const Bytes&) { return c.line; };
-    p.app.CBComCAT = "COM1";
+    p.app.catPortName = "COM1";
     OpenCatPort(p.app);
-    p.app.CatActive = 1;
-    p.app.TxFrame = RequestFrame(0x7A, civ::kCmdReadFrequency);
-    WriteReadCom(p.app);
-    EXPECT_EQ(p.app.NoReplyCount, c.counted);
+    p.app.catOn = true;
+    p.app.request = RequestFrame(0x7A, civ::kCmdReadFrequency);
+    PollExchange(p.app);
+    EXPECT_EQ(p.app.unansweredReads, c.counted);
   }
 }
 
@@ -282,34 +282,34 @@ TEST_F(SerialLinkTest, OnlyTwentyTwoUnansweredFrequencyReadsInARowStopTheProgram
     SCOPED_TRACE(c.what);
     test::ProgramUnderTest p;
     sim::RadioModel& radio = p.bus.AddRadio(1);
-    p.app.CBComCAT = "COM1";
+    p.app.catPortName = "COM1";
     OpenCatPort(p.app);
-    p.app.CatActive = 1;
+    p.app.catOn = true;
     for (const char step : c.steps) {
       if (step == 'C') {
-        RBCatStopClick(p.app);
-        RBCatStartClick(p.app);
+        OnCatOff(p.app);
+        OnCatOn(p.app);
         continue;
       }
       radio.settings().poweredOn = step == 'f' || step == 'm';
-      p.app.TxFrame = RequestFrame(0x7A, step == 'F' || step == 'f' ? civ::kCmdReadFrequency : civ::kCmdReadMode);
-      WriteReadCom(p.app);
+      p.app.request = RequestFrame(0x7A, step == 'F' || step == 'f' ? civ::kCmdReadFrequency : civ::kCmdReadMode);
+      PollExchange(p.app);
       p.bus.AdvanceMillis(100);
       if (!p.ui.errorBoxes.empty()) break;
     }
     EXPECT_EQ(p.ui.errorBoxes, c.stops ? std::vector<Text>{test::kNoReplyMessage} : std::vector<Text>{});
     EXPECT_EQ(p.ui.quitRequests, c.stops ? 1 : 0);
-    EXPECT_EQ(p.app.NoReplyCount, c.countAtEnd);
+    EXPECT_EQ(p.app.unansweredReads, c.countAtEnd);
   }
 }
 
 TEST_F(SerialLinkTest, UnopenedPortLeavesTheSentFrameInPlaceAndCounts) {
-  app.CatActive = 1;
-  app.CatPortNo = 0;
-  app.TxFrame = RequestFrame(0x7A, civ::kCmdReadFrequency);
-  WriteReadCom(app);
-  EXPECT_EQ(RxPrefix(app, 11), Bytes(app.TxFrame.begin(), app.TxFrame.end()));
-  EXPECT_EQ(app.NoReplyCount, 1);
+  app.catOn = true;
+  app.catPortNumber = 0;
+  app.request = RequestFrame(0x7A, civ::kCmdReadFrequency);
+  PollExchange(app);
+  EXPECT_EQ(ReceivedPrefix(app, 11), Bytes(app.request.begin(), app.request.end()));
+  EXPECT_EQ(app.unansweredReads, 1);
 }
 
 class FatalStopTest : public SerialLinkTest, public ::testing::WithParamInterface<bool> {};
@@ -322,7 +322,7 @@ TEST_P(FatalStopTest, TwentySecondUnansweredReadStops) {
   }
   sim::RadioModel& radio = bus.AddRadio(1);
   ActivateOn(1);
-  app.PollEnabled = 1;
+  app.pollingOn = true;
 
   // Answered reads first, then 21 unanswered ones in a row, with the
   // (unanswered) mode reads of the poll cycle in between.
@@ -333,15 +333,15 @@ TEST_P(FatalStopTest, TwentySecondUnansweredReadStops) {
     Exchange(civ::kCmdReadFrequency);
     Exchange(civ::kCmdReadMode);
   }
-  EXPECT_EQ(app.NoReplyCount, 21);
+  EXPECT_EQ(app.unansweredReads, 21);
   EXPECT_TRUE(ui.errorBoxes.empty());
   EXPECT_EQ(FileExists(ConfigFile()), filesPresent);
 
-  int pollEnabledDuringBox = -1;
+  int pollingOnDuringBox = -1;
   int quitRequestsDuringBox = -1;
   bool configFileDuringBox = false;
   ui.whileModal = [&] {
-    pollEnabledDuringBox = app.PollEnabled;
+    pollingOnDuringBox = app.pollingOn;
     quitRequestsDuringBox = ui.quitRequests;
     configFileDuringBox = FileExists(ConfigFile());
   };
@@ -352,12 +352,12 @@ TEST_P(FatalStopTest, TwentySecondUnansweredReadStops) {
   EXPECT_EQ(ui.errorBoxes[0], test::kNoReplyMessage);
   // The box comes before the deletions and the end request: a quit request
   // already waiting would close a Win32 message box at once.
-  EXPECT_EQ(pollEnabledDuringBox, 0);
+  EXPECT_EQ(pollingOnDuringBox, 0);
   EXPECT_EQ(quitRequestsDuringBox, 0);
   EXPECT_EQ(configFileDuringBox, filesPresent);
-  EXPECT_EQ(app.CatActive, 0);
-  EXPECT_EQ(app.PollEnabled, 0);
-  EXPECT_EQ(app.NoReplyCount, 0);
+  EXPECT_FALSE(app.catOn);
+  EXPECT_FALSE(app.pollingOn);
+  EXPECT_EQ(app.unansweredReads, 0);
   EXPECT_EQ(ui.quitRequests, 1);
   EXPECT_FALSE(FileExists(ConfigFile()));
   EXPECT_FALSE(FileExists(ExportFile()));
@@ -366,7 +366,7 @@ TEST_P(FatalStopTest, TwentySecondUnansweredReadStops) {
   const std::size_t sent = bus.Port(1).written.size();
   Exchange(civ::kCmdReadFrequency);
   EXPECT_EQ(bus.Port(1).written.size(), sent);
-  EXPECT_EQ(app.NoReplyCount, 0);
+  EXPECT_EQ(app.unansweredReads, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutFiles, FatalStopTest, ::testing::Bool());
@@ -375,22 +375,22 @@ TEST_F(SerialLinkTest, LateReplySpillsIntoTheNextRead) {
   // The reply starts 65 ms after the request: its tail misses the 70 ms window.
   sim::RadioModel& radio = bus.AddRadio(1, {.replyDelayMicros = 65'000});
   ActivateOn(1);
-  app.TxFrame = RequestFrame(0x7A, civ::kCmdReadFrequency);
-  WriteReadCom(app);
-  EXPECT_EQ(app.RxBuffer[11], 0xFE);  // the reply began
-  EXPECT_EQ(app.RxBuffer[21], 0x00);  // but its end missed the window
+  app.request = RequestFrame(0x7A, civ::kCmdReadFrequency);
+  PollExchange(app);
+  EXPECT_EQ(app.received[11], 0xFE);  // the reply began
+  EXPECT_EQ(app.received[21], 0x00);  // but its end missed the window
   EXPECT_GT(radio.QueuedCount(), 0u);
 
   bus.AdvanceMillis(100);
   radio.settings().poweredOn = false;
-  app.TxFrame = RequestFrame(0x7A, civ::kCmdReadFrequency);
-  WriteReadCom(app);
+  app.request = RequestFrame(0x7A, civ::kCmdReadFrequency);
+  PollExchange(app);
   // The tail of the old reply (its last two bytes) comes first, then the echo.
   const Bytes expected{0x00, 0xFD, 0xFE, 0xFE, 0x7A, 0xE0, 0x03, 0xFD, 0, 0, 0, 0, 0};
-  EXPECT_EQ(RxPrefix(app, expected.size()), expected);
+  EXPECT_EQ(ReceivedPrefix(app, expected.size()), expected);
   // The first exchange got a reply under way; the second only an old tail
   // and its own echo, from a radio now switched off.
-  EXPECT_EQ(app.NoReplyCount, 1);
+  EXPECT_EQ(app.unansweredReads, 1);
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ class RunningLinkFixture : public CoreFixture {
   void SetUp() override { StartPolling(app, "COM1"); }
   // The timer event as the frontend runs it: an escaping error is reported.
   void Tick() {
-    RunEventHandler(app, [&] { Timer1Timer(app); });
+    RunEventHandler(app, [&] { OnPollTimer(app); });
     bus.AdvanceMillis(100);
   }
 };

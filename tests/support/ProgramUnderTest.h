@@ -26,13 +26,13 @@ struct ProgramUnderTest {
 // As the start-up leaves the link: the CAT port open to an IC-7600 (CI-V
 // address 7A), both poll passes on, CAT active, polling on.
 inline void StartPolling(AppState& app, const Text& catPort) {
-  app.CBComCAT = catPort;
+  app.catPortName = catPort;
   OpenCatPort(app);
-  app.CivAddress = 0x7A;
-  app.ReadFreqEnabled = 1;
-  app.ReadModeEnabled = 1;
-  app.CatActive = 1;
-  app.PollEnabled = 1;
+  app.radioAddress = 0x7A;
+  app.readsFrequency = true;
+  app.readsMode = true;
+  app.catOn = true;
+  app.pollingOn = true;
 }
 
 }  // namespace pcat::test

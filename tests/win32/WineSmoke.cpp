@@ -136,33 +136,33 @@ bool CheckLineAsSet(CommHandle handle) {
 }
 
 bool CheckSecondOpenRefused(AppState& app) {
-  const CommHandle first = app.PortHandles[kSmokePort];
+  const CommHandle first = app.portHandles[kSmokePort];
   bool ok = Check(OpenPortByName(app.comm, "COM3") == kInvalidHandle, "a second open of COM3 is refused");
   OpenCatPort(app);
-  ok &= Check(app.PortHandles[kSmokePort] == first, "opening the CAT port again keeps the first handle");
+  ok &= Check(app.portHandles[kSmokePort] == first, "opening the CAT port again keeps the first handle");
   return ok;
 }
 
 bool CheckExchange(AppState& app, long long hz) {
-  const Frame request = ReadFrequencyRequest(app.CivAddress);
-  const Frame reply = ReadFrequencyReply(app.CivAddress, hz);
-  app.TxFrame.assign(request.begin(), request.end());
-  app.CatActive = 1;
+  const Frame request = ReadFrequencyRequest(app.radioAddress);
+  const Frame reply = ReadFrequencyReply(app.radioAddress, hz);
+  app.request.assign(request.begin(), request.end());
+  app.catOn = true;
 
   const auto start = std::chrono::steady_clock::now();
-  WriteReadCom(app);
+  PollExchange(app);
   const auto millis =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   std::printf("exchange took %lld ms\n", static_cast<long long>(millis));
   PrintBytes("sent", request.data(), request.size());
-  PrintBytes("RxBuffer", app.RxBuffer.data(), app.RxBuffer.size());
+  PrintBytes("received", app.received.data(), app.received.size());
 
-  const Frame rx(app.RxBuffer.begin(), app.RxBuffer.end());
+  const Frame rx(app.received.begin(), app.received.end());
   const std::size_t replyEnd = request.size() + reply.size();
   bool ok = Check(rx.substr(0, request.size()) == request, "bytes 0..10 are the echo of the request");
   ok &= Check(rx.substr(request.size(), reply.size()) == reply, "bytes 11..21 are the frequency reply");
   ok &= Check(rx.substr(replyEnd) == Frame(rx.size() - replyEnd, 0), "bytes 22..31 stay 00");
-  ok &= Check(app.NoReplyCount == 0, "the answered exchange is not counted as unanswered");
+  ok &= Check(app.unansweredReads == 0, "the answered exchange is not counted as unanswered");
   return ok;
 }
 
@@ -224,11 +224,11 @@ int Run(long long hz, std::uint8_t address) {
   Win32CommApi comm;
   ConsoleUi ui;
   AppState app(comm, ui, std::filesystem::temp_directory_path());
-  app.CBComCAT = "COM3";
-  app.CivAddress = address;
+  app.catPortName = "COM3";
+  app.radioAddress = address;
 
   OpenCatPort(app);
-  const CommHandle handle = app.PortHandles[kSmokePort];
+  const CommHandle handle = app.portHandles[kSmokePort];
   if (!Check(handle != kNoHandle && handle != kInvalidHandle, "COM3 opens and is set up")) return 1;
   bool ok = CheckLineAsSet(handle);
   ok &= CheckSecondOpenRefused(app);

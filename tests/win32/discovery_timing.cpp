@@ -1,4 +1,4 @@
-// discovery_timing: runs one discovery (TestComP) on the real Win32 serial
+// discovery_timing: runs one discovery (SearchForRadio) on the real Win32 serial
 // path in a temporary program directory and prints how long it took, how
 // many probe tries it made on each port in each pass and how long they took,
 // and what it found. A benchmark for Wine with civsim behind the COM ports;
@@ -124,15 +124,15 @@ int Run() {
   AppState app(comm, ui, dir.path());
 
   const Clock::time_point start = Clock::now();
-  const bool found = TestComP(app);
+  const bool found = SearchForRadio(app);
   const double elapsed = MillisSince(start);
 
   std::error_code ignored;
   const auto fileSize = std::filesystem::file_size(ConfigFilePath(dir.path()), ignored);
-  std::printf("outcome: %s %s on %s\n", found ? "found" : "not found", app.CBTrans.c_str(), app.CBComCAT.c_str());
-  std::printf("ports listed: %s\n", Joined(app.ListBoxCom).c_str());
+  std::printf("outcome: %s %s on %s\n", found ? "found" : "not found", app.modelName.c_str(), app.catPortName.c_str());
+  std::printf("ports listed: %s\n", Joined(app.foundPorts).c_str());
   std::printf("caption: %s\n", ui.caption.c_str());
-  std::printf("address: %02X\n", app.CivAddress);
+  std::printf("address: %02X\n", app.radioAddress);
   std::printf("config file: %s\n", ignored ? "none" : (std::to_string(fileSize) + " bytes").c_str());
   std::printf("probe tries: %d writes (%.1f ms in all), %d reads (%.1f ms in all, longest %.1f ms)\n", comm.writes,
               comm.writeMillis, comm.reads, comm.readMillis, comm.longestReadMillis);

@@ -1,5 +1,5 @@
-// The program entry PCat: creates the main window FCat, then FConfig and
-// FAbout (both hidden), and runs the one message loop until the program is
+// The program entry PCat: creates the main window, then the configuration
+// dialog and the About box (both hidden), and runs the one message loop until the program is
 // asked to end.
 #include <windows.h>
 
@@ -8,10 +8,10 @@
 #include <exception>
 #include <string>
 
+#include "AboutBox.h"
+#include "ConfigDialog.h"
+#include "MainWindow.h"
 #include "SingleCopyGuard.h"
-#include "TFAbout.h"
-#include "TFCat.h"
-#include "TFConfig.h"
 #include "WideText.h"
 #include "Win32Ui.h"
 #include "core/AppState.h"
@@ -35,7 +35,7 @@ std::wstring ProgramDirectory() {
 }
 
 // Keyboard navigation between the switches is left to the dialog manager.
-int RunMessageLoop(const TFCat& main) {
+int RunMessageLoop(const MainWindow& main) {
   constexpr int kQueueFailed = 1;
   MSG msg;
   for (;;) {
@@ -61,20 +61,20 @@ int RunProgram(HINSTANCE instance, int showCommand) {
   Win32CommApi comm;
   Win32Ui ui;
   AppState app(comm, ui, programDir);
-  // The main window; Timer1 runs from its creation.
-  TFCat cat(app);
-  cat.Create(instance);
+  // The main window; the poll timer runs from its creation.
+  MainWindow mainWindow(app);
+  mainWindow.Create(instance);
   // The configuration dialog and the About box, created hidden: the dialog's
   // selectors hold the link selection whether or not it is ever shown.
-  TFConfig config(app);
-  config.Create(instance, cat.hwnd());
-  TFAbout about;
-  about.Create(instance, cat.hwnd());
-  ui.Attach(cat, config, about);
-  // Showing the main window runs FormShow, the start-up; the windows are
+  ConfigDialog config(app);
+  config.Create(instance, mainWindow.hwnd());
+  AboutBox about;
+  about.Create(instance, mainWindow.hwnd());
+  ui.Attach(mainWindow, config, about);
+  // Showing the main window runs OnMainWindowShown, the start-up; the windows are
   // destroyed on the way out.
-  cat.ShowAtStart(showCommand);
-  return RunMessageLoop(cat);
+  mainWindow.ShowAtStart(showCommand);
+  return RunMessageLoop(mainWindow);
 }
 
 }  // namespace

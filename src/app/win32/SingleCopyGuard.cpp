@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "TFCat.h"
+#include "MainWindow.h"
 #include "app/SingleCopy.h"
 
 namespace pcat::win {
@@ -66,7 +66,7 @@ struct Search {
 BOOL CALLBACK CheckWindow(HWND window, LPARAM searchAddress) {
   auto& search = *reinterpret_cast<Search*>(searchAddress);
   wchar_t className[64] = {};
-  if (!GetClassNameW(window, className, 64) || std::wstring(className) != TFCat::kWindowClass) return TRUE;
+  if (!GetClassNameW(window, className, 64) || std::wstring(className) != MainWindow::kWindowClass) return TRUE;
   DWORD processId = 0;
   GetWindowThreadProcessId(window, &processId);
   const std::wstring folder = ProgramDirectoryOfProcess(processId);

@@ -5,16 +5,16 @@
 
 namespace pcat::win {
 
-void Win32Ui::Attach(TFCat& cat, TFConfig& config, TFAbout& about) {
-  cat_ = &cat;
+void Win32Ui::Attach(MainWindow& mainWindow, ConfigDialog& config, AboutBox& about) {
+  mainWindow_ = &mainWindow;
   config_ = &config;
   about_ = &about;
 }
 
-HWND Win32Ui::MainWindow() const { return cat_ ? cat_->hwnd() : nullptr; }
+HWND Win32Ui::MainWindowHandle() const { return mainWindow_ ? mainWindow_->hwnd() : nullptr; }
 
 HWND Win32Ui::BoxOwner() const {
-  const HWND main = MainWindow();
+  const HWND main = MainWindowHandle();
   if (!main) return nullptr;
   // A box opened while the About box or the configuration dialog is up must
   // take the input from that window; the main window is already disabled.
@@ -24,21 +24,21 @@ HWND Win32Ui::BoxOwner() const {
 }
 
 void Win32Ui::SetCaption(const Text& caption) {
-  if (const HWND main = MainWindow()) SetWindowTextW(main, WideFromCp1251(caption).c_str());
+  if (const HWND main = MainWindowHandle()) SetWindowTextW(main, WideFromCp1251(caption).c_str());
 }
 
 void Win32Ui::SetFrequencyLabel(const Text& text) {
-  if (cat_) cat_->SetLabelText(IDC_LF, WideFromCp1251(text));
+  if (mainWindow_) mainWindow_->SetLabelText(IDC_FREQUENCY, WideFromCp1251(text));
 }
 
 void Win32Ui::SetModeLabel(const Text& text) {
-  if (cat_) cat_->SetLabelText(IDC_LREADMODE, WideFromCp1251(text));
+  if (mainWindow_) mainWindow_->SetLabelText(IDC_MODE, WideFromCp1251(text));
 }
 
-bool Win32Ui::IsFoxOnSelected() { return cat_ && cat_->IsFoxOnSelected(); }
+bool Win32Ui::IsFoxOnSelected() { return mainWindow_ && mainWindow_->IsFoxOnSelected(); }
 
 void Win32Ui::EnableFoxGroup(bool enabled) {
-  if (cat_) cat_->EnableFoxGroup(enabled);
+  if (mainWindow_) mainWindow_->EnableFoxGroup(enabled);
 }
 
 void Win32Ui::ShowErrorBox(const Text& message) {
@@ -62,7 +62,7 @@ void Win32Ui::CloseConfigDialog() {
 }
 
 void Win32Ui::SetWaitCursor(bool waiting) {
-  if (cat_) cat_->SetWaitCursor(waiting);
+  if (mainWindow_) mainWindow_->SetWaitCursor(waiting);
 }
 
 void Win32Ui::KeepDrawn() {
@@ -82,7 +82,7 @@ void Win32Ui::KeepDrawn() {
 }
 
 void Win32Ui::CloseMainWindow() {
-  if (const HWND main = MainWindow()) SendMessageW(main, WM_CLOSE, 0, 0);
+  if (const HWND main = MainWindowHandle()) SendMessageW(main, WM_CLOSE, 0, 0);
 }
 
 void Win32Ui::RequestQuit() { PostQuitMessage(0); }

@@ -2,9 +2,9 @@
 // windows, message boxes and the message loop.
 #pragma once
 
-#include "TFAbout.h"
-#include "TFCat.h"
-#include "TFConfig.h"
+#include "AboutBox.h"
+#include "ConfigDialog.h"
+#include "MainWindow.h"
 #include "core/Ui.h"
 
 namespace pcat::win {
@@ -13,7 +13,7 @@ class Win32Ui : public Ui {
  public:
   // The windows exist only after the state that the core works on; they are
   // attached before the first event is dispatched.
-  void Attach(TFCat& cat, TFConfig& config, TFAbout& about);
+  void Attach(MainWindow& mainWindow, ConfigDialog& config, AboutBox& about);
 
   void SetCaption(const Text& caption) override;
   void SetFrequencyLabel(const Text& text) override;
@@ -31,13 +31,13 @@ class Win32Ui : public Ui {
   void RequestQuit() override;
 
  private:
-  HWND MainWindow() const;  // null before creation and after the close
+  HWND MainWindowHandle() const;  // null before creation and after the close
   // The window a message box disables while it is up: the one the user last worked in.
   HWND BoxOwner() const;
 
-  TFCat* cat_ = nullptr;
-  TFConfig* config_ = nullptr;
-  TFAbout* about_ = nullptr;
+  MainWindow* mainWindow_ = nullptr;
+  ConfigDialog* config_ = nullptr;
+  AboutBox* about_ = nullptr;
 };
 
 }  // namespace pcat::win

@@ -17,7 +17,7 @@ namespace {
 BOOL CALLBACK PrintMainWindow(HWND window, LPARAM) {
   if (ClassOf(window) != kMainClass) return TRUE;
   const bool front = GetForegroundWindow() == window;
-  Print(L"window=" + TextOf(window) + L"|" + TextOf(GetDlgItem(window, IDC_LF)) + (front ? L"|front" : L"|"));
+  Print(L"window=" + TextOf(window) + L"|" + TextOf(GetDlgItem(window, IDC_FREQUENCY)) + (front ? L"|front" : L"|"));
   return TRUE;
 }
 
@@ -34,8 +34,8 @@ int MainTexts(const Args&) {
   const HWND main = TopWindow(kMainClass);
   if (!main) return Fail(L"no main window");
   Print(L"caption=" + TextOf(main));
-  Print(L"LF=" + TextOf(GetDlgItem(main, IDC_LF)));
-  Print(L"LReadMode=" + TextOf(GetDlgItem(main, IDC_LREADMODE)));
+  Print(L"LF=" + TextOf(GetDlgItem(main, IDC_FREQUENCY)));
+  Print(L"LReadMode=" + TextOf(GetDlgItem(main, IDC_MODE)));
   return 0;
 }
 
@@ -61,7 +61,7 @@ int Watch(const Args& args) {
       return 0;
     }
     const std::wstring labels =
-        L"LF=" + TextOf(GetDlgItem(main, IDC_LF)) + L" LReadMode=" + TextOf(GetDlgItem(main, IDC_LREADMODE));
+        L"LF=" + TextOf(GetDlgItem(main, IDC_FREQUENCY)) + L" LReadMode=" + TextOf(GetDlgItem(main, IDC_MODE));
     if (labels != last) {
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
       Print(std::to_wstring(ms.count()) + L" " + labels);

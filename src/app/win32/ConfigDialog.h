@@ -1,4 +1,4 @@
-// The configuration dialog FConfig. It exists, hidden, from the start of the
+// The configuration dialog. It exists, hidden, from the start of the
 // run to its end; its selectors show the link selection kept in AppState,
 // and the PTT selector's text goes back there unchanged.
 #pragma once
@@ -10,10 +10,10 @@
 
 namespace pcat::win {
 
-class TFConfig : public ModalWindow {
+class ConfigDialog : public ModalWindow {
  public:
-  explicit TFConfig(AppState& app) : app_(app) {}
-  ~TFConfig() override { Destroy(); }
+  explicit ConfigDialog(AppState& app) : app_(app) {}
+  ~ConfigDialog() override { Destroy(); }
 
   // Creates the dialog, hidden, owned by the main window.
   void Create(HINSTANCE instance, HWND owner);
@@ -31,8 +31,9 @@ class TFConfig : public ModalWindow {
   void FitComboHeight(HWND combo, int height);
   void OnCommand(int id);
   void OnActivate(bool active);
-  // The PTT selector's text, as the user picked or typed it, into CBComPTT.
-  void StorePttText();
+  // The texts of the selectors that keep one (the PTT selector's, into
+  // pttPortName), as the user picked or typed them.
+  void KeepSelectorTexts();
 
   AppState& app_;
   WindowFonts fonts_;

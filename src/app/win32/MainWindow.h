@@ -1,8 +1,10 @@
-// The main window FCat: frequency and mode display, the CAT and Fox
-// switches, the menu and Timer1. Every event runs its core handler inside
+// The main window: frequency and mode display, the CAT and Fox (export)
+// switches, the menu and the poll timer. Every event runs its core handler inside
 // RunEventHandler.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string>
 
 #include "Controls.h"
@@ -12,20 +14,23 @@
 
 namespace pcat::win {
 
-class TFCat : public Window {
+class MainWindow : public Window {
  public:
-  // Also how a second copy finds the first one's window.
+  // Also how a second copy finds the first one's window, and how the
+  // end-to-end UI driver finds it: the name stays.
   static constexpr wchar_t kWindowClass[] = L"TFCat";
 
-  explicit TFCat(AppState& app) : app_(app) {}
-  ~TFCat() override { Destroy(); }
+  static constexpr std::size_t kSwitchCount = 2;  // CAT and Fox
 
-  // Creates the window, hidden, with its controls and menu; Timer1 starts.
+  explicit MainWindow(AppState& app) : app_(app) {}
+  ~MainWindow() override { Destroy(); }
+
+  // Creates the window, hidden, with its controls and menu; the poll timer starts.
   void Create(HINSTANCE instance);
-  // Shows the window; FormShow runs once the message loop takes over.
+  // Shows the window; OnMainWindowShown runs once the message loop takes over.
   void ShowAtStart(int showCommand);
 
-  // Sets LF or LReadMode and paints it at once; a text that stays costs nothing.
+  // Sets the frequency or the mode display and paints it at once; a text that stays costs nothing.
   void SetLabelText(int controlId, const std::wstring& text);
   bool IsFoxOnSelected() const;
   void EnableFoxGroup(bool enabled);
@@ -59,11 +64,10 @@ class TFCat : public Window {
   DisplayLabel modeLabel_;
   HWND foxStartButton_ = nullptr;
   WindowFonts fonts_;
-  FontHandle longFrequencyFont_;  // LF's font for texts of 1 GHz and more
-  // The selection each switch had when its handler last ran: a click on the
-  // button already selected runs nothing.
-  bool catOn_ = true;
-  bool foxOn_ = true;
+  FontHandle longFrequencyFont_;  // the frequency display's font for texts of 1 GHz and more
+  // The selection each switch (CAT, Fox) had when its handler last ran: a
+  // click on the button already selected runs nothing.
+  std::array<bool, kSwitchCount> switchOn_{true, true};
   bool waitCursor_ = false;
   int wheelDelta_ = 0;  // parts of a notch not yet handed on
 };

@@ -1,7 +1,8 @@
-#include "TFCat.h"
+#include "MainWindow.h"
 
 #include <windowsx.h>
 
+#include <iterator>
 #include <utility>
 
 #include "Controls.h"
@@ -17,42 +18,42 @@ constexpr int kClientWidth = 302;
 constexpr int kClientHeight = 60;
 // Fixed single border: no sizing, no maximize.
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-// Posted before the message loop starts, so FormShow runs once the window is on screen.
-constexpr UINT kFormShowMessage = WM_APP + 1;
+// Posted before the message loop starts, so OnMainWindowShown runs once the window is on screen.
+constexpr UINT kShownMessage = WM_APP + 1;
 
 constexpr COLORREF kNavy = RGB(0, 0, 128);
 
 // Buttons inside a group box stand at the box's position plus their own.
-constexpr int kGrBCatLeft = 4;
-constexpr int kGrBFoxLeft = 232;
+constexpr int kCatGroupLeft = 4;
+constexpr int kFoxGroupLeft = 232;
 constexpr int kGroupTop = 0;
 
 constexpr DWORD kLabel = SS_LEFT | SS_NOPREFIX;
 constexpr DWORD kRadio = BS_AUTORADIOBUTTON;
 
-// LReadMode's text until the first decoded mode; the design's width is that text's.
+// The mode display's text until the first decoded mode; the design's width is that text's.
 constexpr wchar_t kModeCaption[] = L"Mode";
 
 // In creation order, which is the tab order. WS_GROUP starts each set of
 // buttons that exclude each other.
 constexpr ControlLayout kControls[] = {
-    {IDC_LF, L"STATIC", L"000.000,000", kLabel | SS_NOTIFY, 72, 8, 154, 27, FontRole::Frequency},
-    {IDC_LMODE, L"STATIC", L"Mode:", kLabel, 76, 40, 45, 17, FontRole::Mode},
-    {IDC_LREADMODE, L"STATIC", kModeCaption, kLabel, 124, 40, 36, 17, FontRole::Mode},
-    {IDC_GRBCAT, L"BUTTON", L"CAT", BS_GROUPBOX | WS_GROUP, kGrBCatLeft, kGroupTop, 65, 57, FontRole::Window},
-    {IDC_RBCATSTART, L"BUTTON", L"ON", kRadio | WS_GROUP | WS_TABSTOP, kGrBCatLeft + 8, kGroupTop + 16, 49, 17,
+    {IDC_FREQUENCY, L"STATIC", L"000.000,000", kLabel | SS_NOTIFY, 72, 8, 154, 27, FontRole::Frequency},
+    {IDC_MODE_CAPTION, L"STATIC", L"Mode:", kLabel, 76, 40, 45, 17, FontRole::Mode},
+    {IDC_MODE, L"STATIC", kModeCaption, kLabel, 124, 40, 36, 17, FontRole::Mode},
+    {IDC_CAT_GROUP, L"BUTTON", L"CAT", BS_GROUPBOX | WS_GROUP, kCatGroupLeft, kGroupTop, 65, 57, FontRole::Window},
+    {IDC_CAT_ON, L"BUTTON", L"ON", kRadio | WS_GROUP | WS_TABSTOP, kCatGroupLeft + 8, kGroupTop + 16, 49, 17,
      FontRole::Window},
-    {IDC_RBCATSTOP, L"BUTTON", L"OFF", kRadio, kGrBCatLeft + 8, kGroupTop + 32, 49, 17, FontRole::Window},
-    {IDC_GRBFOX, L"BUTTON", L"Fox", BS_GROUPBOX | WS_GROUP, kGrBFoxLeft, kGroupTop, 65, 57, FontRole::Window},
-    {IDC_RBFOXSTART, L"BUTTON", L"ON", kRadio | WS_GROUP | WS_TABSTOP, kGrBFoxLeft + 8, kGroupTop + 16, 49, 17,
+    {IDC_CAT_OFF, L"BUTTON", L"OFF", kRadio, kCatGroupLeft + 8, kGroupTop + 32, 49, 17, FontRole::Window},
+    {IDC_FOX_GROUP, L"BUTTON", L"Fox", BS_GROUPBOX | WS_GROUP, kFoxGroupLeft, kGroupTop, 65, 57, FontRole::Window},
+    {IDC_FOX_ON, L"BUTTON", L"ON", kRadio | WS_GROUP | WS_TABSTOP, kFoxGroupLeft + 8, kGroupTop + 16, 49, 17,
      FontRole::Window},
-    {IDC_RBFOXSTOP, L"BUTTON", L"OFF", kRadio, kGrBFoxLeft + 8, kGroupTop + 32, 49, 17, FontRole::Window},
+    {IDC_FOX_OFF, L"BUTTON", L"OFF", kRadio, kFoxGroupLeft + 8, kGroupTop + 32, 49, 17, FontRole::Window},
 };
 
 constexpr FontDesign kFrequencyFont{FontRole::Frequency, L"Courier New",         nullptr, 24,
                                     RUSSIAN_CHARSET,     FIXED_PITCH | FF_MODERN};
 
-// LF is eleven cells of its font wide ("014.150,000"). From 1 GHz the text
+// The frequency display is eleven cells of its font wide ("014.150,000"). From 1 GHz the text
 // has up to thirteen ("10368.100,000"): it is then drawn in the same font
 // narrowed to thirteen cells in the label's width, so it never reaches the
 // Fox group beside it.
@@ -65,7 +66,37 @@ constexpr FontDesign kFonts[] = {
     {FontRole::Mode, L"Courier New", nullptr, 15, RUSSIAN_CHARSET, FIXED_PITCH | FF_MODERN},
 };
 
-constexpr int kFoxGroup[] = {IDC_GRBFOX, IDC_RBFOXSTART, IDC_RBFOXSTOP};
+constexpr int kFoxGroup[] = {IDC_FOX_GROUP, IDC_FOX_ON, IDC_FOX_OFF};
+
+using Handler = void (*)(AppState&);
+
+// The menu's commands and what each runs.
+struct MenuCommand {
+  int id;
+  Handler handler;
+};
+
+constexpr MenuCommand kMenuCommands[] = {
+    {IDM_EXIT, &OnExitCommand},
+    {IDM_ABOUT, &OnAboutCommand},
+    {IDM_CONFIG, &OnConfigCommand},
+};
+
+// The two switches, CAT and Fox (export): the button that stands for ON, the
+// one for OFF, and what a change of the selection runs. Fox ON runs nothing:
+// the poll cycle reads the switch.
+struct Switch {
+  int onButton;
+  int offButton;
+  Handler turnedOn;  // null: nothing runs
+  Handler turnedOff;
+};
+
+constexpr Switch kSwitches[] = {
+    {IDC_CAT_ON, IDC_CAT_OFF, &OnCatOn, &OnCatOff},
+    {IDC_FOX_ON, IDC_FOX_OFF, nullptr, &OnExportOff},
+};
+static_assert(std::size(kSwitches) == MainWindow::kSwitchCount);
 
 void CentreOnDesktop(HWND window) {
   RECT outer{};
@@ -77,9 +108,9 @@ void CentreOnDesktop(HWND window) {
 
 }  // namespace
 
-void TFCat::Create(HINSTANCE instance) {
+void MainWindow::Create(HINSTANCE instance) {
   RegisterClassOnce(instance, kWindowClass, COLOR_WINDOW);
-  MenuHandle menu(LoadMenuW(instance, MAKEINTRESOURCEW(IDR_MAINMENU1)));
+  MenuHandle menu(LoadMenuW(instance, MAKEINTRESOURCEW(IDR_MAIN_MENU)));
   // Sized and placed once its DPI is known.
   CreateTheWindow(instance, kWindowClass, L"CAT", kStyle, 0, RECT{0, 0, kClientWidth, kClientHeight}, nullptr,
                   menu.get());
@@ -90,31 +121,31 @@ void TFCat::Create(HINSTANCE instance) {
   fonts_ = WindowFonts(kFonts, dpi());
   longFrequencyFont_ = LongFrequencyFont();
   CreateControls(instance);
-  AddToolTip(instance, hwnd(), {Control(IDC_LF)}, L"Wheel Mouse");
-  SetTimer(hwnd(), IDT_TIMER1, 100, nullptr);
+  AddToolTip(instance, hwnd(), {Control(IDC_FREQUENCY)}, L"Wheel Mouse");
+  SetTimer(hwnd(), IDT_POLL, 100, nullptr);
 }
 
-void TFCat::CreateControls(HINSTANCE instance) {
+void MainWindow::CreateControls(HINSTANCE instance) {
   for (const ControlLayout& layout : kControls) CreateControl(instance, hwnd(), layout, dpi(), fonts_.For(layout.font));
-  CheckDlgButton(hwnd(), IDC_RBCATSTART, BST_CHECKED);
-  CheckDlgButton(hwnd(), IDC_RBFOXSTART, BST_CHECKED);
-  frequencyLabel_ = {Control(IDC_LF), WindowTextOf(Control(IDC_LF))};
-  modeLabel_ = {Control(IDC_LREADMODE), WindowTextOf(Control(IDC_LREADMODE))};
-  foxStartButton_ = Control(IDC_RBFOXSTART);
+  CheckDlgButton(hwnd(), IDC_CAT_ON, BST_CHECKED);
+  CheckDlgButton(hwnd(), IDC_FOX_ON, BST_CHECKED);
+  frequencyLabel_ = {Control(IDC_FREQUENCY), WindowTextOf(Control(IDC_FREQUENCY))};
+  modeLabel_ = {Control(IDC_MODE), WindowTextOf(Control(IDC_MODE))};
+  foxStartButton_ = Control(IDC_FOX_ON);
 }
 
-FontHandle TFCat::LongFrequencyFont() const {
+FontHandle MainWindow::LongFrequencyFont() const {
   const RECT label = ScaledRect(kControls[0], dpi());
   return CreatePixelFont(
       kFrequencyFont.face, kFrequencyFont.characterHeight * static_cast<int>(dpi()) / static_cast<int>(kDesignDpi),
       kFrequencyFont.charset, kFrequencyFont.pitchAndFamily, (label.right - label.left) / kLongFrequencyCells);
 }
 
-HFONT TFCat::FrequencyFontFor(const std::wstring& text) const {
+HFONT MainWindow::FrequencyFontFor(const std::wstring& text) const {
   return text.size() > kFrequencyCells ? longFrequencyFont_.get() : fonts_.For(FontRole::Frequency);
 }
 
-void TFCat::LayOut() {
+void MainWindow::LayOut() {
   WindowFonts fonts(kFonts, dpi());
   FontHandle longFrequencyFont = LongFrequencyFont();
   for (const ControlLayout& layout : kControls) PlaceControl(Control(layout.id), layout, dpi(), fonts.For(layout.font));
@@ -129,22 +160,22 @@ void TFCat::LayOut() {
   SetClientSize(Scaled(kClientWidth), Scaled(kClientHeight));
 }
 
-void TFCat::ShowAtStart(int showCommand) {
+void MainWindow::ShowAtStart(int showCommand) {
   ShowWindow(hwnd(), showCommand);
   UpdateWindow(hwnd());
-  PostMessageW(hwnd(), kFormShowMessage, 0, 0);
+  PostMessageW(hwnd(), kShownMessage, 0, 0);
 }
 
-TFCat::DisplayLabel* TFCat::LabelFor(int controlId) {
-  if (controlId == IDC_LF) return &frequencyLabel_;
-  if (controlId == IDC_LREADMODE) return &modeLabel_;
+MainWindow::DisplayLabel* MainWindow::LabelFor(int controlId) {
+  if (controlId == IDC_FREQUENCY) return &frequencyLabel_;
+  if (controlId == IDC_MODE) return &modeLabel_;
   return nullptr;
 }
 
-void TFCat::SetLabelText(int controlId, const std::wstring& text) {
+void MainWindow::SetLabelText(int controlId, const std::wstring& text) {
   DisplayLabel* label = LabelFor(controlId);
   if (!hwnd() || !label || label->shown == text) return;
-  if (controlId == IDC_LREADMODE) {
+  if (controlId == IDC_MODE) {
     SetLabelTextAutoWidth(label->control, text.c_str());  // "RTTY-R" is wider than "Mode"
   } else {
     const HFONT font = FrequencyFontFor(text);
@@ -159,31 +190,33 @@ void TFCat::SetLabelText(int controlId, const std::wstring& text) {
   UpdateWindow(hwnd());
 }
 
-bool TFCat::IsFoxOnSelected() const {
+bool MainWindow::IsFoxOnSelected() const {
   return hwnd() && SendMessageW(foxStartButton_, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
-bool TFCat::IsChecked(int controlId) const { return hwnd() && IsDlgButtonChecked(hwnd(), controlId) == BST_CHECKED; }
+bool MainWindow::IsChecked(int controlId) const {
+  return hwnd() && IsDlgButtonChecked(hwnd(), controlId) == BST_CHECKED;
+}
 
-void TFCat::EnableFoxGroup(bool enabled) {
+void MainWindow::EnableFoxGroup(bool enabled) {
   if (!hwnd()) return;
   for (const int id : kFoxGroup) EnableWindow(Control(id), enabled);
 }
 
-void TFCat::SetWaitCursor(bool waiting) {
+void MainWindow::SetWaitCursor(bool waiting) {
   waitCursor_ = waiting;
   SetCursor(LoadCursorW(nullptr, waiting ? IDC_WAIT : IDC_ARROW));
 }
 
-void TFCat::Run(void (*handler)(AppState&)) {
+void MainWindow::Run(void (*handler)(AppState&)) {
   RunEventHandler(app_, [this, handler] { handler(app_); });
 }
 
-LRESULT TFCat::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case kFormShowMessage: Run(&FormShow); return 0;
+    case kShownMessage: Run(&OnMainWindowShown); return 0;
     case WM_TIMER:
-      if (wParam == IDT_TIMER1) Run(&Timer1Timer);
+      if (wParam == IDT_POLL) Run(&OnPollTimer);
       return 0;
     case WM_COMMAND: OnCommand(LOWORD(wParam)); return 0;
     // Sent to the focused window, or with "Scroll inactive windows" to the
@@ -201,37 +234,40 @@ LRESULT TFCat::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_CLOSE:
       // The close box, the system's close command and Menu, Exit all come here.
-      Run(&FormClose);
+      Run(&OnMainWindowClosing);
       DestroyWindow(hwnd());
       return 0;
     case WM_DESTROY:
-      KillTimer(hwnd(), IDT_TIMER1);
+      KillTimer(hwnd(), IDT_POLL);
       PostQuitMessage(0);
       return 0;
   }
   return Window::HandleMessage(message, wParam, lParam);
 }
 
-void TFCat::OnCommand(int id) {
-  switch (id) {
-    case IDM_EXIT2: Run(&Exit2Click); return;
-    case IDM_ABOUT1: Run(&About1Click); return;
-    case IDM_CONFIG1: Run(&Config1Click); return;
-    case IDC_RBCATSTART:
-    case IDC_RBCATSTOP:
-    case IDC_RBFOXSTART:
-    case IDC_RBFOXSTOP: OnSwitchClicked(); return;
+void MainWindow::OnCommand(int id) {
+  for (const MenuCommand& command : kMenuCommands) {
+    if (command.id == id) {
+      Run(command.handler);
+      return;
+    }
+  }
+  for (const Switch& theSwitch : kSwitches) {
+    if (theSwitch.onButton == id || theSwitch.offButton == id) {
+      OnSwitchClicked();
+      return;
+    }
   }
 }
 
-int TFCat::FrequencyCellWidth() const {
+int MainWindow::FrequencyCellWidth() const {
   const ScreenDc dc(frequencyLabel_.control, FrequencyFontFor(frequencyLabel_.shown));
   TEXTMETRICW metrics{};
   if (!dc.get() || !GetTextMetricsW(dc.get(), &metrics)) return 0;
   return metrics.tmAveCharWidth;
 }
 
-void TFCat::OnWheel(int delta, POINT screenPoint) {
+void MainWindow::OnWheel(int delta, POINT screenPoint) {
   POINT inLabel = screenPoint;
   RECT label{};
   if (!ScreenToClient(frequencyLabel_.control, &inLabel) || !GetClientRect(frequencyLabel_.control, &label) ||
@@ -248,21 +284,19 @@ void TFCat::OnWheel(int delta, POINT screenPoint) {
   RunEventHandler(app_, [this, worth, notches] { WheelOverFrequency(app_, *worth, notches); });
 }
 
-void TFCat::OnSwitchClicked() {
-  const bool catOn = IsChecked(IDC_RBCATSTART);
-  if (catOn != catOn_) {
-    catOn_ = catOn;
-    Run(catOn ? &RBCatStartClick : &RBCatStopClick);
-  }
-  const bool foxOn = IsChecked(IDC_RBFOXSTART);
-  if (foxOn != foxOn_) {
-    foxOn_ = foxOn;
-    if (!foxOn) Run(&RBFoxStopClick);  // Fox ON has no handler: the poll cycle reads the switch
+void MainWindow::OnSwitchClicked() {
+  for (std::size_t i = 0; i < std::size(kSwitches); ++i) {
+    const Switch& theSwitch = kSwitches[i];
+    const bool on = IsChecked(theSwitch.onButton);
+    if (on == switchOn_[i]) continue;
+    switchOn_[i] = on;
+    const Handler handler = on ? theSwitch.turnedOn : theSwitch.turnedOff;
+    if (handler) Run(handler);
   }
 }
 
-LRESULT TFCat::OnControlColour(HDC dc, HWND control) {
-  if (GetDlgCtrlID(control) == IDC_LF) {
+LRESULT MainWindow::OnControlColour(HDC dc, HWND control) {
+  if (GetDlgCtrlID(control) == IDC_FREQUENCY) {
     SetTextColor(dc, kNavy);
     SetBkColor(dc, GetSysColor(COLOR_3DLIGHT));
     return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_3DLIGHT));

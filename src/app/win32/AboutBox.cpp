@@ -1,4 +1,4 @@
-#include "TFAbout.h"
+#include "AboutBox.h"
 
 #include <algorithm>
 #include <utility>
@@ -9,6 +9,7 @@
 namespace pcat::win {
 namespace {
 
+// The end-to-end UI driver finds the box by its class name.
 constexpr wchar_t kClassName[] = L"TFAbout";
 constexpr int kOuterWidth = 230;
 constexpr int kOuterHeight = 104;
@@ -20,20 +21,20 @@ constexpr int kPictureHeight = 50;
 constexpr DWORD kLabel = SS_LEFT | SS_NOPREFIX;
 
 constexpr ControlLayout kControls[] = {
-    {IDC_LVER, L"STATIC", L"", kLabel, 16, 16, 49, 13, FontRole::Window},
-    {IDC_LCALL, L"STATIC", L"N0CALL", kLabel, 16, 32, 33, 13, FontRole::Window},
-    {IDC_LNAME, L"STATIC", L"PCat developers", kLabel, 16, 48, 91, 13, FontRole::Window},
+    {IDC_VERSION, L"STATIC", L"", kLabel, 16, 16, 49, 13, FontRole::Window},
+    {IDC_CALL_SIGN, L"STATIC", L"N0CALL", kLabel, 16, 32, 33, 13, FontRole::Window},
+    {IDC_AUTHORS, L"STATIC", L"PCat developers", kLabel, 16, 48, 91, 13, FontRole::Window},
     // Drawn here: the picture at its natural size in the top left corner.
-    {IDC_IMAGE1, L"STATIC", L"", SS_OWNERDRAW, 128, 8, 81, 57, FontRole::Window},
+    {IDC_PICTURE, L"STATIC", L"", SS_OWNERDRAW, 128, 8, 81, 57, FontRole::Window},
 };
 
 constexpr FontDesign kFonts[] = {kWindowFontDesign};
 
-bool SizesItself(const ControlLayout& layout) { return layout.id != IDC_IMAGE1; }
+bool SizesItself(const ControlLayout& layout) { return layout.id != IDC_PICTURE; }
 
 }  // namespace
 
-void TFAbout::Create(HINSTANCE instance, HWND owner) {
+void AboutBox::Create(HINSTANCE instance, HWND owner) {
   RegisterClassOnce(instance, kClassName, COLOR_BTNFACE);
   picture_.reset(static_cast<HBITMAP>(
       LoadImageW(instance, MAKEINTRESOURCEW(IDB_TRANSCEIVER), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR)));
@@ -48,12 +49,12 @@ void TFAbout::Create(HINSTANCE instance, HWND owner) {
   }
 }
 
-void TFAbout::FitToDesign() {
+void AboutBox::FitToDesign() {
   const SIZE client = ScaledClientOfDesignOuter(kOuterWidth, kOuterHeight);
   SetClientSize(client.cx, client.cy);
 }
 
-void TFAbout::LayOut() {
+void AboutBox::LayOut() {
   WindowFonts fonts(kFonts, dpi());
   for (const ControlLayout& layout : kControls) {
     const HWND control = Control(layout.id);
@@ -64,21 +65,21 @@ void TFAbout::LayOut() {
   FitToDesign();
 }
 
-void TFAbout::ShowWithVersion(const std::wstring& versionText) {
+void AboutBox::ShowWithVersion(const std::wstring& versionText) {
   if (!hwnd()) return;
-  SetLabelTextAutoWidth(Control(IDC_LVER), versionText.c_str());
+  SetLabelTextAutoWidth(Control(IDC_VERSION), versionText.c_str());
   ShowModal();
 }
 
-LRESULT TFAbout::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_DRAWITEM && wParam == IDC_IMAGE1) {
+LRESULT AboutBox::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DRAWITEM && wParam == IDC_PICTURE) {
     DrawPicture(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
     return TRUE;
   }
   return ModalWindow::HandleMessage(message, wParam, lParam);
 }
 
-void TFAbout::DrawPicture(const DRAWITEMSTRUCT& item) const {
+void AboutBox::DrawPicture(const DRAWITEMSTRUCT& item) const {
   FillRect(item.hDC, &item.rcItem, GetSysColorBrush(COLOR_BTNFACE));
   if (!picture_) return;
   const MemoryDc source(item.hDC, picture_.get());

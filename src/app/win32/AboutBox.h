@@ -1,4 +1,4 @@
-// The About box FAbout: version text, call sign, name and a picture. One
+// The About box: version text, call sign, name and a picture. One
 // window for the whole run, hidden except while shown modally.
 #pragma once
 
@@ -10,13 +10,13 @@
 
 namespace pcat::win {
 
-class TFAbout : public ModalWindow {
+class AboutBox : public ModalWindow {
  public:
-  ~TFAbout() override { Destroy(); }
+  ~AboutBox() override { Destroy(); }
 
   // Creates the box, hidden, owned by the main window.
   void Create(HINSTANCE instance, HWND owner);
-  // Puts the version text into LVer and shows the box until it is closed.
+  // Puts the version text into its label and shows the box until it is closed.
   void ShowWithVersion(const std::wstring& versionText);
 
  private:

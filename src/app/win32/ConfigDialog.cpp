@@ -1,4 +1,4 @@
-#include "TFConfig.h"
+#include "ConfigDialog.h"
 
 #include <string>
 #include <string_view>
@@ -14,6 +14,7 @@
 namespace pcat::win {
 namespace {
 
+// The end-to-end UI driver finds the dialog by its class name.
 constexpr wchar_t kClassName[] = L"TFConfig";
 constexpr int kOuterWidth = 218;
 constexpr int kOuterHeight = 160;
@@ -60,35 +61,68 @@ struct ConfigControl {
 };
 
 // In creation order, which is the tab order of the controls with a tab stop:
-// CBTrans, CBComCAT, BOK, CBComPTT, ListBoxCom, BExit. The CW and FSK
+// the model, the CAT port, OK, the PTT port, the found ports, Exit. The CW and FSK
 // selectors are kept, hidden, below the buttons; nothing reads them.
 constexpr ConfigControl kControls[] = {
-    {{IDC_LTX, L"STATIC", L"TX", kLabel, 8, 8, 24, 20, FontRole::SelectorLabel}, Items::None, true},
-    {{IDC_CBTRANS, L"COMBOBOX", L"No", kEditableCombo | WS_TABSTOP | WS_DISABLED, 40, 8, 81, kComboHeight,
+    {{IDC_MODEL_CAPTION, L"STATIC", L"TX", kLabel, 8, 8, 24, 20, FontRole::SelectorLabel}, Items::None, true},
+    {{IDC_MODEL, L"COMBOBOX", L"No", kEditableCombo | WS_TABSTOP | WS_DISABLED, 40, 8, 81, kComboHeight,
       FontRole::Window},
      Items::Models,
      true},
-    {{IDC_LCAT, L"STATIC", L"CAT", kLabel, 8, 32, 32, 20, FontRole::SelectorLabel}, Items::None, true},
-    {{IDC_CBCOMCAT, L"COMBOBOX", L"No", kEditableCombo | WS_TABSTOP | WS_DISABLED, 48, 32, 73, kComboHeight,
+    {{IDC_CAT_PORT_CAPTION, L"STATIC", L"CAT", kLabel, 8, 32, 32, 20, FontRole::SelectorLabel}, Items::None, true},
+    {{IDC_CAT_PORT, L"COMBOBOX", L"No", kEditableCombo | WS_TABSTOP | WS_DISABLED, 48, 32, 73, kComboHeight,
       FontRole::Window},
      Items::Ports,
      true},
-    {{IDC_BOK, L"BUTTON", L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 40, 88, 57, 25, FontRole::Window}, Items::None, true},
-    {{IDC_LRTS, L"STATIC", L"PTT", kLabel, 8, 56, 32, 20, FontRole::SelectorLabel}, Items::None, true},
-    {{IDC_CBCOMPTT, L"COMBOBOX", L"CAT", kEditableCombo | WS_TABSTOP, 48, 56, 73, kComboHeight, FontRole::Window},
+    {{IDC_OK_BUTTON, L"BUTTON", L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 40, 88, 57, 25, FontRole::Window},
+     Items::None,
+     true},
+    {{IDC_PTT_PORT_CAPTION, L"STATIC", L"PTT", kLabel, 8, 56, 32, 20, FontRole::SelectorLabel}, Items::None, true},
+    {{IDC_PTT_PORT, L"COMBOBOX", L"CAT", kEditableCombo | WS_TABSTOP, 48, 56, 73, kComboHeight, FontRole::Window},
      Items::PttPorts,
      true},
-    {{IDC_LCOMS, L"STATIC", L"Set COMs", kLabel, 128, 8, 56, 16, FontRole::ListCaption}, Items::None, true},
-    {{IDC_LISTBOXCOM, L"LISTBOX", L"", kList | WS_TABSTOP, 128, 24, 65, 49, FontRole::Window}, Items::None, true},
-    {{IDC_BEXIT, L"BUTTON", L"Exit", BS_PUSHBUTTON | WS_TABSTOP, 112, 88, 57, 25, FontRole::Window}, Items::None, true},
-    {{IDC_LCW, L"STATIC", L"CW", kLabel, 8, 120, 32, 20, FontRole::SelectorLabel}, Items::None, false},
-    {{IDC_COMBOBOX3, L"COMBOBOX", L"No", kEditableCombo, 40, 120, 57, kComboHeight, FontRole::Window},
+    {{IDC_FOUND_PORTS_CAPTION, L"STATIC", L"Set COMs", kLabel, 128, 8, 56, 16, FontRole::ListCaption},
+     Items::None,
+     true},
+    {{IDC_FOUND_PORTS, L"LISTBOX", L"", kList | WS_TABSTOP, 128, 24, 65, 49, FontRole::Window}, Items::None, true},
+    {{IDC_EXIT_BUTTON, L"BUTTON", L"Exit", BS_PUSHBUTTON | WS_TABSTOP, 112, 88, 57, 25, FontRole::Window},
+     Items::None,
+     true},
+    {{IDC_CW_PORT_CAPTION, L"STATIC", L"CW", kLabel, 8, 120, 32, 20, FontRole::SelectorLabel}, Items::None, false},
+    {{IDC_CW_PORT, L"COMBOBOX", L"No", kEditableCombo, 40, 120, 57, kComboHeight, FontRole::Window},
      Items::Ports,
      false},
-    {{IDC_LFSK, L"STATIC", L"FSK", kLabel, 104, 120, 32, 20, FontRole::SelectorLabel}, Items::None, false},
-    {{IDC_COMBOBOX2, L"COMBOBOX", L"No", kEditableCombo, 144, 120, 57, kComboHeight, FontRole::Window},
+    {{IDC_FSK_PORT_CAPTION, L"STATIC", L"FSK", kLabel, 104, 120, 32, 20, FontRole::SelectorLabel}, Items::None, false},
+    {{IDC_FSK_PORT, L"COMBOBOX", L"No", kEditableCombo, 144, 120, 57, kComboHeight, FontRole::Window},
      Items::Ports,
      false},
+};
+
+// The selectors of the link selection: the text each shows when the dialog
+// opens, and the state its text goes back to, as the user picked or typed
+// it (null: none).
+struct Selector {
+  int id;
+  Text ConfigDialogTexts::*shows;
+  Text AppState::*keeps;
+};
+
+constexpr Selector kSelectors[] = {
+    {IDC_MODEL, &ConfigDialogTexts::modelName, nullptr},
+    {IDC_CAT_PORT, &ConfigDialogTexts::catPortName, nullptr},
+    {IDC_PTT_PORT, &ConfigDialogTexts::pttPortName, &AppState::pttPortName},
+};
+
+// The buttons and what each runs; OK takes the selectors' texts back first.
+struct Button {
+  int id;
+  void (*handler)(AppState&);
+  bool keepsSelectorTexts;
+};
+
+constexpr Button kButtons[] = {
+    {IDC_OK_BUTTON, &OnConfigOk, true},
+    {IDC_EXIT_BUTTON, &OnConfigExit, false},
 };
 
 constexpr FontDesign kFonts[] = {
@@ -115,14 +149,14 @@ int OuterHeight(HWND window) {
 
 }  // namespace
 
-void TFConfig::Create(HINSTANCE instance, HWND owner) {
+void ConfigDialog::Create(HINSTANCE instance, HWND owner) {
   RegisterClassOnce(instance, kClassName, COLOR_BTNFACE);
   CreateTheWindow(instance, kClassName, L"Config", kStyle, 0, RECT{0, 0, kOuterWidth, kOuterHeight}, owner, nullptr);
   const SIZE client = ScaledClientOfDesignOuter(kOuterWidth, kOuterHeight);
   SetClientSize(client.cx, client.cy);
   fonts_ = WindowFonts(kFonts, dpi());
   CreateControls(instance);
-  const HWND ptt = Control(IDC_CBCOMPTT);
+  const HWND ptt = Control(IDC_PTT_PORT);
   COMBOBOXINFO parts{};
   parts.cbSize = sizeof(parts);
   GetComboBoxInfo(ptt, &parts);
@@ -130,7 +164,7 @@ void TFConfig::Create(HINSTANCE instance, HWND owner) {
   AddToolTip(instance, hwnd(), {ptt, parts.hwndItem}, L"Only from list SetCOMs");
 }
 
-void TFConfig::CreateControls(HINSTANCE instance) {
+void ConfigDialog::CreateControls(HINSTANCE instance) {
   for (const ConfigControl& control : kControls) {
     const ControlLayout& layout = control.layout;
     const HWND created = CreateControl(instance, hwnd(), WindowLayoutOf(control), dpi(), fonts_.For(layout.font));
@@ -142,13 +176,13 @@ void TFConfig::CreateControls(HINSTANCE instance) {
     if (!control.shown) ShowWindow(created, SW_HIDE);
   }
   // A sunken edge, as the selectors have.
-  const HWND list = Control(IDC_LISTBOXCOM);
+  const HWND list = Control(IDC_FOUND_PORTS);
   SetWindowLongPtrW(list, GWL_EXSTYLE, GetWindowLongPtrW(list, GWL_EXSTYLE) | WS_EX_CLIENTEDGE);
   SetWindowLongPtrW(list, GWL_STYLE, GetWindowLongPtrW(list, GWL_STYLE) & ~WS_BORDER);
   SetWindowPos(list, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
-void TFConfig::LayOut() {
+void ConfigDialog::LayOut() {
   WindowFonts fonts(kFonts, dpi());
   for (const ConfigControl& control : kControls) {
     const HWND placed = Control(control.layout.id);
@@ -160,7 +194,7 @@ void TFConfig::LayOut() {
 
 // Selectors and labels follow their font: a selector's field height, a
 // label's width.
-void TFConfig::FitToText(HWND control, const ControlLayout& layout) {
+void ConfigDialog::FitToText(HWND control, const ControlLayout& layout) {
   if (IsCombo(layout)) FitComboHeight(control, Scaled(layout.height));
   if (IsLabel(layout)) SetLabelTextAutoWidth(control, WindowTextOf(control).c_str());
 }
@@ -168,7 +202,7 @@ void TFConfig::FitToText(HWND control, const ControlLayout& layout) {
 // The selection field's height follows the font. The field is set once to
 // learn what the frame adds to it (toolkits count the field differently),
 // then to what makes the closed selector `height` pixels high.
-void TFConfig::FitComboHeight(HWND combo, int height) {
+void ConfigDialog::FitComboHeight(HWND combo, int height) {
   const LRESULT field = SendMessageW(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
   if (field == CB_ERR) return;
   SendMessageW(combo, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
@@ -176,51 +210,53 @@ void TFConfig::FitComboHeight(HWND combo, int height) {
   if (height > frame) SendMessageW(combo, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), height - frame);
 }
 
-void TFConfig::ShowWithTexts(const ConfigDialogTexts& texts) {
+void ConfigDialog::ShowWithTexts(const ConfigDialogTexts& texts) {
   if (!hwnd()) return;
-  SetWindowTextW(Control(IDC_CBTRANS), WideFromCp1251(texts.CBTrans).c_str());
-  SetWindowTextW(Control(IDC_CBCOMCAT), WideFromCp1251(texts.CBComCAT).c_str());
-  SetWindowTextW(Control(IDC_CBCOMPTT), WideFromCp1251(texts.CBComPTT).c_str());
-  const HWND list = Control(IDC_LISTBOXCOM);
+  for (const Selector& selector : kSelectors) {
+    SetWindowTextW(Control(selector.id), WideFromCp1251(texts.*selector.shows).c_str());
+  }
+  const HWND list = Control(IDC_FOUND_PORTS);
   SendMessageW(list, LB_RESETCONTENT, 0, 0);
-  for (const Text& port : texts.ListBoxCom) {
+  for (const Text& port : texts.foundPorts) {
     SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WideFromCp1251(port).c_str()));
   }
   ShowModal();
   // The close box and Exit end the showing too; the selector keeps its text.
-  StorePttText();
+  KeepSelectorTexts();
 }
 
-void TFConfig::StorePttText() {
-  if (hwnd()) app_.CBComPTT = Cp1251FromWide(WindowTextOf(Control(IDC_CBCOMPTT)));
+void ConfigDialog::KeepSelectorTexts() {
+  if (!hwnd()) return;
+  for (const Selector& selector : kSelectors) {
+    if (selector.keeps) app_.*selector.keeps = Cp1251FromWide(WindowTextOf(Control(selector.id)));
+  }
 }
 
-LRESULT TFConfig::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT ConfigDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND: OnCommand(LOWORD(wParam)); return 0;
     case DM_GETDEFID:
       // Enter presses OK unless the dialog manager has made the push button
       // with the focus the default one.
-      return MAKELRESULT(IDC_BOK, DC_HASDEFID);
+      return MAKELRESULT(IDC_OK_BUTTON, DC_HASDEFID);
     case WM_ACTIVATE: OnActivate(LOWORD(wParam) != WA_INACTIVE); return 0;
   }
   return ModalWindow::HandleMessage(message, wParam, lParam);
 }
 
-void TFConfig::OnCommand(int id) {
-  switch (id) {
-    case IDC_BOK:
-      RunEventHandler(app_, [this] {
-        StorePttText();
-        BOKClick(app_);
-      });
-      return;
-    case IDC_BEXIT: RunEventHandler(app_, [this] { BExitClick(app_); }); return;
+void ConfigDialog::OnCommand(int id) {
+  for (const Button& button : kButtons) {
+    if (button.id != id) continue;
+    RunEventHandler(app_, [this, &button] {
+      if (button.keepsSelectorTexts) KeepSelectorTexts();
+      button.handler(app_);
+    });
+    return;
   }
 }
 
 // The focus goes back where it was, or to the first control that takes it.
-void TFConfig::OnActivate(bool active) {
+void ConfigDialog::OnActivate(bool active) {
   if (!active) {
     const HWND focused = GetFocus();
     if (focused && IsChild(hwnd(), focused)) focus_ = focused;
