@@ -46,19 +46,35 @@ TEMPLATE = pytest.StashKey[Path]()  # the booted prefix the sessions copy
 BOOTED_HERE = pytest.StashKey[Path]()  # that prefix, when this run booted it and removes it
 
 
+# The options' defaults. A pytest started with no path in tests/e2e loads this file only once
+# its options are parsed, and so runs on these.
+DEFAULTS = {
+    "prefix_template": None,
+    "exe": PCAT_EXE,
+    "driver": UI_DRIVER,
+    "civsim": CIVSIM,
+    "artifacts": REPO / "build" / "e2e-artifacts",
+    "killed_after": None,
+}
+
+
 def pytest_addoption(parser):
     group = parser.getgroup("pcat", "PCat's end-to-end scenarios")
     group.addoption("--prefix-template", type=Path, help="a booted prefix to copy (default: one booted for the run)")
-    group.addoption("--exe", type=Path, default=PCAT_EXE, help="PCat.exe, or the release zip")
-    group.addoption("--driver", type=Path, default=UI_DRIVER, help="ui_driver.exe")
-    group.addoption("--civsim", type=Path, default=CIVSIM, help="civsim")
-    group.addoption("--artifacts", type=Path, default=REPO / "build" / "e2e-artifacts", help="where screenshots go")
+    group.addoption("--exe", type=Path, default=DEFAULTS["exe"], help="PCat.exe, or the release zip")
+    group.addoption("--driver", type=Path, default=DEFAULTS["driver"], help="ui_driver.exe")
+    group.addoption("--civsim", type=Path, default=DEFAULTS["civsim"], help="civsim")
+    group.addoption("--artifacts", type=Path, default=DEFAULTS["artifacts"], help="where screenshots go")
     group.addoption("--killed-after", type=int, help="when the caller (ctest) kills the run, in seconds")
+
+
+def option(config, name):
+    return config.getoption(name, default=DEFAULTS[name])
 
 
 def option_path(config, name):
     """An option's path, absolute: Wine takes no other."""
-    return config.getoption(name).resolve()
+    return Path(option(config, name)).resolve()
 
 
 def scenario_name(item):
@@ -77,7 +93,7 @@ def uses_prefix(item):
 
 
 def pytest_collection_modifyitems(config, items):
-    runs_on_zip = config.getoption("exe").suffix == ".zip"
+    runs_on_zip = option(config, "exe").suffix == ".zip"
     for item in items:
         if item.get_closest_marker("timeout") is None:
             item.add_marker(pytest.mark.timeout(SCENARIO_LIMIT_S))
@@ -99,7 +115,7 @@ def worst_case_s(item):
 def check_fits(config, items, boots_here):
     """Refuses the run (a usage error, before anything starts) when the caller
     would kill it before its worst case is over."""
-    killed_after = config.getoption("killed_after")
+    killed_after = option(config, "killed_after")
     if killed_after is None:
         return
     worst = [worst_case_s(item) for item in items]
@@ -117,7 +133,7 @@ def pytest_collection_finish(session):
     config = session.config
     items = [item for item in session.items if item.get_closest_marker("skip") is None]
     staged = [item for item in items if uses_prefix(item)]
-    template = config.getoption("prefix_template")
+    template = option(config, "prefix_template")
     check_fits(config, items, boots_here=bool(staged) and template is None)
     if config.option.collectonly or not staged:
         return
@@ -159,6 +175,14 @@ def prefix_template(request):
 
 
 @pytest.fixture
+def programs(request):
+    """The programs a session runs and the folder its screenshots go to, as absolute paths."""
+    return SimpleNamespace(
+        **{name: option_path(request.config, name) for name in ("exe", "driver", "civsim", "artifacts")}
+    )
+
+
+@pytest.fixture
 def dpi():
     """The DPI the session's prefix gives its display; a test parametrized on
     `dpi` runs on each of its values."""
@@ -166,23 +190,15 @@ def dpi():
 
 
 @pytest.fixture
-def s(request, prefix_template, dpi):
+def s(request, prefix_template, programs, dpi):
     """The scenario's session (scripts/pcat_harness/session.py): every process
     it started is stopped by its id and its folder, the Wine prefix included,
     is removed after the test, also after a failed check or the time limit.
     A test marked second_drive("x") has that drive letter lead to the
     session's folder too."""
-    config = request.config
     name = scenario_name(request.node)
     second_drive = request.node.get_closest_marker("second_drive")
-    options = SimpleNamespace(
-        name=name,
-        prefix_template=prefix_template,
-        exe=option_path(config, "exe"),
-        driver=option_path(config, "driver"),
-        civsim=option_path(config, "civsim"),
-        artifacts=option_path(config, "artifacts"),
-    )
+    options = SimpleNamespace(name=name, prefix_template=prefix_template, **vars(programs))
     with Session(name, options, dpi=dpi, second_drive=second_drive.args[0] if second_drive else None) as session:
         print(f"scenario {name} in {session.work}", flush=True)
         yield session

@@ -91,13 +91,10 @@ def stopped_run(command):
 
 
 @pytest.mark.timeout(RUN_WORST_S + ROOM_S)  # a backstop: the run's own bound comes first
-def test_harness_faults(prefix_template, request):
-    config = request.config
-    programs = [
-        arg for option in ("exe", "driver", "civsim", "artifacts") for arg in (f"--{option}", config.getoption(option))
-    ]
+def test_harness_faults(prefix_template, programs):
+    options = [arg for name, path in vars(programs).items() for arg in (f"--{name}", path)]
     command = [sys.executable, "-m", "pytest", "-s", "-p", "no:cacheprovider", STOPPED_SCENARIO]
-    command += ["--prefix-template", prefix_template, *programs]
+    command += ["--prefix-template", prefix_template, *options]
     started = time.monotonic()
     output, code = stopped_run([str(arg) for arg in command])
     print(output, end="", flush=True)
