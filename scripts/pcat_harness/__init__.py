@@ -17,7 +17,7 @@ pictures and the release zip's Wine run.
   driver      the UI driver's client
   portwatch   the order in which ports are opened
   session     one end-to-end scenario's session
-  runner      the booted prefix and one scenario's run
+  booted_prefix  the booted prefix every e2e scenario copies (the scenarios run under pytest)
 
 Scripts in scripts/ import it as it is; those elsewhere put scripts/ on
 sys.path first.

@@ -36,7 +36,7 @@ from pcat_harness.checks import CheckFailed  # noqa: E402
 from pcat_harness.driver import watched_labels  # noqa: E402
 from pcat_harness.processes import LineCollector, StageError  # noqa: E402
 from pcat_harness.radios import RECEIVED, parse_log_line, positions  # noqa: E402
-from pcat_harness.runner import boot  # noqa: E402
+from pcat_harness.booted_prefix import boot  # noqa: E402
 from pcat_harness.session import START_HZ, START_MODE, Session  # noqa: E402
 from pcat_harness.signals import Stop, hold_signals, raise_on_stop_signals  # noqa: E402
 from pcat_harness.texts import INITIAL_LABELS, lf_text  # noqa: E402
@@ -375,7 +375,7 @@ def main():
     template = Path(tempfile.mkdtemp(prefix="pcat-soak-prefix-"))
     options.prefix_template = template
     try:
-        boot(options)
+        boot(template)
         with Session("soak", options) as session:
             print(f"soak of {options.cycles} cycles, profile {options.profile}, in {session.work}", flush=True)
             return soak(session, options.cycles, options.profile)

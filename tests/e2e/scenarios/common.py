@@ -3,6 +3,8 @@ and replies on its line, and the checks of an error box and the program's end.""
 
 import time
 
+import pytest
+
 from pcat_harness.checks import check, check_within
 from pcat_harness.texts import caption
 
@@ -11,6 +13,13 @@ RADIO_PORT = 3
 CAPTION = caption(RADIO, RADIO_PORT)
 # Unanswered frequency reads in a row that stop the program.
 NO_REPLY_LIMIT = 22
+
+
+def scenario_cases(table):
+    """A scenario run once for each case of the table {name: case}, each a
+    scenario of its own under its name; the case, a function of the session,
+    is the test's `case`."""
+    return pytest.mark.parametrize("case", list(table.values()), ids=list(table))
 
 
 def radio_address(s):

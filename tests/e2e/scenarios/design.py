@@ -1,6 +1,6 @@
 """The three windows as designed at 96 DPI: where each control sits, how big
 it is and the height of its font. One home for the scenarios that check the
-windows (main_window, config_dialog, dpi)."""
+windows (test_main_window, test_config_dialog, test_dpi)."""
 
 from collections import namedtuple
 

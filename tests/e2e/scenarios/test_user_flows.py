@@ -36,7 +36,7 @@ def start_first_run_radios(s):
     s.start_radio(RADIO_PORT, "--model", RADIO, "--freq", "14150000", "--mode", "1", "--filter", "1")
 
 
-def scenario_first_run_discovery(s):
+def test_first_run_discovery(s):
     config, export = s.config_file, s.export_file
     check(not config.exists(), f"no {config.name} yet")
     start_first_run_radios(s)
@@ -74,7 +74,7 @@ def scenario_first_run_discovery(s):
     s.screenshot()
 
 
-def scenario_second_run_from_file(s):
+def test_second_run_from_file(s):
     start_first_run_radios(s)
     s.start_pcat()
     s.wait("LF", "text", "014.150,000")
@@ -102,7 +102,7 @@ def scenario_second_run_from_file(s):
     s.screenshot()
 
 
-def scenario_ptt_port_first(s):
+def test_ptt_port_first(s):
     s.install_config(entries={4: "yCOM4     PTT"})
     s.start_radio(4, "--off")  # the PTT line: a port, no transceiver on it
     s.start_radio(RADIO_PORT)
@@ -119,7 +119,7 @@ def scenario_ptt_port_first(s):
     s.screenshot()
 
 
-def scenario_cat_and_fox_switches(s):
+def test_cat_and_fox_switches(s):
     export = s.export_file
     s.start_polling()
     opens = s.watch_port_opens()
@@ -150,7 +150,7 @@ def scenario_cat_and_fox_switches(s):
     s.screenshot()
 
 
-def scenario_start_right_after_close(s):
+def test_start_right_after_close(s):
     """Closed, then started again 0.2 s after the window went, three times:
     each start shows the window and polls. Under Wine a closed copy's process
     lives about 2 s after its window has gone, holding the folder's mutex; the
@@ -179,12 +179,3 @@ def scenario_start_right_after_close(s):
     s.screenshot()
     s.driver("close", "TFCat")
     s.wait_for_exit("the last close")
-
-
-SCENARIOS = {
-    "first_run_discovery": scenario_first_run_discovery,
-    "second_run_from_file": scenario_second_run_from_file,
-    "ptt_port_first": scenario_ptt_port_first,
-    "cat_and_fox_switches": scenario_cat_and_fox_switches,
-    "start_right_after_close": scenario_start_right_after_close,
-}

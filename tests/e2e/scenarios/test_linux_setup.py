@@ -11,7 +11,7 @@ from pcat_harness.wine import com_link, com_links, set_port_device
 from .common import CAPTION, RADIO, RADIO_PORT
 
 
-def scenario_wine_ports_key_recipe(s):
+def test_wine_ports_key_recipe(s):
     by_id = s.work / "serial" / "by-id"
     by_id.mkdir(parents=True)
     device = by_id / "usb-civsim_CI-V_interface-if00-port0"
@@ -31,8 +31,3 @@ def scenario_wine_ports_key_recipe(s):
     s.wait("LF", "text", "014.150,000")
     check(s.config_file.exists(), f"the search found the radio and saved {s.config_file.name}")
     s.screenshot()
-
-
-SCENARIOS = {
-    "wine_ports_key_recipe": scenario_wine_ports_key_recipe,
-}

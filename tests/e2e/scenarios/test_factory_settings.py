@@ -80,7 +80,7 @@ def turn_the_dial(s, port_no, dial):
         time.sleep(max(0.0, start + step / DIAL_STEPS_PER_S - time.monotonic()))
 
 
-def scenario_factory_ic7300_found_and_followed_while_the_dial_turns(s):
+def test_factory_ic7300_found_and_followed_while_the_dial_turns(s):
     """The first start finds the IC-7300 by its ID within the search's second
     pass; then its dial turns ten steps a second, each step broadcast, and the
     label follows it to the last step."""
@@ -124,7 +124,7 @@ def scenario_factory_ic7300_found_and_followed_while_the_dial_turns(s):
     s.screenshot()
 
 
-def scenario_moved_ic7300_found_by_its_id_then_polled_there(s):
+def test_moved_ic7300_found_by_its_id_then_polled_there(s):
     """An IC-7300 whose owner moved it to address 33 (two radios on one bus):
     the first start finds it by its ID and keeps the address in its model
     entry; the next start polls it at 33 at once, without a search."""
@@ -161,7 +161,7 @@ def scenario_moved_ic7300_found_by_its_id_then_polled_there(s):
     s.screenshot()
 
 
-def scenario_ic9700_on_23_cm_in_dv(s):
+def test_ic9700_on_23_cm_in_dv(s):
     """An IC-9700 behind an interface that echoes, Transceive off: the ID
     request goes unanswered, the address tries find it at A2. Its 1 296.5 MHz
     shows every MHz digit and DV its name; DV leaves the export file's mode
@@ -190,7 +190,7 @@ def scenario_ic9700_on_23_cm_in_dv(s):
     s.screenshot()
 
 
-def scenario_ic905_on_3_cm(s):
+def test_ic905_on_3_cm(s):
     """An IC-905 on its USB port's factory settings on 10 368.1 MHz, found by
     its ID: the six-pair frequencies of its replies and broadcasts show every
     MHz digit, and the export field carries them."""
@@ -217,13 +217,3 @@ def scenario_ic905_on_3_cm(s):
     follows_the_dial(s, "5760.100", USB, 1)
     check(s.bytes_sent_to(1) == first_pass_probes(s) + id_request(s), "COM1 got no more than the search's tries")
     s.screenshot()
-
-
-SCENARIOS = {
-    "factory_ic7300_found_and_followed_while_the_dial_turns": (
-        scenario_factory_ic7300_found_and_followed_while_the_dial_turns
-    ),
-    "moved_ic7300_found_by_its_id_then_polled_there": scenario_moved_ic7300_found_by_its_id_then_polled_there,
-    "ic9700_on_23_cm_in_dv": scenario_ic9700_on_23_cm_in_dv,
-    "ic905_on_3_cm": scenario_ic905_on_3_cm,
-}

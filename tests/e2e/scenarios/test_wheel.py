@@ -72,7 +72,7 @@ def tuned(s, cell, notches, hz, turn=turn_wheel):
     )
 
 
-def scenario_wheel_tunes_the_radio(s):
+def test_wheel_tunes_the_radio(s):
     s.start_polling()
     address = radio_address(s)
     log = s.radio_log(RADIO_PORT)
@@ -117,7 +117,7 @@ def scenario_wheel_tunes_the_radio(s):
     s.screenshot()
 
 
-def scenario_wheel_at_150_percent_on_23cm(s):
+def test_wheel_at_150_percent_on_23cm(s):
     """An IC-9700 on 1296.5 MHz, answering at the IC-7600's 7A that the saved
     file names: LF shows "1296.500,000" in its narrowed cells."""
     s.install_config()
@@ -131,10 +131,10 @@ def scenario_wheel_at_150_percent_on_23cm(s):
     s.screenshot(pointer=True)
 
 
-scenario_wheel_at_150_percent_on_23cm.dpi = 144
+test_wheel_at_150_percent_on_23cm.dpi = 144
 
 
-def scenario_wheel_parts_of_a_notch_to_the_label(s):
+def test_wheel_parts_of_a_notch_to_the_label(s):
     s.start_polling()
     log = s.radio_log(RADIO_PORT)
 
@@ -151,10 +151,3 @@ def scenario_wheel_parts_of_a_notch_to_the_label(s):
     check(s.get("LF", "text") == lf_text(START_HZ - 1000), "LF stays")
     tuned(s, KHZ_CELL, 1, START_HZ, turn=lambda s, cell, _: post_wheel(s, cell, 30, 1))
     s.screenshot()
-
-
-SCENARIOS = {
-    "wheel_tunes_the_radio": scenario_wheel_tunes_the_radio,
-    "wheel_at_150_percent_on_23cm": scenario_wheel_at_150_percent_on_23cm,
-    "wheel_parts_of_a_notch_to_the_label": scenario_wheel_parts_of_a_notch_to_the_label,
-}

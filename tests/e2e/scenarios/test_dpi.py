@@ -9,6 +9,8 @@ Wine gives every monitor the one DPI of its prefix and never tells a window
 that its DPI changed: the driver hands the windows that change, as Windows
 does when a window moves to a monitor of another DPI, and back."""
 
+import pytest
+
 from pcat_harness.checks import CheckFailed, check
 from pcat_harness.session import SCREEN
 
@@ -213,7 +215,7 @@ def change_dpi(s, window_class, new, old):
     print(f"  {window_class} told its DPI changed from {old} to {new}", flush=True)
 
 
-def scenario_dpi_changes(s):
+def test_dpi_changes(s):
     """Each window laid out again for 192 DPI and 144 DPI, and back at 96
     exactly as designed. The windows of fixed size size themselves; the
     sizeable dialog takes the size suggested with the change (here the
@@ -253,20 +255,7 @@ def scenario_dpi_changes(s):
     check(s.pcat.poll() is None, "the program runs on")
 
 
-def at_dpi(dpi):
-    """The scenario on a display of that DPI (the runner sets up the prefix so)."""
-
-    def scenario(s):
-        windows_at_dpi(s)
-
-    scenario.dpi = dpi
-    return scenario
-
-
-SCENARIOS = {
-    "dpi_96": at_dpi(96),
-    "dpi_120": at_dpi(120),
-    "dpi_144": at_dpi(144),
-    "dpi_192": at_dpi(192),
-    "dpi_changes": scenario_dpi_changes,
-}
+# Each a scenario of its own, on a display of that DPI (the session sets up the prefix so).
+@pytest.mark.parametrize("dpi", [96, 120, 144, 192], ids=lambda dpi: f"dpi_{dpi}")
+def test_windows_at_dpi(s):
+    windows_at_dpi(s)

@@ -1,6 +1,9 @@
 """The release zip as a user meets it: unpacked into a folder of its own, its
 PCat.exe started there for the first time. Run with --exe naming the zip
-(the session unpacks it); ctest runs it as dist.unpacked_package."""
+(the session unpacks it), and skipped otherwise; ctest runs it as
+dist.unpacked_package."""
+
+import pytest
 
 from pcat_harness.checks import check
 
@@ -9,7 +12,8 @@ from .common import CAPTION, RADIO, RADIO_PORT
 PACKAGE_FILES = ["PCat.exe", "README.txt"]
 
 
-def scenario_unpacked_package(s):
+@pytest.mark.release_zip
+def test_unpacked_package(s):
     check(s.files_beside_program() == PACKAGE_FILES, f"the folder holds what the zip held: {s.files_beside_program()}")
     s.start_radio(RADIO_PORT, "--model", RADIO, "--freq", "14150000", "--mode", "1", "--filter", "1")
     s.start_pcat()
@@ -22,8 +26,3 @@ def scenario_unpacked_package(s):
     left = s.files_beside_program()
     config = s.config_file.name
     check(left == sorted(PACKAGE_FILES + [config]), f"beside the zip's files only {config} is left: {left}")
-
-
-SCENARIOS = {
-    "unpacked_package": scenario_unpacked_package,
-}

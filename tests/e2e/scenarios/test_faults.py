@@ -9,6 +9,8 @@ import math
 import shutil
 import time
 
+import pytest
+
 from pcat_harness.checks import check, check_within
 from pcat_harness.radios import RECEIVED, SENT, positions
 from pcat_harness.session import START_FILTER, START_HZ, START_MODE
@@ -43,6 +45,7 @@ from .common import (
     probes,
     radio_address,
     requests_sent,
+    scenario_cases,
 )
 
 
@@ -230,6 +233,19 @@ def check_unplugged_line(s, unplugged):
     check(after >= 2.0, f"the stop waited for 22 failed reads ({after:.1f} s after the unplugging)")
 
 
+NO_REPLY_STOPS = {
+    "fault_radio_off_at_start": NoReplyStop(start_with_radio_off, check_radio_off_line, labels=initial_labels),
+    "radio_switched_off": NoReplyStop(switch_off_while_polling, check_switched_off_line, labels=polled_labels),
+    "fault_port_unplugged_mid_run": NoReplyStop(unplug_while_polling, check_unplugged_line, labels=polled_labels),
+    "radio_dropouts_then_off": NoReplyStop(dropouts_then_off, check_stopped_in_a_row, labels=labels_after_dropouts),
+}
+
+
+@scenario_cases(NO_REPLY_STOPS)
+def test_no_reply_stop(s, case):
+    case(s)
+
+
 class DiscoveryFinds:
     """A search that finds no radio: every port gets the probes it is owed
     (both passes and the transceiver ID request between them, echo or not),
@@ -275,7 +291,12 @@ def no_radio_anywhere(s):
     s.start_radio(2, "--off")
 
 
-def scenario_no_echo_at_discovery(s):
+def test_no_radio_anywhere(s):
+    DiscoveryFinds(no_radio_anywhere, ports=[1, 2], expected_probes=all_probes)(s)
+
+
+# Without the echo a port gets no second pass.
+def test_fault_no_echo_at_discovery(s):
     """An interface unit that does not echo, as a radio's own USB port on its
     factory settings: the radio's answer stands at byte 0 of the read, where
     the first pass finds it, and the program polls the radio."""
@@ -303,7 +324,7 @@ def scenario_no_echo_at_discovery(s):
     s.screenshot()
 
 
-def scenario_no_echo_while_polling(s):
+def test_fault_no_echo_while_polling(s):
     """The saved radio answers without the echo: its replies stand at byte 0,
     are found there and decoded, and the labels follow the radio."""
     s.install_config()
@@ -328,7 +349,7 @@ def scenario_no_echo_while_polling(s):
     s.screenshot()
 
 
-def scenario_late_replies(s):
+def test_fault_late_replies(s):
     """Replies 85 ms late, past the read window: each lands in the next
     exchange's read, where a reply to the other question is not taken, and no
     frequency read after the first counts as unanswered. The labels show only
@@ -362,7 +383,7 @@ def scenario_late_replies(s):
     check(s.config_file.read_bytes() == s.saved_config(), f"{s.civ.files.config} is untouched")
 
 
-def scenario_transceive_broadcasts(s):
+def test_fault_transceive_broadcasts(s):
     """A radio in transceive mode broadcasts each turn of the dial between the
     polls. The broadcast lands in the next exchange's read, where it is taken
     as the radio's present frequency; it never counts as an unanswered read,
@@ -486,7 +507,7 @@ def rewritten_config(s):
     return s.saved_config(entries={1: "nCOM1      No ", 2: "nCOM2      No "})
 
 
-CONFIG_CASES = {
+CONFIG_FILES = {
     # The reader only reads: a file that cannot be written (immutable, even to
     # root) or that another program holds against writers is read, and the
     # program polls.
@@ -498,6 +519,11 @@ CONFIG_CASES = {
     "fault_config_too_long": ConfigCase(write_config(longer_config), after_run=longer_config),
     "fault_config_length_bytes_out_of_range": ConfigCase(write_config(out_of_range_config), after_run=rewritten_config),
 }
+
+
+@scenario_cases(CONFIG_FILES)
+def test_config_file(s, case):
+    case(s)
 
 
 class ExportLocked:
@@ -568,6 +594,19 @@ class ExportLocked:
             s.release_file(holder)
 
 
+EXPORT_LOCKS = {
+    "fault_export_read_only": ExportLocked("read_only"),
+    "fault_export_held_by_another_program": ExportLocked("held"),
+    "fault_export_open_for_writing_elsewhere": ExportLocked("held_for_writing"),
+    "export_file_held_at_start": ExportLocked("held", released_first=True),
+}
+
+
+@scenario_cases(EXPORT_LOCKS)
+def test_export_locked(s, case):
+    case(s)
+
+
 # Section: a second copy.
 
 
@@ -582,7 +621,7 @@ def main_windows(s):
     return [tuple(value.split("|", 2)) for key, value in s.driver("windows") if key == "window"]
 
 
-def scenario_second_copy_same_folder(s, via_drive_letter=False):
+def second_copy(s, via_drive_letter):
     """A second copy started beside the first brings the first one's window
     forward and ends with code 0, touching no file and no port. Started
     through another drive letter that leads to the same folder, it is the
@@ -618,14 +657,16 @@ def scenario_second_copy_same_folder(s, via_drive_letter=False):
         check(code == 1, f"ui_driver {' '.join(command)} reads no window, no usage error: {code} {lines}")
 
 
-def scenario_second_copy_via_other_drive_letter(s):
-    scenario_second_copy_same_folder(s, via_drive_letter=True)
+def test_second_copy_same_folder(s):
+    second_copy(s, via_drive_letter=False)
 
 
-scenario_second_copy_via_other_drive_letter.second_drive = "x"
+@pytest.mark.second_drive("x")
+def test_second_copy_via_other_drive_letter(s):
+    second_copy(s, via_drive_letter=True)
 
 
-def scenario_copies_in_two_folders(s):
+def test_copies_in_two_folders(s):
     """Copies in two folders are independent: both run, each on its own radio."""
     s.start_polling()
     other = s.work / "other"
@@ -649,25 +690,3 @@ def scenario_copies_in_two_folders(s):
     # Wine's own order of windows, which is what EnumWindows reports; on Xvfb without a window manager
     # the screen keeps its stacking.
     check_within(lambda: main_windows(s) == expected, "the first folder's copy came on top and took the focus")
-
-
-SCENARIOS = {
-    # Without the echo a port gets no second pass.
-    "fault_no_echo_at_discovery": scenario_no_echo_at_discovery,
-    "no_radio_anywhere": DiscoveryFinds(no_radio_anywhere, ports=[1, 2], expected_probes=all_probes),
-    "fault_no_echo_while_polling": scenario_no_echo_while_polling,
-    "fault_radio_off_at_start": NoReplyStop(start_with_radio_off, check_radio_off_line, labels=initial_labels),
-    "radio_switched_off": NoReplyStop(switch_off_while_polling, check_switched_off_line, labels=polled_labels),
-    "fault_port_unplugged_mid_run": NoReplyStop(unplug_while_polling, check_unplugged_line, labels=polled_labels),
-    "radio_dropouts_then_off": NoReplyStop(dropouts_then_off, check_stopped_in_a_row, labels=labels_after_dropouts),
-    "fault_late_replies": scenario_late_replies,
-    "fault_transceive_broadcasts": scenario_transceive_broadcasts,
-    **CONFIG_CASES,
-    "fault_export_read_only": ExportLocked("read_only"),
-    "fault_export_held_by_another_program": ExportLocked("held"),
-    "fault_export_open_for_writing_elsewhere": ExportLocked("held_for_writing"),
-    "export_file_held_at_start": ExportLocked("held", released_first=True),
-    "second_copy_same_folder": scenario_second_copy_same_folder,
-    "second_copy_via_other_drive_letter": scenario_second_copy_via_other_drive_letter,
-    "copies_in_two_folders": scenario_copies_in_two_folders,
-}

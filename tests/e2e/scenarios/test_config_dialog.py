@@ -105,7 +105,7 @@ def check_layout(s):
             check(s.get(name, "items") == ",".join(items), f"{name} lists COM1 to COM9")
 
 
-def scenario_config_dialog(s):
+def test_config_dialog(s):
     start(s)
     # The mouse rests on the frequency, its hint up, as the dialog opens: the
     # dialog must still come up above the main window.
@@ -129,7 +129,7 @@ def scenario_config_dialog(s):
     check(s.pcat.poll() is None, "the program runs on")
 
 
-def scenario_config_ok_opens_ptt(s):
+def test_config_ok_opens_ptt(s):
     start(s)
     open_config(s)
     written = s.config_file.read_bytes()
@@ -150,7 +150,7 @@ def scenario_config_ok_opens_ptt(s):
     check_polling_resumes(s, 3573000, "003.573,000")
 
 
-def scenario_config_ptt_without_digit(s):
+def test_config_ptt_without_digit(s):
     start(s)
     open_config(s)
     s.driver("type", "CBComPTT", "COMX")
@@ -173,7 +173,7 @@ def scenario_config_ptt_without_digit(s):
     check_polling_resumes(s, 7074000, "007.074,000")
 
 
-def scenario_config_exit(s):
+def test_config_exit(s):
     start(s)
     export = s.export_file
     check(export.exists(), f"{export.name} written at start")
@@ -188,11 +188,3 @@ def scenario_config_exit(s):
     s.wait_for_exit("the dialog's Exit, by the keyboard")
     check(export.exists(), f"{export.name} stays: the close handling did not run")
     check(s.config_file.read_bytes() == written, f"{s.config_file.name} is as discovery wrote it")
-
-
-SCENARIOS = {
-    "config_dialog": scenario_config_dialog,
-    "config_ok_opens_ptt": scenario_config_ok_opens_ptt,
-    "config_ptt_without_digit": scenario_config_ptt_without_digit,
-    "config_exit": scenario_config_exit,
-}

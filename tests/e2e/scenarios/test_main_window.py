@@ -18,7 +18,7 @@ EXPECTED_MENU = [
 ]
 
 
-def scenario_window_comes_up(s):
+def test_window_comes_up(s):
     s.start_polling()
     texts = dict(s.driver("main"))
     check(texts.get("caption") == CAPTION, f"caption names model and port ({texts.get('caption')!r})")
@@ -52,7 +52,7 @@ def scenario_window_comes_up(s):
     s.screenshot()
 
 
-def scenario_cat_switch_fox_group(s):
+def test_cat_switch_fox_group(s):
     s.start_polling()
     s.driver("click", "RBCatStop")
     s.wait("RBCatStop", "checked", "1")
@@ -66,7 +66,7 @@ def scenario_cat_switch_fox_group(s):
     check(s.get("RBFoxStart", "checked") == "1", "Fox stays ON")
 
 
-def scenario_fox_off_deletes_export(s):
+def test_fox_off_deletes_export(s):
     export = s.export_file
     s.start_polling()
     check(export.exists(), f"{export.name} is there while Fox is ON")
@@ -79,7 +79,7 @@ def scenario_fox_off_deletes_export(s):
     check(left == sorted([s.config_file.name, "PCat.exe"]), f"no other file beside the program: {left}")
 
 
-def scenario_about_box(s):
+def test_about_box(s):
     s.start_polling()
     s.driver("command", "About1")
     about = dict(s.driver("about"))
@@ -124,19 +124,19 @@ def closing_deletes_the_export(s, what, close):
     check(config.exists(), f"{config.name} stays")
 
 
-def scenario_menu_exit(s):
+def test_menu_exit(s):
     s.start_polling()
     s.driver("click", "RBCatStop")  # Exit while CAT is OFF takes the same road
     s.wait("GrBFox", "enabled", "0")
     closing_deletes_the_export(s, "Menu, Exit", lambda: s.driver("command", "Exit2"))
 
 
-def scenario_close_box(s):
+def test_close_box(s):
     s.start_polling()
     closing_deletes_the_export(s, "the close box", lambda: s.driver("close", "TFCat"))
 
 
-def scenario_close_box_without_export(s):
+def test_close_box_without_export(s):
     s.start_polling()
     s.export_file.unlink()  # another program took it
     s.screenshot()
@@ -147,14 +147,3 @@ def scenario_close_box_without_export(s):
         left == sorted([s.config_file.name, "PCat.exe"]),
         f"nothing left beside the program but its configuration: {left}",
     )
-
-
-SCENARIOS = {
-    "window_comes_up": scenario_window_comes_up,
-    "cat_switch_fox_group": scenario_cat_switch_fox_group,
-    "fox_off_deletes_export": scenario_fox_off_deletes_export,
-    "about_box": scenario_about_box,
-    "menu_exit": scenario_menu_exit,
-    "close_box": scenario_close_box,
-    "close_box_without_export": scenario_close_box_without_export,
-}

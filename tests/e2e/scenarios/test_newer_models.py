@@ -21,7 +21,7 @@ from .common import (
 )
 
 
-def scenario_newer_model_ic7300_first_and_second_run(s):
+def test_newer_model_ic7300_first_and_second_run(s):
     ic7300 = s.civ.model("IC7300").address
     shown = caption("IC7300", 3)
     check(not s.config_file.exists(), f"no {s.config_file.name} yet")
@@ -69,7 +69,7 @@ def scenario_newer_model_ic7300_first_and_second_run(s):
     s.screenshot()
 
 
-def scenario_newer_model_ic705(s):
+def test_newer_model_ic705(s):
     ic705 = s.civ.model("IC705")
     record_size = s.civ.files.config_record_size
     s.start_radio(1, "--model", "IC705", "--freq", "145500000", "--mode", "5", "--filter", "1")
@@ -106,9 +106,3 @@ def scenario_newer_model_ic705(s):
     )
     follows_the_dial(s, "145.500", 5, 1)
     s.screenshot()
-
-
-SCENARIOS = {
-    "newer_model_ic7300_first_and_second_run": scenario_newer_model_ic7300_first_and_second_run,
-    "newer_model_ic705": scenario_newer_model_ic705,
-}

@@ -53,7 +53,7 @@ def check_answered_throughout(s, asker, least_samples):
     check(unanswered == 0, f"every question was answered within 1 s, none judged hung ({unanswered} not)")
 
 
-def scenario_search_answers_and_holds_a_click_till_it_ends(s):
+def test_search_answers_and_holds_a_click_till_it_ends(s):
     """An IC-7600 on COM9 behind eight radios that are switched off: about
     6 s of probes, longer than the 5 s after which the system calls a window
     hung. CAT OFF clicked in the middle of it takes effect after the search:
@@ -85,7 +85,7 @@ def scenario_search_answers_and_holds_a_click_till_it_ends(s):
     s.screenshot()
 
 
-def scenario_search_of_nine_radio_off_ports_answers_then_fails(s):
+def test_search_of_nine_radio_off_ports_answers_then_fails(s):
     """Nine interfaces that echo, with their radios switched off: both passes
     on each, the transceiver ID request between them, about 22 s, answered throughout; then the TestComP box, and OK
     deletes the saved file (which named no CAT port) and the export file."""
@@ -106,9 +106,3 @@ def scenario_search_of_nine_radio_off_ports_answers_then_fails(s):
     s.screenshot()
     confirm_and_expect_end(s, "OK on the TestComP box")
     check_only_program_left(s, "the files are deleted")
-
-
-SCENARIOS = {
-    "search_answers_and_holds_a_click_till_it_ends": scenario_search_answers_and_holds_a_click_till_it_ends,
-    "search_of_nine_radio_off_ports_answers_then_fails": scenario_search_of_nine_radio_off_ports_answers_then_fails,
-}
