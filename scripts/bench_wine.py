@@ -66,7 +66,6 @@ CPU_INTERVAL_S = 20.0  # about 130 cycles; CPU time comes in 10 ms ticks, 0.05 %
 FLOOR_POLL_CYCLES = 160  # a little longer than the warm-up and the CPU interval
 DIAL_CHANGES = 10
 WHEEL_NOTCHES = 10
-WHEEL_START_HZ = 14_150_000
 KHZ_CELL = 6  # of "014.150,000"
 PCAT_LIMIT_S = 60
 DRIVER_LIMIT_S = 60
@@ -353,14 +352,15 @@ def measure_wheel_latency(bench, figures):
     p = bench.civ.protocol
     moments = random.Random(25)
     follower = LabelFollower(bench, "LF", WHEEL_NOTCHES * 1.5 + 10)
-    bench.radios[3].tell(f"freq {WHEEL_START_HZ}")
-    follower.wait_for(lf_text(WHEEL_START_HZ), 0, 10)
+    start_hz = bench.civ.start_radio.hz  # back where the radio started, away from the dial's last change
+    bench.radios[3].tell(f"freq {start_hz}")
+    follower.wait_for(lf_text(start_hz), 0, 10)
     # The pointer over the digit, the window in front; the notches come from there.
     pointer = dict(line.split("=", 1) for line in bench.ui.ask(["wheel", "LF", str(KHZ_CELL), "0"], DRIVER_LIMIT_S)[1])
     latencies, to_wire, wire_to_shown, exchanges, answer_spans = [], [], [], [], []
     try:
         for notch in range(1, WHEEL_NOTCHES + 1):
-            hz = WHEEL_START_HZ + 1000 * notch
+            hz = start_hz + 1000 * notch
             time.sleep(0.4 + moments.random() * 0.3)
             asked = time.monotonic() * 1000
             code, lines = bench.ui.ask(["wheel-at", pointer["x"], pointer["y"], "1"], DRIVER_LIMIT_S)

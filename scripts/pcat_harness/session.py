@@ -25,8 +25,6 @@ from .wine import check_wineserver, com_links, set_prefix_dpi
 
 SCREEN = (1024, 768)
 DESIGN_DPI = 96
-# The radio a scenario usually polls: civsim's IC-7600 as it starts (14.150 000 MHz, mode 1, filter 1).
-START_HZ, START_MODE, START_FILTER = 14_150_000, 1, 1
 
 
 class Session(Staged):
@@ -221,8 +219,8 @@ class Session(Staged):
         self.install_config()
         self.start_radio(3)
         self.start_pcat(named_as)
-        self.wait("LF", "text", lf_text(START_HZ))
-        self.wait("LReadMode", "text", self.civ.mode_label(START_MODE))
+        self.wait("LF", "text", lf_text(self.civ.start_radio.hz))
+        self.wait("LReadMode", "text", self.civ.mode_label(self.civ.start_radio.mode))
 
     def start_pcat(self, named_as=None):
         self.check_com_links("the prefix's COM ports are the scenario's own")

@@ -9,8 +9,6 @@ from pcat_harness.texts import caption
 RADIO = "IC7600"
 RADIO_PORT = 3
 CAPTION = caption(RADIO, RADIO_PORT)
-# Unanswered frequency reads in a row that stop the program.
-NO_REPLY_LIMIT = 22
 
 
 def radio_address(s):

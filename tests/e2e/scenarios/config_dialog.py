@@ -16,9 +16,8 @@ PORTS = ["COM" + str(n) for n in range(1, 10)]
 
 
 def model_items(s):
-    """The dialog's list of models: those of the search's first pass but the
-    IC-706MKII, which the list leaves out."""
-    return [model.name for model in s.civ.models if model.search_pass == 1 and model.name != "IC706MK2"]
+    """The dialog's list of models, as the program's tables give it."""
+    return list(s.civ.dialog_models)
 
 
 # What the dialog shows in each control of its design: text, enabled, and

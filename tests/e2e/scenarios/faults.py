@@ -11,7 +11,6 @@ import time
 
 from pcat_harness.checks import check, check_within
 from pcat_harness.radios import RECEIVED, SENT, positions
-from pcat_harness.session import START_FILTER, START_HZ, START_MODE
 from pcat_harness.tables import export_field
 from pcat_harness.texts import (
     CONFIG_READ_BOX,
@@ -28,7 +27,6 @@ from pcat_harness.texts import (
 
 from .common import (
     CAPTION,
-    NO_REPLY_LIMIT,
     RADIO,
     RADIO_PORT,
     all_probes,
@@ -48,7 +46,7 @@ from .common import (
 
 def polled_labels(s):
     """What the labels show of the radio polled as it starts."""
-    return lf_text(START_HZ), s.civ.mode_label(START_MODE)
+    return lf_text(s.civ.start_radio.hz), s.civ.mode_label(s.civ.start_radio.mode)
 
 
 def initial_labels(_):
@@ -145,7 +143,7 @@ def check_stopped_in_a_row(s, _=None):
     )
     reads = [frame for frame in since_reply if frame == frequency_request(s)]
     check(
-        len(reads) == NO_REPLY_LIMIT and since_reply[-1] == frequency_request(s),
+        len(reads) == s.civ.dead_link.stopping_read and since_reply[-1] == frequency_request(s),
         f"the box came with the 22nd unanswered read-frequency request since the last reply ({len(reads)})",
     )
 
@@ -156,7 +154,10 @@ def check_switched_off_line(s, _):
     check_stopped_in_a_row(s)
     replies = s.radio_log(RADIO_PORT).received().count(frequency_reply_head(s))
     unanswered = requests_sent(s, frequency_request(s)) - replies
-    check(unanswered == NO_REPLY_LIMIT, f"the stop came at the 22nd unanswered frequency read ({unanswered})")
+    check(
+        unanswered == s.civ.dead_link.stopping_read,
+        f"the stop came at the 22nd unanswered frequency read ({unanswered})",
+    )
 
 
 # Where the dial stands after each of the short dropouts.
@@ -179,7 +180,10 @@ def dropouts_then_off(s):
         check(
             s.driver_value("error-boxes", key="count") == "0", f"no box after dropout {n + 1} ({missed} reads missed)"
         )
-    check(missed > NO_REPLY_LIMIT, f"the dropouts left {missed} frequency reads unanswered in all, more than 22")
+    check(
+        missed > s.civ.dead_link.stopping_read,
+        f"the dropouts left {missed} frequency reads unanswered in all, more than 22",
+    )
     s.tell_radio(RADIO_PORT, "off")
 
 
@@ -197,7 +201,7 @@ def unanswered_reads_of_last_dropout(s):
 
 
 def labels_after_dropouts(s):
-    return lf_text(DROPOUT_DIAL[-1]), s.civ.mode_label(START_MODE)
+    return lf_text(DROPOUT_DIAL[-1]), s.civ.mode_label(s.civ.start_radio.mode)
 
 
 def start_with_radio_off(s):
@@ -210,8 +214,10 @@ def check_radio_off_line(s, _):
     """Every frequency read brought the echo alone; the mode read of the 22nd
     cycle is not sent, and the ticks that go on under the box send nothing."""
     check_still_sent(s, RADIO_PORT, len(s.bytes_sent_to(RADIO_PORT)), "nothing more is sent while the box is open")
-    check(requests_sent(s, frequency_request(s)) == NO_REPLY_LIMIT, "exactly 22 frequency reads were sent")
-    check(requests_sent(s, mode_request(s)) == NO_REPLY_LIMIT - 1, "and 21 mode reads")
+    check(
+        requests_sent(s, frequency_request(s)) == s.civ.dead_link.stopping_read, "exactly 22 frequency reads were sent"
+    )
+    check(requests_sent(s, mode_request(s)) == s.civ.dead_link.stopping_read - 1, "and 21 mode reads")
 
 
 def unplug_while_polling(s):
@@ -283,8 +289,8 @@ def scenario_no_echo_at_discovery(s):
     s.start_radio(RADIO_PORT, "--no-echo")
     s.start_pcat()
     s.wait("TFCat", "text", CAPTION)
-    s.wait("LF", "text", lf_text(START_HZ))
-    s.wait("LReadMode", "text", s.civ.mode_label(START_MODE))
+    s.wait("LF", "text", lf_text(s.civ.start_radio.hz))
+    s.wait("LReadMode", "text", s.civ.mode_label(s.civ.start_radio.mode))
     found = probes(s, 1, up_to=radio_address(s))
     check(
         s.bytes_sent_to(RADIO_PORT).startswith(found + frequency_request(s)),
@@ -296,7 +302,8 @@ def scenario_no_echo_at_discovery(s):
     saved = s.saved_config(entries={1: "nCOM1      No ", 2: "nCOM2      No "})
     check(s.config_file.read_bytes() == saved, f"{s.civ.files.config} names the IC-7600 on COM3")
     check_within(
-        lambda: s.export_file.read_bytes() == s.civ.export_record(export_field(START_HZ), START_MODE, START_FILTER),
+        lambda: s.export_file.read_bytes()
+        == s.civ.export_record(export_field(s.civ.start_radio.hz), s.civ.start_radio.mode, s.civ.start_radio.filter),
         "the export file holds the radio's frequency and mode",
         timeout_s=5,
     )
@@ -309,8 +316,8 @@ def scenario_no_echo_while_polling(s):
     s.install_config()
     s.start_radio(RADIO_PORT, "--no-echo")
     s.start_pcat()
-    s.wait("LF", "text", lf_text(START_HZ))
-    s.wait("LReadMode", "text", s.civ.mode_label(START_MODE))
+    s.wait("LF", "text", lf_text(s.civ.start_radio.hz))
+    s.wait("LReadMode", "text", s.civ.mode_label(s.civ.start_radio.mode))
     s.tell_radio(RADIO_PORT, "freq 7074000")
     s.tell_radio(RADIO_PORT, "mode 3 2")
     s.wait("LF", "text", "007.074,000")
@@ -341,13 +348,16 @@ def scenario_late_replies(s):
     s.tell_radio(RADIO_PORT, "fault reply-delay 85")
     s.tell_radio(RADIO_PORT, "freq 7074000")
     check_within(
-        lambda: requests_sent(s, frequency_request(s)) >= reads_before + NO_REPLY_LIMIT + 10,
+        lambda: requests_sent(s, frequency_request(s)) >= reads_before + s.civ.dead_link.stopping_read + 10,
         "32 frequency reads with late replies",
     )
-    check(spilled_frequency_replies(s, RADIO_PORT) >= NO_REPLY_LIMIT, "the replies spilled into the next exchange")
+    check(
+        spilled_frequency_replies(s, RADIO_PORT) >= s.civ.dead_link.stopping_read,
+        "the replies spilled into the next exchange",
+    )
     check(s.pcat.poll() is None, "the program runs on")
     expect_no_box(s)
-    radio_values = (polled_labels(s), (lf_text(7_074_000), s.civ.mode_label(START_MODE)))
+    radio_values = (polled_labels(s), (lf_text(7_074_000), s.civ.mode_label(s.civ.start_radio.mode)))
     check(s.labels() in radio_values, f"the labels show the radio's values, before or after the change: {s.labels()}")
     s.screenshot()
     s.tell_radio(RADIO_PORT, "fault reply-delay 2")
@@ -373,7 +383,7 @@ def scenario_transceive_broadcasts(s):
     s.wait("LF", "text", "014.150,000")
     watch = s.watch_labels(60000)
     dial = [7_074_000, 3_573_000, 21_074_000, 10_136_000, 28_074_000]
-    turns = NO_REPLY_LIMIT + 8
+    turns = s.civ.dead_link.stopping_read + 8
     for turn in range(turns):
         s.tell_radio(RADIO_PORT, f"freq {dial[turn % len(dial)]}")
         time.sleep(0.12)
@@ -389,8 +399,8 @@ def scenario_transceive_broadcasts(s):
     check(s.pcat.poll() is None, "the program runs on")
     expect_no_box(s)
     seen = s.labels_seen(watch)
-    allowed = {lf_text(hz) for hz in [START_HZ, *dial]}
-    labels = {s.civ.mode_label(START_MODE), s.civ.mode_label(mode)}
+    allowed = {lf_text(hz) for hz in [s.civ.start_radio.hz, *dial]}
+    labels = {s.civ.mode_label(s.civ.start_radio.mode), s.civ.mode_label(mode)}
     check(
         {lf for lf, _ in seen} <= allowed and {label for _, label in seen} <= labels,
         f"the labels showed only the radio's values: {sorted(set(seen))}",

@@ -7,7 +7,6 @@ import time
 
 from pcat_harness.checks import check, check_within
 from pcat_harness.fixtures import read_hex_fixture
-from pcat_harness.session import START_HZ
 from pcat_harness.texts import lf_text
 
 from .common import (
@@ -157,7 +156,7 @@ def scenario_start_right_after_close(s):
     new copy waits for that end instead of handing over to a window that is
     not coming back."""
     s.start_polling()
-    shown_hz = START_HZ
+    shown_hz = s.civ.start_radio.hz
     for start, hz in enumerate((7_074_000, 21_074_000, 3_573_000), 1):
         s.driver("close", "TFCat")
         s.driver("wait-hidden", "TFCat")
