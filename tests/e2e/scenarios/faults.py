@@ -363,7 +363,10 @@ def scenario_late_replies(s):
     s.tell_radio(RADIO_PORT, "fault reply-delay 2")
     s.wait("LF", "text", "007.074,000")
     seen = {lf for lf, _ in s.labels_seen(watch)}
-    check(seen <= {"014.150,000", "007.074,000"}, f"LF showed only the radio's frequencies: {sorted(seen)}")
+    check(
+        seen <= {lf_text(s.civ.start_radio.hz), "007.074,000"},
+        f"LF showed only the radio's frequencies: {sorted(seen)}",
+    )
     check_within(
         lambda: s.export_file.read_bytes() == s.civ.export_record(export_field(7_074_000), 1, 1),
         "the export file follows",
@@ -380,7 +383,7 @@ def scenario_transceive_broadcasts(s):
     s.install_config()
     s.start_radio(RADIO_PORT, "--transceive")
     s.start_pcat()
-    s.wait("LF", "text", "014.150,000")
+    s.wait("LF", "text", lf_text(s.civ.start_radio.hz))
     watch = s.watch_labels(60000)
     dial = [7_074_000, 3_573_000, 21_074_000, 10_136_000, 28_074_000]
     turns = s.civ.dead_link.stopping_read + 8
@@ -434,7 +437,7 @@ class ConfigCase:
         for start in range(self.starts):
             s.start_pcat()
             if self.after_run:
-                s.wait("LF", "text", "014.150,000")
+                s.wait("LF", "text", lf_text(s.civ.start_radio.hz))
                 check(s.get("TFCat", "text") == CAPTION, "the caption names the radio")
                 expect_no_box(s)
                 s.screenshot()
@@ -556,9 +559,14 @@ class ExportLocked:
         s.wait("GrBFox", "enabled", "0")
         s.driver("click", "RBCatStart")
         if self.released_first:
-            s.wait("LF", "text", "014.150,000")
+            s.wait("LF", "text", lf_text(s.civ.start_radio.hz))
             check_within(
-                lambda: s.file_holds(export, s.civ.export_record("14.150", 1, 1)),
+                lambda: s.file_holds(
+                    export,
+                    s.civ.export_record(
+                        export_field(s.civ.start_radio.hz), s.civ.start_radio.mode, s.civ.start_radio.filter
+                    ),
+                ),
                 f"CAT OFF and ON: polling runs and rewrites {export.name}",
                 timeout_s=10,
             )
@@ -612,7 +620,10 @@ def scenario_second_copy_same_folder(s, via_drive_letter=False):
     check(code == 0, f"the second copy ended with code 0 ({code})")
     s.wait("TFCat", "iconic", "0")
     s.wait("TFCat", "foreground", "1")
-    check([w[:2] for w in main_windows(s)] == [(CAPTION, "014.150,000")], f"one main window: {main_windows(s)}")
+    check(
+        [w[:2] for w in main_windows(s)] == [(CAPTION, lf_text(s.civ.start_radio.hz))],
+        f"one main window: {main_windows(s)}",
+    )
     time.sleep(1)
     check(s.bytes_sent_to(RADIO_PORT) == sent, "no byte went to the radio")
     check(folder_state(s.app_dir) == files, "every file beside the program is as it was")
@@ -645,7 +656,7 @@ def scenario_copies_in_two_folders(s):
     s.start_radio(4, "--freq", "7074000")
     second = s.start_copy(other / "PCat.exe")
     on_com4 = caption(RADIO, 4)
-    expected = [(on_com4, "007.074,000", "front"), (CAPTION, "014.150,000", "")]
+    expected = [(on_com4, "007.074,000", "front"), (CAPTION, lf_text(s.civ.start_radio.hz), "")]
     check_within(lambda: main_windows(s) == expected, "both copies poll their radios, the later one on top")
     check(second.poll() is None and s.pcat.poll() is None, "both copies run")
     for folder in (s.app_dir, other):
@@ -655,7 +666,7 @@ def scenario_copies_in_two_folders(s):
     # One more copy in the first folder hands over to that folder's copy, not to the other.
     third = s.start_copy(s.exe)
     check(third.wait(timeout=30) == 0, "a further copy in the first folder ended with code 0")
-    expected = [(CAPTION, "014.150,000", "front"), (on_com4, "007.074,000", "")]
+    expected = [(CAPTION, lf_text(s.civ.start_radio.hz), "front"), (on_com4, "007.074,000", "")]
     # Wine's own order of windows, which is what EnumWindows reports; on Xvfb without a window manager
     # the screen keeps its stacking.
     check_within(lambda: main_windows(s) == expected, "the first folder's copy came on top and took the focus")
