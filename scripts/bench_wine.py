@@ -52,13 +52,11 @@ from pcat_harness.display import WindowMapWatch
 from pcat_harness.driver import DriverLost, ServingDriver, start_driver_command
 from pcat_harness.fixtures import read_hex_fixture
 from pcat_harness.paths import CIVSIM, PCAT_EXE, POLL_FLOOR, UI_DRIVER
-from pcat_harness.processes import LineCollector, Staged, StageError, stop_processes
-from pcat_harness.radios import start_radio
+from pcat_harness.processes import LineCollector, Staged, StageError
 from pcat_harness.signals import Stop, raise_on_stop_signals
-from pcat_harness.stage import start_session_on_xvfb
+from pcat_harness.stage import WineStage
 from pcat_harness.tables import load_tables
 from pcat_harness.texts import lf_text
-from pcat_harness.wine import boot_prefix, com_link, destroy_prefix, kill_prefix, start_wine_program
 
 RADIO = "IC7600"
 SCREEN = (800, 600)
@@ -68,7 +66,6 @@ CPU_INTERVAL_S = 20.0  # about 130 cycles; CPU time comes in 10 ms ticks, 0.05 %
 FLOOR_POLL_CYCLES = 160  # a little longer than the warm-up and the CPU interval
 DIAL_CHANGES = 10
 WHEEL_NOTCHES = 10
-WHEEL_START_HZ = 14_150_000
 KHZ_CELL = 6  # of "014.150,000"
 PCAT_LIMIT_S = 60
 DRIVER_LIMIT_S = 60
@@ -120,8 +117,10 @@ class LabelFollower:
     (monotonic ms) it came."""
 
     def __init__(self, bench, control, seconds):
-        self.process = start_driver_command(UI_DRIVER, bench.env, "follow", control, "text", str(int(seconds * 1000)))
-        bench.processes.append((self.process, "ui_driver follow"))
+        self.process = bench.stage.track(
+            start_driver_command(UI_DRIVER, bench.env, "follow", control, "text", str(int(seconds * 1000))),
+            "ui_driver follow",
+        )
         self.texts = LineCollector(self.process, self.parse)
 
     @staticmethod
@@ -150,44 +149,36 @@ class Bench(Staged):
         self.work = Path(tempfile.mkdtemp(prefix="pcat-bench-"))
         self.prefix = self.work / "prefix"
         self.app_dir = self.work / "app"
-        self.xvfb = None
-        self.display = None
-        self.wineserver = None
-        self.env = None
+        self.stage = WineStage(self.prefix)
         self.watch = None
         self.ui = None
-        self.radios = {}  # port number -> Radio
-        self.processes = []  # other processes started here, with their names
         self.pcat = None
+
+    @property
+    def env(self):
+        return self.stage.env
+
+    @property
+    def radios(self):
+        """Port number -> Radio."""
+        return self.stage.radios
 
     def set_up(self):
         self.app_dir.mkdir()
         shutil.copy2(self.pcat_exe, self.app_dir / "PCat.exe")
         print(f"booting a private Wine prefix in {self.prefix} ...", flush=True)
-        boot_prefix(self.prefix, wine_draws_frames=True)
-        # The pointer off the window: a tool tip's timer would add to the figures.
-        self.xvfb, self.display, self.env, self.wineserver = start_session_on_xvfb(self.prefix, SCREEN)
-        self.watch = WindowMapWatch(self.display)
+        self.stage.boot(wine_draws_frames=True)
+        # The pointer off the window (the stage parks it): a tool tip's timer would add to the figures.
+        self.stage.start(screen=SCREEN)
+        self.watch = WindowMapWatch(self.stage.display)
+        self.stage.helpers.append(self.watch)
         self.ui = ServingDriver(UI_DRIVER, self.env, self.work / "ui_driver.err")
+        self.stage.helpers.append(self.ui)
 
     def clean_up(self):
-        # Wine first: the prefix's wineserver ends its programs, and only those.
-        kill_prefix(self.prefix)
-        stop_processes(
-            [
-                (self.pcat, "PCat.exe"),
-                *self.processes,
-                *(self.ui.running() if self.ui else []),
-                *((radio.process, f"civsim COM{port_no}") for port_no, radio in self.radios.items()),
-                *(self.watch.running() if self.watch else []),
-                (self.wineserver, "wineserver"),
-                (self.xvfb, "Xvfb"),
-            ]
-        )
+        self.stage.stop()
         if self.ui:
             self.ui.forget()
-        self.radios = {}
-        destroy_prefix(self.prefix)
         if self.logs:
             Path(self.logs).mkdir(parents=True, exist_ok=True)
             for log in self.work.glob("*.log"):
@@ -198,20 +189,13 @@ class Bench(Staged):
 
     def start_radios(self, phase, ports, *civsim_args):
         for port_no in ports:
-            self.radios[port_no] = start_radio(
-                CIVSIM,
-                com_link(self.prefix, port_no),
-                self.work / f"{phase}-com{port_no}.ctl",
-                self.work / f"{phase}-com{port_no}.log",
-                *civsim_args,
-            )
+            self.stage.start_radio(port_no, CIVSIM, self.work / f"{phase}-com{port_no}", *civsim_args)
 
     def radio_log(self, port_no):
         return self.radios[port_no].log
 
     def stop_radios(self):
-        stop_processes([(radio.process, f"civsim COM{port_no}") for port_no, radio in sorted(self.radios.items())])
-        self.radios = {}
+        self.stage.stop_radios()
 
     def requests(self, port_no, size, command=None):
         """Times of the frames of `size` bytes sent to COM<port_no>, of that command when given."""
@@ -251,7 +235,7 @@ class Bench(Staged):
         if config is not None:
             config_path.write_bytes(config)
         started = time.monotonic() * 1000
-        self.pcat = start_wine_program(self.app_dir / "PCat.exe", self.env, cwd=self.app_dir)
+        self.pcat = self.stage.start_program(self.app_dir / "PCat.exe", cwd=self.app_dir)
         return started
 
     def driver(self, *args):
@@ -288,9 +272,8 @@ def first_request(bench, port_no, what, timeout_s):
 def measure_floor_poll(bench, figures, key, *floor_args):
     """The floor's cycle periods and CPU; with "timer" its cycles start on ticks."""
     bench.start_radios(f"{key}-poll", [3], "--model", RADIO)
-    floor = start_wine_program(
+    floor = bench.stage.start_program(
         POLL_FLOOR,
-        bench.env,
         "poll",
         "COM3",
         str(FLOOR_POLL_CYCLES),
@@ -299,10 +282,9 @@ def measure_floor_poll(bench, figures, key, *floor_args):
         stdout=subprocess.PIPE,
         stderr=subprocess.PIPE,
     )
-    bench.processes.append((floor, "poll_floor"))
     first = first_request(bench, 3, "the floor's first frame", 30)
     time.sleep(max(0.0, first / 1000 + WARM_UP_S - time.monotonic()))
-    cpu = CpuMeter({"program": floor.pid, "wineserver": bench.wineserver.pid})
+    cpu = CpuMeter({"program": floor.pid, "wineserver": bench.stage.wineserver.pid})
     cpu.start()
     window_start = time.monotonic() * 1000
     time.sleep(CPU_INTERVAL_S)
@@ -322,7 +304,7 @@ def measure_pcat_poll(bench, figures):
     first = first_request(bench, 3, "PCat.exe's first frame", PCAT_LIMIT_S)
     figures["start to first frame"] = first - shown
     time.sleep(max(0.0, first / 1000 + WARM_UP_S - time.monotonic()))
-    cpu = CpuMeter({"program": bench.pcat.pid, "wineserver": bench.wineserver.pid})
+    cpu = CpuMeter({"program": bench.pcat.pid, "wineserver": bench.stage.wineserver.pid})
     cpu.start()
     window_start = time.monotonic() * 1000
     time.sleep(CPU_INTERVAL_S)
@@ -370,14 +352,15 @@ def measure_wheel_latency(bench, figures):
     p = bench.civ.protocol
     moments = random.Random(25)
     follower = LabelFollower(bench, "LF", WHEEL_NOTCHES * 1.5 + 10)
-    bench.radios[3].tell(f"freq {WHEEL_START_HZ}")
-    follower.wait_for(lf_text(WHEEL_START_HZ), 0, 10)
+    start_hz = bench.civ.start_radio.hz  # back where the radio started, away from the dial's last change
+    bench.radios[3].tell(f"freq {start_hz}")
+    follower.wait_for(lf_text(start_hz), 0, 10)
     # The pointer over the digit, the window in front; the notches come from there.
     pointer = dict(line.split("=", 1) for line in bench.ui.ask(["wheel", "LF", str(KHZ_CELL), "0"], DRIVER_LIMIT_S)[1])
     latencies, to_wire, wire_to_shown, exchanges, answer_spans = [], [], [], [], []
     try:
         for notch in range(1, WHEEL_NOTCHES + 1):
-            hz = WHEEL_START_HZ + 1000 * notch
+            hz = start_hz + 1000 * notch
             time.sleep(0.4 + moments.random() * 0.3)
             asked = time.monotonic() * 1000
             code, lines = bench.ui.ask(["wheel-at", pointer["x"], pointer["y"], "1"], DRIVER_LIMIT_S)

@@ -1,6 +1,6 @@
 """The harness every script that runs PCat.exe under Wine stands on: the
 e2e runner and its scenarios, the demo, the bench, the soak, the README's
-pictures and the release zip's Wine run.
+pictures, the release zip's Wine run, and the Wine and peer tiers.
 
   budgets     every time bound, and the worst cases summed from them
   signals     the one stop-signal guard; processes that die with their runner
@@ -9,7 +9,8 @@ pictures and the release zip's Wine run.
   paths       the tree and the programs its build makes
   wine        private prefixes (scripts/wine-env) and their sessions
   display     a private Xvfb and the one X client (python3-xlib)
-  stage       a Wine session on a private Xvfb
+  stage       the one stage of every runner: a prefix's Wine session, its display,
+              its radios and every process started on it, stopped by id
   radios      civsim radios as COM ports, their control lines and logs
   tables      protocol bytes, models, modes and file formats, from civsim --tables
   texts       the program's texts as the scenarios compare them
@@ -18,6 +19,8 @@ pictures and the release zip's Wine run.
   portwatch   the order in which ports are opened
   session     one end-to-end scenario's session
   booted_prefix  the booted prefix every e2e scenario copies (the scenarios run under pytest)
+  wine_checks the Wine tier: the Windows test programs' serial path under Wine
+  peer        the peer tier: Hamlib's rigctl against civsim
 
 Scripts in scripts/ import it as it is; those elsewhere put scripts/ on
 sys.path first.

@@ -17,25 +17,14 @@ from .display import cover_and_uncover, park_pointer, screenshot
 from .driver import READING_COMMANDS, DriverHung, DriverLost, ServingDriver, start_driver_command, watched_labels
 from .fixtures import read_hex_fixture
 from .portwatch import PortOpenWatch
-from .processes import Staged, run_bounded, stop_processes
-from .radios import start_radio
-from .stage import start_session_on_xvfb
+from .processes import Staged, run_bounded
+from .stage import WineStage
 from .tables import load_tables
 from .texts import lf_text
-from .wine import (
-    check_wineserver,
-    com_link,
-    com_links,
-    kill_prefix,
-    set_prefix_dpi,
-    start_wine_program,
-    start_wine_session,
-)
+from .wine import check_wineserver, com_links, set_prefix_dpi
 
 SCREEN = (1024, 768)
 DESIGN_DPI = 96
-# The radio a scenario usually polls: civsim's IC-7600 as it starts (14.150 000 MHz, mode 1, filter 1).
-START_HZ, START_MODE, START_FILTER = 14_150_000, 1, 1
 
 
 class Session(Staged):
@@ -54,16 +43,30 @@ class Session(Staged):
         self.prefix = self.work / "prefix"
         self.app_dir = self.work / "app"
         self.exe = self.app_dir / "PCat.exe"
-        self.display = None
-        self.xvfb = None
-        self.wineserver = None
+        self.stage = WineStage(self.prefix)
         self.pcat = None
-        self.radios = {}  # port number -> the Radio linked as that COM port
         self.open_watches = []
-        self.others = []  # (process, name) of further copies and driver runs
         self.ui = None  # the serving driver
         self.immutable = []  # files given the immutable flag, freed at clean-up
-        self.env = None
+
+    # The stage's parts, as the scenarios name them.
+
+    @property
+    def env(self):
+        return self.stage.env
+
+    @property
+    def display(self):
+        return self.stage.display
+
+    @property
+    def wineserver(self):
+        return self.stage.wineserver
+
+    @property
+    def radios(self):
+        """Port number -> the Radio linked as that COM port."""
+        return self.stage.radios
 
     # Set-up and clean-up.
 
@@ -79,14 +82,15 @@ class Session(Staged):
             set_prefix_dpi(self.prefix, self.dpi)
         if self.second_drive:
             (self.prefix / "dosdevices" / f"{self.second_drive}:").symlink_to(self.work)
-        self.xvfb, self.display, self.env, self.wineserver = start_session_on_xvfb(self.prefix, SCREEN)
+        self.stage.start(screen=SCREEN)
         print(
-            f"Xvfb pid {self.xvfb.pid} on display {self.display}; wineserver pid {self.wineserver.pid}, "
+            f"Xvfb pid {self.stage.xvfb.pid} on display {self.display}; wineserver pid {self.wineserver.pid}, "
             "services up, COM links removed",
             flush=True,
         )
         # Started now, the driver comes up while the scenario sets up its radios and program.
         self.ui = ServingDriver(self.options.driver, self.env, self.work / "ui_driver.err")
+        self.stage.helpers.append(self.ui)
         self.ui.start()
 
     def clean_up(self):
@@ -94,24 +98,12 @@ class Session(Staged):
         print("cleaning up", flush=True)
         for watch in self.open_watches:
             watch.close()
-        # Wine first: its wineserver ends PCat.exe and the drivers of this prefix only.
-        kill_prefix(self.prefix)
-        stop_processes(
-            [
-                (self.pcat, "PCat.exe"),
-                *(self.ui.running() if self.ui else []),
-                *self.others,
-                (self.wineserver, "wineserver"),
-                *((radio.process, f"civsim COM{port_no}") for port_no, radio in self.radios.items()),
-                (self.xvfb, "Xvfb"),
-            ]
-        )
+        # The prefix goes with the session's folder.
+        self.stage.stop(remove_prefix=False)
         if self.ui:
             self.ui.forget()
         if self.immutable:
             run_bounded(["chattr", "-i", *self.immutable], timeout_s=UNFREEZE_S)
-        # Once more: a Wine launcher stopped half-way may have started a wineserver of its own.
-        kill_prefix(self.prefix)
         shutil.rmtree(self.work, ignore_errors=True)
         if self.work.exists():
             print(f"  {self.work} could not be removed", flush=True)
@@ -163,14 +155,9 @@ class Session(Staged):
         FIFO for tell_radio and a log of every byte on its line for radio_log.
         With `link`, its pty is linked there instead (a device path, as a user
         names the interface in Wine's registry), and COM<port_no> is left to Wine."""
-        radio = start_radio(
-            self.options.civsim,
-            link or com_link(self.prefix, port_no),
-            self.work / f"radio-com{port_no}.ctl",
-            self.work / f"radio-com{port_no}.log",
-            *civsim_args,
+        radio = self.stage.start_radio(
+            port_no, self.options.civsim, self.work / f"radio-com{port_no}", *civsim_args, link=link
         )
-        self.radios[port_no] = radio
         print(f"  civsim (pid {radio.process.pid}) is COM{port_no} on {radio.pty}", flush=True)
         return radio
 
@@ -220,9 +207,7 @@ class Session(Staged):
         registry, and they are left as it makes them. The serving driver, a
         Wine program too, comes back with the next command."""
         self.ui.stop()
-        kill_prefix(self.prefix)
-        stop_processes([(self.wineserver, "wineserver")])
-        self.wineserver = start_wine_session(self.prefix, self.env, strip_com=False)
+        self.stage.restart_wine_session()
         print(f"  a new Wine session, wineserver pid {self.wineserver.pid}", flush=True)
 
     # The program.
@@ -234,12 +219,12 @@ class Session(Staged):
         self.install_config()
         self.start_radio(3)
         self.start_pcat(named_as)
-        self.wait("LF", "text", lf_text(START_HZ))
-        self.wait("LReadMode", "text", self.civ.mode_label(START_MODE))
+        self.wait("LF", "text", lf_text(self.civ.start_radio.hz))
+        self.wait("LReadMode", "text", self.civ.mode_label(self.civ.start_radio.mode))
 
     def start_pcat(self, named_as=None):
         self.check_com_links("the prefix's COM ports are the scenario's own")
-        self.pcat = start_wine_program(named_as or self.exe, self.env, cwd=self.app_dir)
+        self.pcat = self.stage.start_program(named_as or self.exe, cwd=self.app_dir, name="PCat.exe")
         print(f"PCat.exe started, pid {self.pcat.pid}", flush=True)
         caption = self.driver_value("wait-window", "TFCat", "40000", key="caption")
         print(f"  main window up, caption {caption!r}", flush=True)
@@ -251,8 +236,7 @@ class Session(Staged):
         close, while the closed copy's process may still be ending (it stays
         among the processes stopped at clean-up); returns the closed copy."""
         closed = self.pcat
-        self.others.append((closed, "PCat.exe, closed"))
-        self.pcat = start_wine_program(self.exe, self.env, cwd=self.app_dir)
+        self.pcat = self.stage.start_program(self.exe, cwd=self.app_dir, name="PCat.exe")
         print(f"PCat.exe started again, pid {self.pcat.pid}", flush=True)
         return closed
 
@@ -265,8 +249,7 @@ class Session(Staged):
         copy's, or another), under the path `named_as` if given (a Windows
         path through another drive letter, say); returns its process, stopped
         at clean-up."""
-        process = start_wine_program(named_as or exe, self.env, cwd=exe.parent)
-        self.others.append((process, f"PCat.exe in {exe.parent.name}"))
+        process = self.stage.start_program(named_as or exe, cwd=exe.parent, name=f"PCat.exe in {exe.parent.name}")
         print(f"PCat.exe started in {exe.parent}, pid {process.pid}", flush=True)
         return process
 
@@ -311,8 +294,7 @@ class Session(Staged):
         """A driver command that runs alongside the scenario (watch, hold-file).
         Stopped at clean-up."""
         process = start_driver_command(self.options.driver, self.env, *args)
-        self.others.append((process, f"ui_driver {args[0]}"))
-        return process
+        return self.stage.track(process, f"ui_driver {args[0]}")
 
     def watch_labels(self, ms):
         """Starts sampling LF and LReadMode for ms milliseconds; labels_seen()

@@ -1,7 +1,8 @@
 """The system's tables as the program's own tools give them (civsim --tables):
-protocol bytes, the models the search tries, the modes, the files beside the
-program; and the frames and records built from them. Loaded once per run from
-the civsim binary the run uses."""
+protocol bytes, the models the search tries and the configuration dialog
+lists, the modes, the radio civsim starts as, the stop on a dead link, the
+files beside the program and their layouts; and the frames and records built
+from them. Loaded once per run from the civsim binary the run uses."""
 
 import functools
 import json
@@ -49,11 +50,59 @@ class Mode:
 
 
 @dataclass(frozen=True)
+class StartRadio:
+    """The radio civsim simulates when no option changes it."""
+
+    model: str
+    address: int
+    hz: int
+    mode: int
+    filter: int
+    echo: bool
+    powered_on: bool
+    transceive: bool
+
+
+@dataclass(frozen=True)
+class DeadLink:
+    no_reply_limit: int  # unanswered frequency reads in a row that the program bears
+    stopping_read: int  # the unanswered read, counted from the last answer, that stops it
+
+
+@dataclass(frozen=True)
+class ConfigEntry:
+    """An entry of the configuration table; positions count from 1, after the record's length byte."""
+
+    max_length: int
+    version_entry: int
+    first_port_entry: int  # entry n describes COMn
+    first_model_scan_entry: int
+    last_model_scan_entry: int
+    mark_yes: str
+    mark_no: str
+    port_name_position: int
+    port_name_length: int
+    role_length: int
+    cat_role: str
+    ptt_role: str
+    kept_before_cat_role: int
+    kept_before_ptt_role: int
+    model_name_position: int
+    model_name_length: int
+    model_address_position: int
+    no_port: str
+    no_model: str
+    no_ptt_port: str
+
+
+@dataclass(frozen=True)
 class Files:
     config: str
     export: str
     config_entries: int
-    config_record_size: int
+    config_record_size: int  # a length byte, then the entry
+    config_file_size: int
+    config_entry: ConfigEntry
     export_head: bytes
     export_zeros_after_length: int
     export_end: bytes  # the record's last byte, after a zero byte
@@ -72,12 +121,16 @@ class Tables:
         try:
             self.protocol = known_fields(Protocol, data["protocol"])
             self.models = tuple(Model(m["entry"], m["address"], m["name"], m["pass"]) for m in data["models"])
+            self.dialog_models = tuple(data["dialog_models"])
             self.modes = tuple(known_fields(Mode, m) for m in data["modes"])
+            self.start_radio = known_fields(StartRadio, data["start_radio"])
+            self.dead_link = known_fields(DeadLink, data["dead_link"])
             files = data["files"]
             self.files = known_fields(
                 Files,
                 dict(
                     files,
+                    config_entry=known_fields(ConfigEntry, files["config_entry"]),
                     export_head=bytes.fromhex(files["export_head"]),
                     export_end=b"\0" + bytes.fromhex(files["export_end"]),
                 ),

@@ -14,6 +14,7 @@
 #include "Tables.h"
 #include "core/CivProtocol.h"
 #include "core/KnownModels.h"
+#include "link/SerialLink.h"
 
 namespace pcat::civsim {
 namespace {
@@ -187,6 +188,29 @@ TEST(CivsimTables, ListEveryModelWithItsPass) {
 TEST(CivsimTables, NameTheTransceiverIdRequest) {
   const std::string json = TablesJson();
   EXPECT_NE(json.find("\"transceiver_id\": 25, \"transceiver_id_sub\": 0"), std::string::npos) << json;
+}
+
+// The scripts take from --tables the radio civsim runs as when no option
+// changes it, the stop on a dead link and the configuration dialog's list.
+TEST(CivsimTables, GiveTheStartRadioTheDeadLinkAndTheDialogModels) {
+  const std::string json = TablesJson();
+  const sim::RadioSettings start = ParseCommandLine(Args{}).options.radio;
+  const KnownModel* model = ModelAtAddress(start.modelId.value_or(start.address));
+  ASSERT_NE(model, nullptr);
+  const std::string radio =
+      "\"start_radio\": {\"model\": \"" + std::string(model->name) +
+      "\", \"address\": " + std::to_string(start.address) + ", \"hz\": " + std::to_string(start.frequencyHz) +
+      ", \"mode\": " + std::to_string(start.mode) + ", \"filter\": " + std::to_string(start.filter) + ", ";
+  EXPECT_NE(json.find(radio), std::string::npos) << radio << "\n" << json;
+  EXPECT_NE(json.find("\"dead_link\": {\"no_reply_limit\": " + std::to_string(kNoReplyLimit) +
+                      ", \"stopping_read\": " + std::to_string(kNoReplyLimit + 1) + "}"),
+            std::string::npos)
+      << json;
+  std::string dialog = "\"dialog_models\": [";
+  for (const KnownModel& listed : kDialogModels) {
+    dialog += (listed.entry == kDialogModels.front().entry ? "\"" : ", \"") + std::string(listed.name) + "\"";
+  }
+  EXPECT_NE(json.find(dialog + "]"), std::string::npos) << dialog << "\n" << json;
 }
 
 TEST(CivsimOptions, HelpAndTablesWinOverTheRestButNotOverAnEarlierError) {

@@ -37,7 +37,7 @@ from pcat_harness.driver import watched_labels  # noqa: E402
 from pcat_harness.processes import LineCollector, StageError  # noqa: E402
 from pcat_harness.radios import RECEIVED, parse_log_line, positions  # noqa: E402
 from pcat_harness.booted_prefix import boot  # noqa: E402
-from pcat_harness.session import START_HZ, START_MODE, Session  # noqa: E402
+from pcat_harness.session import Session  # noqa: E402
 from pcat_harness.signals import Stop, hold_signals, raise_on_stop_signals  # noqa: E402
 from pcat_harness.texts import INITIAL_LABELS, lf_text  # noqa: E402
 from pcat_harness.wine import destroy_prefix  # noqa: E402
@@ -279,7 +279,8 @@ def soak(session, cycles, profile):
     session.install_config()
     session.start_radio(RADIO_PORT)
     session.start_pcat()
-    session.wait("LF", "text", lf_text(START_HZ))
+    start = session.civ.start_radio
+    session.wait("LF", "text", lf_text(start.hz))
     pid = wine_process_of(session)
     for process in (session.radios[RADIO_PORT].process.pid, session.wineserver.pid, pid):
         raise_priority(process)
@@ -296,8 +297,8 @@ def soak(session, cycles, profile):
 
     events = PROFILES[profile](cycles)
     dropouts = Dropouts(session) if profile == "day" else None
-    allowed_lf = {INITIAL_LABELS[0], lf_text(START_HZ)} | {lf_text(hz) for hz in FREQUENCIES_HZ}
-    allowed_modes = {INITIAL_LABELS[1]} | {civ.mode_label(mode) for mode, _ in [(START_MODE, None), *MODES]}
+    allowed_lf = {INITIAL_LABELS[0], lf_text(start.hz)} | {lf_text(hz) for hz in FREQUENCIES_HZ}
+    allowed_modes = {INITIAL_LABELS[1]} | {civ.mode_label(mode) for mode, _ in [(start.mode, None), *MODES]}
     next_event = 0
     next_report = cycles // 10
     next_box_check = time.monotonic() + BOX_CHECK_PERIOD_S

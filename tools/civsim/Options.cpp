@@ -166,8 +166,9 @@ constexpr OptionEntry kLineOptions[] = {
      "start on CLOCK_MONOTONIC",
      Verbose},
     {"tables", 0, "",
-     "print the protocol bytes, models, modes and file formats of the program as\n"
-     "one JSON object, for the scripts that drive it",
+     "print the protocol bytes, models, modes, the radio civsim starts as, the\n"
+     "stop on a dead link and the file layouts of the program as one JSON\n"
+     "object, for the scripts that drive it",
      Tables},
     {"help", 'h', "", "show this text", Help},
 };

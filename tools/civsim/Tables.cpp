@@ -6,12 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "Options.h"
 #include "core/CivProtocol.h"
 #include "core/ConfigLayout.h"
 #include "core/ExportFormat.h"
 #include "core/KnownModels.h"
 #include "core/Modes.h"
 #include "core/ProgramFiles.h"
+#include "link/SerialLink.h"
 
 namespace pcat::civsim {
 namespace {
@@ -85,12 +87,77 @@ std::string Modes() {
   return "[\n    " + Joined(rows, ",\n    ") + "\n  ]";
 }
 
+// The radio civsim simulates when no option changes it: the one the
+// scenarios poll unless they say otherwise.
+std::string StartRadio() {
+  const sim::RadioSettings radio = Options{}.radio;
+  const KnownModel* known = ModelAtAddress(radio.modelId.value_or(radio.address));
+  const std::string fields[] = {
+      Field("model", Quoted(known ? known->name : "")),
+      Field("address", radio.address),
+      Field("hz", radio.frequencyHz),
+      Field("mode", radio.mode),
+      Field("filter", radio.filter),
+      Field("echo", radio.echo ? "true" : "false"),
+      Field("powered_on", radio.poweredOn ? "true" : "false"),
+      Field("transceive", radio.transceive ? "true" : "false"),
+  };
+  return Object(fields);
+}
+
+// The stop on a dead link: unanswered frequency reads in a row that are
+// borne, and the one that stops the program.
+std::string DeadLink() {
+  const std::string fields[] = {
+      Field("no_reply_limit", kNoReplyLimit),
+      Field("stopping_read", kNoReplyLimit + 1),
+  };
+  return Object(fields);
+}
+
+// The model names the configuration dialog lists, in its order.
+std::string DialogModels() {
+  std::vector<std::string> names;
+  for (const KnownModel& model : kDialogModels) names.push_back(Quoted(model.name));
+  return "[" + Joined(names, ", ") + "]";
+}
+
+// An entry of the configuration table: positions count from 1, after the
+// record's length byte.
+std::string ConfigEntry() {
+  const std::string fields[] = {
+      Field("max_length", kConfigEntryMaxLength),
+      Field("version_entry", kVersionEntry),
+      Field("first_port_entry", kFirstPortEntry),
+      Field("first_model_scan_entry", kFirstModelScanEntry),
+      Field("last_model_scan_entry", kLastModelScanEntry),
+      Field("mark_yes", Quoted(kMarkYes)),
+      Field("mark_no", Quoted(kMarkNo)),
+      Field("port_name_position", kPortNamePosition),
+      Field("port_name_length", kPortNameLength),
+      Field("role_length", kRoleLength),
+      Field("cat_role", Quoted(kCatRole)),
+      Field("ptt_role", Quoted(kPttRole)),
+      Field("kept_before_cat_role", kKeptBeforeCatRole),
+      Field("kept_before_ptt_role", kKeptBeforePttRole),
+      Field("model_name_position", kModelNamePosition),
+      Field("model_name_length", kModelNameLength),
+      Field("model_address_position", kModelNamePosition + kModelNameLength),
+      Field("no_port", Quoted(kNoPort)),
+      Field("no_model", Quoted(kNoModel)),
+      Field("no_ptt_port", Quoted(kNoPttPort)),
+  };
+  return Object(fields);
+}
+
 std::string Files() {
   const std::string fields[] = {
       Field("config", Quoted(kConfigFileName)),
       Field("export", Quoted(kExportFileName)),
       Field("config_entries", kConfigEntryCount),
       Field("config_record_size", kConfigRecordSize),
+      Field("config_file_size", kConfigFileSize),
+      Field("config_entry", ConfigEntry()),
       Field("export_head", Quoted(Hex(kExportRecordHead))),
       Field("export_zeros_after_length", static_cast<long long>(kExportZerosAfterLength)),
       Field("export_end", Quoted(Hex(std::string_view(&kExportEndOfRecord, 1)))),
@@ -101,8 +168,10 @@ std::string Files() {
 }  // namespace
 
 std::string TablesJson() {
-  const std::string sections[] = {Field("protocol", Protocol()), Field("models", Models()), Field("modes", Modes()),
-                                  Field("files", Files())};
+  const std::string sections[] = {
+      Field("protocol", Protocol()), Field("models", Models()),          Field("dialog_models", DialogModels()),
+      Field("modes", Modes()),       Field("start_radio", StartRadio()), Field("dead_link", DeadLink()),
+      Field("files", Files())};
   return "{\n  " + Joined(sections, ",\n  ") + "\n}\n";
 }
 

@@ -11,8 +11,6 @@ from pcat_harness.texts import caption
 RADIO = "IC7600"
 RADIO_PORT = 3
 CAPTION = caption(RADIO, RADIO_PORT)
-# Unanswered frequency reads in a row that stop the program.
-NO_REPLY_LIMIT = 22
 
 
 def scenario_cases(table):

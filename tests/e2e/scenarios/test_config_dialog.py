@@ -8,7 +8,7 @@ import time
 
 from pcat_harness.checks import check, check_within
 from pcat_harness.session import centre
-from pcat_harness.texts import not_an_integer
+from pcat_harness.texts import lf_text, not_an_integer
 
 from .design import CONFIG_DESIGN, DESIGN_OUTER, font_name
 
@@ -16,9 +16,8 @@ PORTS = ["COM" + str(n) for n in range(1, 10)]
 
 
 def model_items(s):
-    """The dialog's list of models: those of the search's first pass but the
-    IC-706MKII, which the list leaves out."""
-    return [model.name for model in s.civ.models if model.search_pass == 1 and model.name != "IC706MK2"]
+    """The dialog's list of models, as the program's tables give it."""
+    return list(s.civ.dialog_models)
 
 
 # What the dialog shows in each control of its design: text, enabled, and
@@ -46,7 +45,7 @@ def start(s):
     s.start_radio(2, "--off")
     s.start_radio(3)
     s.start_pcat()
-    s.wait("LF", "text", "014.150,000")
+    s.wait("LF", "text", lf_text(s.civ.start_radio.hz))
 
 
 def open_config(s):

@@ -11,7 +11,6 @@ from pcat_harness.checks import check
 from pcat_harness.fixtures import read_hex_fixture
 from pcat_harness.paths import CONFIG_FIXTURES
 from pcat_harness.radios import SENT
-from pcat_harness.session import START_HZ
 from pcat_harness.tables import export_field
 from pcat_harness.texts import caption, lf_text
 
@@ -87,20 +86,22 @@ def test_factory_ic7300_found_and_followed_while_the_dial_turns(s):
     ic7300 = s.civ.model("IC7300")
     check(not s.config_file.exists(), f"no {s.config_file.name} yet")
     s.start_radio(1, "--off")
-    s.start_radio(RADIO_PORT, *factory_usb("IC7300", "--freq", str(START_HZ), "--mode", "1", "--filter", "1"))
+    s.start_radio(
+        RADIO_PORT, *factory_usb("IC7300", "--freq", str(s.civ.start_radio.hz), "--mode", "1", "--filter", "1")
+    )
     s.start_pcat()
     s.wait("TFCat", "text", caption("IC7300", RADIO_PORT))
-    s.wait("LF", "text", lf_text(START_HZ))
+    s.wait("LF", "text", lf_text(s.civ.start_radio.hz))
     s.wait("LReadMode", "text", s.civ.mode_label(USB))
     check_found_by_id(s, ic7300.address, ic7300.address)
     check(
         s.config_file.read_bytes() == read_hex_fixture(CONFIG_FIXTURES / "dunmir-ic7300-on-com3.hex"),
         f"{s.config_file.name} is the one the address search leaves, entry {ic7300.entry} ending in the byte 94",
     )
-    follows_the_dial(s, export_field(START_HZ), USB, 1)
+    follows_the_dial(s, export_field(s.civ.start_radio.hz), USB, 1)
 
     watch = s.watch_labels(30_000)
-    dial = [START_HZ + DIAL_STEP_HZ * step for step in range(1, DIAL_STEPS + 1)]
+    dial = [s.civ.start_radio.hz + DIAL_STEP_HZ * step for step in range(1, DIAL_STEPS + 1)]
     turn_the_dial(s, RADIO_PORT, dial)
     s.wait("LF", "text", lf_text(dial[-1]))
     seen = [lf for lf, _ in s.labels_seen(watch)]
@@ -108,7 +109,7 @@ def test_factory_ic7300_found_and_followed_while_the_dial_turns(s):
     sent = s.radio_log(RADIO_PORT).received().count(broadcast)
     check(sent == DIAL_STEPS, f"the radio broadcast each of the {DIAL_STEPS} steps ({sent})")
     check(
-        set(seen) <= {lf_text(hz) for hz in [START_HZ, *dial]},
+        set(seen) <= {lf_text(hz) for hz in [s.civ.start_radio.hz, *dial]},
         f"LF showed only the dial's frequencies: {sorted(set(seen))}",
     )
     between = {lf_text(hz) for hz in dial[:-1]} & set(seen)
@@ -134,7 +135,7 @@ def test_moved_ic7300_found_by_its_id_then_polled_there(s):
     s.start_radio(RADIO_PORT, *factory_usb("IC7300", "--address", f"{MOVED_ADDRESS:02X}"))
     s.start_pcat()
     s.wait("TFCat", "text", shown)
-    s.wait("LF", "text", lf_text(START_HZ))
+    s.wait("LF", "text", lf_text(s.civ.start_radio.hz))
     check_found_by_id(s, MOVED_ADDRESS, ic7300.address)
     size = s.civ.files.config_record_size
     entry = s.config_file.read_bytes()[ic7300.entry * size : (ic7300.entry + 1) * size]
@@ -145,14 +146,14 @@ def test_moved_ic7300_found_by_its_id_then_polled_there(s):
     fixture = read_hex_fixture(CONFIG_FIXTURES / "dunmir-ic7300-on-com3.hex")
     saved = s.civ.with_config_record(fixture, ic7300.entry, entry)
     check(s.config_file.read_bytes() == saved, f"the rest of {s.config_file.name} is as for an IC-7300 at 94")
-    follows_the_dial(s, export_field(START_HZ), USB, 1)
+    follows_the_dial(s, export_field(s.civ.start_radio.hz), USB, 1)
     s.screenshot("first-run")
     s.driver("close", "TFCat")
     s.wait_for_exit("the first run, closed")
 
     sent_before = {port_no: len(s.bytes_sent_to(port_no)) for port_no in (1, RADIO_PORT)}
     s.start_pcat()
-    s.wait("LF", "text", lf_text(START_HZ))
+    s.wait("LF", "text", lf_text(s.civ.start_radio.hz))
     check(s.get("TFCat", "text") == shown, f"caption {shown!r} from the file")
     s.tell_radio(RADIO_PORT, "freq 7074000")
     s.wait("LF", "text", "007.074,000")

@@ -13,7 +13,6 @@ import pytest
 
 from pcat_harness.checks import check, check_within
 from pcat_harness.radios import RECEIVED, SENT, positions
-from pcat_harness.session import START_FILTER, START_HZ, START_MODE
 from pcat_harness.tables import export_field
 from pcat_harness.texts import (
     CONFIG_READ_BOX,
@@ -30,7 +29,6 @@ from pcat_harness.texts import (
 
 from .common import (
     CAPTION,
-    NO_REPLY_LIMIT,
     RADIO,
     RADIO_PORT,
     all_probes,
@@ -51,7 +49,7 @@ from .common import (
 
 def polled_labels(s):
     """What the labels show of the radio polled as it starts."""
-    return lf_text(START_HZ), s.civ.mode_label(START_MODE)
+    return lf_text(s.civ.start_radio.hz), s.civ.mode_label(s.civ.start_radio.mode)
 
 
 def initial_labels(_):
@@ -148,7 +146,7 @@ def check_stopped_in_a_row(s, _=None):
     )
     reads = [frame for frame in since_reply if frame == frequency_request(s)]
     check(
-        len(reads) == NO_REPLY_LIMIT and since_reply[-1] == frequency_request(s),
+        len(reads) == s.civ.dead_link.stopping_read and since_reply[-1] == frequency_request(s),
         f"the box came with the 22nd unanswered read-frequency request since the last reply ({len(reads)})",
     )
 
@@ -159,7 +157,10 @@ def check_switched_off_line(s, _):
     check_stopped_in_a_row(s)
     replies = s.radio_log(RADIO_PORT).received().count(frequency_reply_head(s))
     unanswered = requests_sent(s, frequency_request(s)) - replies
-    check(unanswered == NO_REPLY_LIMIT, f"the stop came at the 22nd unanswered frequency read ({unanswered})")
+    check(
+        unanswered == s.civ.dead_link.stopping_read,
+        f"the stop came at the 22nd unanswered frequency read ({unanswered})",
+    )
 
 
 # Where the dial stands after each of the short dropouts.
@@ -182,7 +183,10 @@ def dropouts_then_off(s):
         check(
             s.driver_value("error-boxes", key="count") == "0", f"no box after dropout {n + 1} ({missed} reads missed)"
         )
-    check(missed > NO_REPLY_LIMIT, f"the dropouts left {missed} frequency reads unanswered in all, more than 22")
+    check(
+        missed > s.civ.dead_link.stopping_read,
+        f"the dropouts left {missed} frequency reads unanswered in all, more than 22",
+    )
     s.tell_radio(RADIO_PORT, "off")
 
 
@@ -200,7 +204,7 @@ def unanswered_reads_of_last_dropout(s):
 
 
 def labels_after_dropouts(s):
-    return lf_text(DROPOUT_DIAL[-1]), s.civ.mode_label(START_MODE)
+    return lf_text(DROPOUT_DIAL[-1]), s.civ.mode_label(s.civ.start_radio.mode)
 
 
 def start_with_radio_off(s):
@@ -213,8 +217,10 @@ def check_radio_off_line(s, _):
     """Every frequency read brought the echo alone; the mode read of the 22nd
     cycle is not sent, and the ticks that go on under the box send nothing."""
     check_still_sent(s, RADIO_PORT, len(s.bytes_sent_to(RADIO_PORT)), "nothing more is sent while the box is open")
-    check(requests_sent(s, frequency_request(s)) == NO_REPLY_LIMIT, "exactly 22 frequency reads were sent")
-    check(requests_sent(s, mode_request(s)) == NO_REPLY_LIMIT - 1, "and 21 mode reads")
+    check(
+        requests_sent(s, frequency_request(s)) == s.civ.dead_link.stopping_read, "exactly 22 frequency reads were sent"
+    )
+    check(requests_sent(s, mode_request(s)) == s.civ.dead_link.stopping_read - 1, "and 21 mode reads")
 
 
 def unplug_while_polling(s):
@@ -304,8 +310,8 @@ def test_fault_no_echo_at_discovery(s):
     s.start_radio(RADIO_PORT, "--no-echo")
     s.start_pcat()
     s.wait("TFCat", "text", CAPTION)
-    s.wait("LF", "text", lf_text(START_HZ))
-    s.wait("LReadMode", "text", s.civ.mode_label(START_MODE))
+    s.wait("LF", "text", lf_text(s.civ.start_radio.hz))
+    s.wait("LReadMode", "text", s.civ.mode_label(s.civ.start_radio.mode))
     found = probes(s, 1, up_to=radio_address(s))
     check(
         s.bytes_sent_to(RADIO_PORT).startswith(found + frequency_request(s)),
@@ -317,7 +323,8 @@ def test_fault_no_echo_at_discovery(s):
     saved = s.saved_config(entries={1: "nCOM1      No ", 2: "nCOM2      No "})
     check(s.config_file.read_bytes() == saved, f"{s.civ.files.config} names the IC-7600 on COM3")
     check_within(
-        lambda: s.export_file.read_bytes() == s.civ.export_record(export_field(START_HZ), START_MODE, START_FILTER),
+        lambda: s.export_file.read_bytes()
+        == s.civ.export_record(export_field(s.civ.start_radio.hz), s.civ.start_radio.mode, s.civ.start_radio.filter),
         "the export file holds the radio's frequency and mode",
         timeout_s=5,
     )
@@ -330,8 +337,8 @@ def test_fault_no_echo_while_polling(s):
     s.install_config()
     s.start_radio(RADIO_PORT, "--no-echo")
     s.start_pcat()
-    s.wait("LF", "text", lf_text(START_HZ))
-    s.wait("LReadMode", "text", s.civ.mode_label(START_MODE))
+    s.wait("LF", "text", lf_text(s.civ.start_radio.hz))
+    s.wait("LReadMode", "text", s.civ.mode_label(s.civ.start_radio.mode))
     s.tell_radio(RADIO_PORT, "freq 7074000")
     s.tell_radio(RADIO_PORT, "mode 3 2")
     s.wait("LF", "text", "007.074,000")
@@ -362,19 +369,25 @@ def test_fault_late_replies(s):
     s.tell_radio(RADIO_PORT, "fault reply-delay 85")
     s.tell_radio(RADIO_PORT, "freq 7074000")
     check_within(
-        lambda: requests_sent(s, frequency_request(s)) >= reads_before + NO_REPLY_LIMIT + 10,
+        lambda: requests_sent(s, frequency_request(s)) >= reads_before + s.civ.dead_link.stopping_read + 10,
         "32 frequency reads with late replies",
     )
-    check(spilled_frequency_replies(s, RADIO_PORT) >= NO_REPLY_LIMIT, "the replies spilled into the next exchange")
+    check(
+        spilled_frequency_replies(s, RADIO_PORT) >= s.civ.dead_link.stopping_read,
+        "the replies spilled into the next exchange",
+    )
     check(s.pcat.poll() is None, "the program runs on")
     expect_no_box(s)
-    radio_values = (polled_labels(s), (lf_text(7_074_000), s.civ.mode_label(START_MODE)))
+    radio_values = (polled_labels(s), (lf_text(7_074_000), s.civ.mode_label(s.civ.start_radio.mode)))
     check(s.labels() in radio_values, f"the labels show the radio's values, before or after the change: {s.labels()}")
     s.screenshot()
     s.tell_radio(RADIO_PORT, "fault reply-delay 2")
     s.wait("LF", "text", "007.074,000")
     seen = {lf for lf, _ in s.labels_seen(watch)}
-    check(seen <= {"014.150,000", "007.074,000"}, f"LF showed only the radio's frequencies: {sorted(seen)}")
+    check(
+        seen <= {lf_text(s.civ.start_radio.hz), "007.074,000"},
+        f"LF showed only the radio's frequencies: {sorted(seen)}",
+    )
     check_within(
         lambda: s.export_file.read_bytes() == s.civ.export_record(export_field(7_074_000), 1, 1),
         "the export file follows",
@@ -391,10 +404,10 @@ def test_fault_transceive_broadcasts(s):
     s.install_config()
     s.start_radio(RADIO_PORT, "--transceive")
     s.start_pcat()
-    s.wait("LF", "text", "014.150,000")
+    s.wait("LF", "text", lf_text(s.civ.start_radio.hz))
     watch = s.watch_labels(60000)
     dial = [7_074_000, 3_573_000, 21_074_000, 10_136_000, 28_074_000]
-    turns = NO_REPLY_LIMIT + 8
+    turns = s.civ.dead_link.stopping_read + 8
     for turn in range(turns):
         s.tell_radio(RADIO_PORT, f"freq {dial[turn % len(dial)]}")
         time.sleep(0.12)
@@ -410,8 +423,8 @@ def test_fault_transceive_broadcasts(s):
     check(s.pcat.poll() is None, "the program runs on")
     expect_no_box(s)
     seen = s.labels_seen(watch)
-    allowed = {lf_text(hz) for hz in [START_HZ, *dial]}
-    labels = {s.civ.mode_label(START_MODE), s.civ.mode_label(mode)}
+    allowed = {lf_text(hz) for hz in [s.civ.start_radio.hz, *dial]}
+    labels = {s.civ.mode_label(s.civ.start_radio.mode), s.civ.mode_label(mode)}
     check(
         {lf for lf, _ in seen} <= allowed and {label for _, label in seen} <= labels,
         f"the labels showed only the radio's values: {sorted(set(seen))}",
@@ -445,7 +458,7 @@ class ConfigCase:
         for start in range(self.starts):
             s.start_pcat()
             if self.after_run:
-                s.wait("LF", "text", "014.150,000")
+                s.wait("LF", "text", lf_text(s.civ.start_radio.hz))
                 check(s.get("TFCat", "text") == CAPTION, "the caption names the radio")
                 expect_no_box(s)
                 s.screenshot()
@@ -572,9 +585,14 @@ class ExportLocked:
         s.wait("GrBFox", "enabled", "0")
         s.driver("click", "RBCatStart")
         if self.released_first:
-            s.wait("LF", "text", "014.150,000")
+            s.wait("LF", "text", lf_text(s.civ.start_radio.hz))
             check_within(
-                lambda: s.file_holds(export, s.civ.export_record("14.150", 1, 1)),
+                lambda: s.file_holds(
+                    export,
+                    s.civ.export_record(
+                        export_field(s.civ.start_radio.hz), s.civ.start_radio.mode, s.civ.start_radio.filter
+                    ),
+                ),
                 f"CAT OFF and ON: polling runs and rewrites {export.name}",
                 timeout_s=10,
             )
@@ -641,7 +659,10 @@ def second_copy(s, via_drive_letter):
     check(code == 0, f"the second copy ended with code 0 ({code})")
     s.wait("TFCat", "iconic", "0")
     s.wait("TFCat", "foreground", "1")
-    check([w[:2] for w in main_windows(s)] == [(CAPTION, "014.150,000")], f"one main window: {main_windows(s)}")
+    check(
+        [w[:2] for w in main_windows(s)] == [(CAPTION, lf_text(s.civ.start_radio.hz))],
+        f"one main window: {main_windows(s)}",
+    )
     time.sleep(1)
     check(s.bytes_sent_to(RADIO_PORT) == sent, "no byte went to the radio")
     check(folder_state(s.app_dir) == files, "every file beside the program is as it was")
@@ -676,7 +697,7 @@ def test_copies_in_two_folders(s):
     s.start_radio(4, "--freq", "7074000")
     second = s.start_copy(other / "PCat.exe")
     on_com4 = caption(RADIO, 4)
-    expected = [(on_com4, "007.074,000", "front"), (CAPTION, "014.150,000", "")]
+    expected = [(on_com4, "007.074,000", "front"), (CAPTION, lf_text(s.civ.start_radio.hz), "")]
     check_within(lambda: main_windows(s) == expected, "both copies poll their radios, the later one on top")
     check(second.poll() is None and s.pcat.poll() is None, "both copies run")
     for folder in (s.app_dir, other):
@@ -686,7 +707,7 @@ def test_copies_in_two_folders(s):
     # One more copy in the first folder hands over to that folder's copy, not to the other.
     third = s.start_copy(s.exe)
     check(third.wait(timeout=30) == 0, "a further copy in the first folder ended with code 0")
-    expected = [(CAPTION, "014.150,000", "front"), (on_com4, "007.074,000", "")]
+    expected = [(CAPTION, lf_text(s.civ.start_radio.hz), "front"), (on_com4, "007.074,000", "")]
     # Wine's own order of windows, which is what EnumWindows reports; on Xvfb without a window manager
     # the screen keeps its stacking.
     check_within(lambda: main_windows(s) == expected, "the first folder's copy came on top and took the focus")

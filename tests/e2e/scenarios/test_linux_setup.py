@@ -6,6 +6,7 @@ the radio on COM3."""
 import os
 
 from pcat_harness.checks import check
+from pcat_harness.texts import lf_text
 from pcat_harness.wine import com_link, com_links, set_port_device
 
 from .common import CAPTION, RADIO, RADIO_PORT
@@ -28,6 +29,6 @@ def test_wine_ports_key_recipe(s):
 
     s.start_pcat()
     s.wait("TFCat", "text", CAPTION)
-    s.wait("LF", "text", "014.150,000")
+    s.wait("LF", "text", lf_text(s.civ.start_radio.hz))
     check(s.config_file.exists(), f"the search found the radio and saved {s.config_file.name}")
     s.screenshot()

@@ -2,7 +2,7 @@
 CAT and Fox switches, the About box and the ways to close it."""
 
 from pcat_harness.checks import check, check_within
-from pcat_harness.session import SCREEN, START_MODE, centre
+from pcat_harness.session import SCREEN, centre
 
 from .common import CAPTION
 from .design import DESIGN_CLIENT, DESIGN_OUTER
@@ -22,7 +22,7 @@ def test_window_comes_up(s):
     s.start_polling()
     texts = dict(s.driver("main"))
     check(texts.get("caption") == CAPTION, f"caption names model and port ({texts.get('caption')!r})")
-    mode = s.civ.mode_label(START_MODE)
+    mode = s.civ.mode_label(s.civ.start_radio.mode)
     check(texts.get("LReadMode") == mode, f"LReadMode shows {mode} ({texts.get('LReadMode')!r})")
     menu = s.driver("menu")
     check(menu == EXPECTED_MENU, f"menu bar is Menu (-, Exit) and Help (About), no Config: {menu}")

@@ -7,7 +7,6 @@ import time
 
 from pcat_harness.checks import check, check_within
 from pcat_harness.fixtures import read_hex_fixture
-from pcat_harness.session import START_HZ
 from pcat_harness.texts import lf_text
 
 from .common import (
@@ -108,7 +107,7 @@ def test_ptt_port_first(s):
     s.start_radio(RADIO_PORT)
     opens = s.watch_port_opens()
     s.start_pcat()
-    s.wait("LF", "text", "014.150,000")
+    s.wait("LF", "text", lf_text(s.civ.start_radio.hz))
     seen = opens.opens()
     check(
         4 in seen and 3 in seen and seen.index(4) < seen.index(3),
@@ -129,7 +128,7 @@ def test_cat_and_fox_switches(s):
     check_still_sent(s, RADIO_PORT, len(s.bytes_sent_to(RADIO_PORT)), "CAT OFF: no frame goes out", pause_s=1.5)
     s.tell_radio(RADIO_PORT, "freq 7074000")
     time.sleep(0.5)
-    check(s.get("LF", "text") == "014.150,000", "CAT OFF: the label keeps the last frequency")
+    check(s.get("LF", "text") == lf_text(s.civ.start_radio.hz), "CAT OFF: the label keeps the last frequency")
     s.driver("click", "RBCatStart")
     s.wait("LF", "text", "007.074,000")
     check(opens.opens() == [], "CAT ON resumed on the open port: COM3 was not opened again")
@@ -157,7 +156,7 @@ def test_start_right_after_close(s):
     new copy waits for that end instead of handing over to a window that is
     not coming back."""
     s.start_polling()
-    shown_hz = START_HZ
+    shown_hz = s.civ.start_radio.hz
     for start, hz in enumerate((7_074_000, 21_074_000, 3_573_000), 1):
         s.driver("close", "TFCat")
         s.driver("wait-hidden", "TFCat")

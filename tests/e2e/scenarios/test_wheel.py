@@ -10,7 +10,6 @@ wheel sends them, add up to notches."""
 import time
 
 from pcat_harness.checks import check, check_within
-from pcat_harness.session import START_HZ
 from pcat_harness.texts import lf_text
 
 from .common import RADIO_PORT, check_still_sent, expect_no_box, frequency_request, radio_address
@@ -77,11 +76,11 @@ def test_wheel_tunes_the_radio(s):
     address = radio_address(s)
     log = s.radio_log(RADIO_PORT)
 
-    tuned(s, KHZ_CELL, 3, START_HZ + 3000)
+    tuned(s, KHZ_CELL, 3, s.civ.start_radio.hz + 3000)
     # The label is painted once the poll cycle that set its text has ended.
     time.sleep(PAINTED_S)
     s.screenshot("up", pointer=True)  # the README's picture: the pointer over the kHz digit
-    tuned(s, HUNDRED_HZ_CELL, -1, START_HZ + 2900)
+    tuned(s, HUNDRED_HZ_CELL, -1, s.civ.start_radio.hz + 2900)
     check(
         log.received().count(s.civ.ok_reply(address)) == len(set_frequency_frames(s, log.sent())),
         "the radio answered each set-frequency frame with OK (FB)",
@@ -93,11 +92,13 @@ def test_wheel_tunes_the_radio(s):
     refused = s.civ.frame(s.civ.protocol.controller_address, address, s.civ.protocol.nak)
     check_within(lambda: refused in log.received(), "the radio refuses 114.152 900 MHz (FA)", timeout_s=10)
     frames = set_frequency_frames(s, log.sent()[sent_before:])
-    check(frames == [s.civ.set_frequency_frame(address, START_HZ + 2900 + 100_000_000)], "asked for it once")
+    check(
+        frames == [s.civ.set_frequency_frame(address, s.civ.start_radio.hz + 2900 + 100_000_000)], "asked for it once"
+    )
     # Two reads after the refusal, the label still shows where the radio is.
     sent_now = len(log.sent())
     check_within(lambda: log.sent()[sent_now:].count(frequency_request(s)) >= 2, "polling goes on", timeout_s=10)
-    check(s.get("LF", "text") == lf_text(START_HZ + 2900), "LF stays where the radio is")
+    check(s.get("LF", "text") == lf_text(s.civ.start_radio.hz + 2900), "LF stays where the radio is")
     expect_no_box(s)
 
     # CAT OFF: nothing is sent, a notch included, and the notch is not kept for CAT ON.
@@ -107,12 +108,12 @@ def test_wheel_tunes_the_radio(s):
     off = len(log.sent())
     turn_wheel(s, KHZ_CELL, 1)
     check_still_sent(s, RADIO_PORT, off, "a notch with CAT OFF sends nothing to the radio")
-    check(s.get("LF", "text") == lf_text(START_HZ + 2900), "LF stays")
+    check(s.get("LF", "text") == lf_text(s.civ.start_radio.hz + 2900), "LF stays")
     s.driver("click", "RBCatStart")
     s.wait("RBCatStart", "checked", "1")
     check_within(lambda: log.sent()[off:].count(frequency_request(s)) >= 3, "CAT ON: polling again", timeout_s=10)
     check(set_frequency_frames(s, log.sent()[off:]) == [], "no set-frequency frame after CAT ON: the notch was dropped")
-    check(s.get("LF", "text") == lf_text(START_HZ + 2900), "LF stays")
+    check(s.get("LF", "text") == lf_text(s.civ.start_radio.hz + 2900), "LF stays")
     expect_no_box(s)
     s.screenshot()
 
@@ -141,13 +142,13 @@ def test_wheel_parts_of_a_notch_to_the_label(s):
     def quarters(s, cell, notches):
         post_wheel(s, cell, 30 if notches > 0 else -30, 4 * abs(notches))
 
-    tuned(s, KHZ_CELL, 1, START_HZ + 1000, turn=quarters)
-    tuned(s, KHZ_CELL, -2, START_HZ - 1000, turn=quarters)
+    tuned(s, KHZ_CELL, 1, s.civ.start_radio.hz + 1000, turn=quarters)
+    tuned(s, KHZ_CELL, -2, s.civ.start_radio.hz - 1000, turn=quarters)
     # Three quarters are not yet a notch; the fourth, later, completes it.
     sent_before = len(log.sent())
     post_wheel(s, KHZ_CELL, 30, 3)
     check_within(lambda: log.sent()[sent_before:].count(frequency_request(s)) >= 3, "three polls go by", timeout_s=10)
     check(set_frequency_frames(s, log.sent()[sent_before:]) == [], "three quarters of a notch send nothing")
-    check(s.get("LF", "text") == lf_text(START_HZ - 1000), "LF stays")
-    tuned(s, KHZ_CELL, 1, START_HZ, turn=lambda s, cell, _: post_wheel(s, cell, 30, 1))
+    check(s.get("LF", "text") == lf_text(s.civ.start_radio.hz - 1000), "LF stays")
+    tuned(s, KHZ_CELL, 1, s.civ.start_radio.hz, turn=lambda s, cell, _: post_wheel(s, cell, 30, 1))
     s.screenshot()
