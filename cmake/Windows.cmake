@@ -7,6 +7,11 @@ if(MINGW)
   # The same sources give the same bytes: no link time in the PE header (see also
   # CMakeLists.txt for the source paths).
   add_link_options(-Wl,--no-insert-timestamp)
+  # Drops the data and import thunks nothing refers to (about 6 KB of PCat.exe). It
+  # cannot drop an unused function: ld's script for PE keeps every .pdata and .xdata
+  # section, and each function's unwind entry there refers to the function. Sections
+  # per function (-ffunction-sections) only add padding for that reason.
+  add_link_options(-Wl,--gc-sections)
 endif()
 
 add_library(pcat_win32_link STATIC src/link/win32/Win32CommApi.cpp src/link/win32/DcbFlags.cpp)
