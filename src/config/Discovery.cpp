@@ -74,8 +74,6 @@ std::optional<IdAnswer> TransceiverIdAnswer(const AppState& app) {
   return std::nullopt;
 }
 
-Text PortName(int portNo) { return "COM" + std::to_string(portNo); }
-
 Text MarkedAsOpened(const Text& entry) { return Text(kMarkYes) + MidText(entry, 2, kConfigEntryMaxLength - 1); }
 
 void ResetLinkSelection(AppState& app) {
@@ -208,7 +206,7 @@ bool SearchForRadio(AppState& app) {
 }
 
 bool ProbeModels(AppState& app, std::span<const KnownModel> models) {
-  const int portNo = TextToInt(MidText(app.probedPortName, 4, 1));
+  const int portNo = PortNumberOf(app.probedPortName);
   const CommHandle handle = app.portHandles[portNo];
   for (const KnownModel& model : models) {
     app.radioAddress = model.address;

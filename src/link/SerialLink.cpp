@@ -56,8 +56,6 @@ void OpenLinkPort(AppState& app, const Text& portText, int& portNo, OpenRole rol
 
 }  // namespace
 
-int PortNumberOf(const Text& portText) { return TextToInt(RightText(portText, 1)); }
-
 void ApplyLineSettings(CommState& state) {
   state.baudRate = kBaudRate;
   state.byteSize = kDataBits;

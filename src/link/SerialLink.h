@@ -5,15 +5,12 @@
 #include <span>
 
 #include "core/AppState.h"
+#include "link/PortNames.h"
 
 namespace pcat {
 
 inline constexpr std::uint32_t kQueueSize = 2048;
 inline constexpr int kNoReplyLimit = 21;  // the 22nd unanswered exchange in a row stops
-
-// Port number of a port text: its last character read as a number.
-// Throws ConversionError when that character is not a digit.
-int PortNumberOf(const Text& portText);
 
 // The line settings of every port the program opens: 9600 8N2, binary only.
 void ApplyLineSettings(CommState& state);
