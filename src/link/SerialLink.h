@@ -23,6 +23,18 @@ void ReleaseUnstoredHandle(CommApi& comm, CommHandle handle);
 // The 11-byte request of an exchange: FE FE address E0 command FD and five 00.
 Text RequestFrame(std::uint8_t address, std::uint8_t command);
 
+// What a use of a port does when a step of its open fails: the CAT open
+// releases a handle that failed its first steps and the slot keeps what it
+// held; the PTT open stores whatever it got; the search releases and skips
+// like the CAT open, and closes a port that refuses the line settings.
+enum class PortUse { Cat, Ptt, Search };
+// How far an open came: no handle in the slot from it, a handle without the
+// line settings, or a port ready for the link.
+enum class PortOpening { NotHeld, LineRefused, Ready };
+// Opens the port `name` into slot portNo: queue sizes, the line settings and
+// the time-outs, in that order.
+PortOpening OpenPortInSlot(AppState& app, int portNo, const Text& name, PortUse use);
+
 void OpenCatPort(AppState& app);
 void OpenPttPort(AppState& app);
 void CloseAllPorts(AppState& app);
