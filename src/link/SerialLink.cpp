@@ -27,6 +27,16 @@ bool TakesLineSettings(CommApi& comm, CommHandle handle) {
   return comm.SetCommState(handle, state);
 }
 
+// A slot lets go of the handle it held before it takes another: a PTT open
+// refused on a port the slot already holds would otherwise leave that
+// handle open with no slot to close it, and the port held to the end of the
+// run.
+void StoreInSlot(AppState& app, int portNo, CommHandle handle) {
+  CommHandle& slot = app.portHandles[portNo];
+  if (slot != handle) ReleaseUnstoredHandle(app.comm, slot);
+  slot = handle;
+}
+
 }  // namespace
 
 void ApplyLineSettings(CommState& state) {
@@ -69,13 +79,13 @@ PortOpening OpenPortInSlot(AppState& app, int portNo, const Text& name, PortUse 
       ReleaseUnstoredHandle(comm, handle);
       return PortOpening::NotHeld;
     }
-    app.portHandles[portNo] = handle;  // the PTT open stores what it got and carries on
+    StoreInSlot(app, portNo, handle);  // the PTT open stores what it got and carries on
     if (handle == kInvalidHandle) {
       comm.SetCommTimeouts(handle, LinkTimeouts());  // fails quietly
       return PortOpening::NotHeld;
     }
   } else {
-    app.portHandles[portNo] = handle;
+    StoreInSlot(app, portNo, handle);
   }
   if (!TakesLineSettings(comm, handle)) {
     // The link keeps such a port in its slot, without settings or time-outs;

@@ -31,6 +31,12 @@ int VirtualBus::PortOfHandle(CommHandle handle) const {
   return it == open_.end() ? 0 : it->second.portNo;
 }
 
+std::vector<CommHandle> VirtualBus::OpenHandles() const {
+  std::vector<CommHandle> handles;
+  for (const auto& entry : open_) handles.push_back(entry.first);
+  return handles;
+}
+
 VirtualBus::OpenPort* VirtualBus::Find(CommHandle handle) {
   const auto it = open_.find(handle);
   return it == open_.end() ? nullptr : &it->second;
