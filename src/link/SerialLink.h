@@ -16,8 +16,9 @@ inline constexpr int kNoReplyLimit = 21;  // the 22nd unanswered exchange in a r
 void ApplyLineSettings(CommState& state);
 CommTimeouts LinkTimeouts();
 CommHandle OpenPortByName(CommApi& comm, const Text& name);
-// Closes a handle that opened but failed its first set-up steps and goes to
-// no slot; 0 and the invalid-handle value are left alone.
+// Closes a handle that no slot holds: one that opened but failed its first
+// set-up steps, or one its slot let go of; 0 and the invalid-handle value are
+// left alone.
 void ReleaseUnstoredHandle(CommApi& comm, CommHandle handle);
 
 // The 11-byte request of an exchange: FE FE address E0 command FD and five 00.
@@ -35,6 +36,11 @@ enum class PortOpening { NotHeld, LineRefused, Ready };
 // the time-outs, in that order.
 PortOpening OpenPortInSlot(AppState& app, int portNo, const Text& name, PortUse use);
 
+// The CAT and PTT opens of the port their text names, into the slot of its
+// last digit; a text without one raises ConversionError before any port is
+// touched. A port the program already holds refuses a second open: the CAT
+// slot keeps the handle it has and the link runs on that; the PTT slot
+// stores the refusal and closes the handle it held.
 void OpenCatPort(AppState& app);
 void OpenPttPort(AppState& app);
 void CloseAllPorts(AppState& app);
