@@ -180,21 +180,29 @@ class Session(Staged):
         self.open_watches.append(watch)
         return watch
 
-    def port_held(self, port_no):
-        """Whether the program holds COM<port_no> open: a process other than the
-        radio's civsim has its pty open (under Wine, an open handle of the port
-        is an open file of the pty, in the program or its wineserver)."""
+    def port_files(self, port_no):
+        """The open files of COM<port_no>'s pty, as {pid: how many}, in every
+        process but the radios' civsims. Under Wine each handle of the port is
+        one open file of the pty in the wineserver, and another in the program
+        once it has used the handle."""
         pty = self.radios[port_no].pty
         radios = {radio.process.pid for radio in self.radios.values()}
+        files = {}
         for fd_dir in Path("/proc").glob("[0-9]*/fd"):
             if int(fd_dir.parent.name) in radios:
                 continue
             try:
-                if any(os.readlink(fd) == pty for fd in fd_dir.iterdir()):
-                    return True
+                count = sum(1 for fd in fd_dir.iterdir() if os.readlink(fd) == pty)
             except OSError:  # a process that ended, or one of another user
                 continue
-        return False
+            if count:
+                files[int(fd_dir.parent.name)] = count
+        return files
+
+    def port_held(self, port_no):
+        """Whether the program holds COM<port_no> open: a process other than the
+        radio's civsim has its pty open."""
+        return bool(self.port_files(port_no))
 
     def held_ports(self):
         return [port_no for port_no in sorted(self.radios) if self.port_held(port_no)]

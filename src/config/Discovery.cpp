@@ -74,8 +74,6 @@ std::optional<IdAnswer> TransceiverIdAnswer(const AppState& app) {
   return std::nullopt;
 }
 
-Text PortName(int portNo) { return "COM" + std::to_string(portNo); }
-
 Text MarkedAsOpened(const Text& entry) { return Text(kMarkYes) + MidText(entry, 2, kConfigEntryMaxLength - 1); }
 
 void ResetLinkSelection(AppState& app) {
@@ -99,41 +97,18 @@ void AcceptModel(AppState& app, int portNo, const KnownModel& model, std::uint8_
   app.catPortName = PortName(portNo);
 }
 
-// Reads the port state a second time and writes it back with the link's
-// line settings; false when the port refuses either.
-bool TakesLineSettings(CommApi& comm, CommHandle handle) {
-  CommState state;
-  if (!comm.GetCommState(handle, state)) return false;
-  ApplyLineSettings(state);
-  return comm.SetCommState(handle, state);
-}
-
 // One pass of the port loop, for COMn: open it, mark it, set it up, probe it
 // with the first-pass models while no model is known yet, and list it. True
 // when it took the line settings: a radio may be behind it.
 bool TryPort(AppState& app, int portNo) {
-  CommApi& comm = app.comm;
   app.probedPortName = PortName(portNo);
-  // Opened and set up as the serial link does.
-  const CommHandle handle = OpenPortByName(comm, app.probedPortName);
-  CommState state;
-  const bool firstStepsOk =
-      handle != kNoHandle && comm.SetupComm(handle, kQueueSize, kQueueSize) && comm.GetCommState(handle, state);
-  // A port that cannot be opened or set up is skipped quietly. A handle that
-  // opened is released here, since no slot will hold it.
-  if (!firstStepsOk) {
-    ReleaseUnstoredHandle(comm, handle);
-    return false;
-  }
-  app.portHandles[portNo] = handle;
+  // A port that cannot be opened or set up is skipped quietly; one that
+  // refuses the line settings cannot carry the link and is closed and passed
+  // over, keeping its mark, and the search goes on.
+  const PortOpening opening = OpenPortInSlot(app, portNo, app.probedPortName, PortUse::Search);
+  if (opening == PortOpening::NotHeld) return false;
   app.configEntries[portNo] = MarkedAsOpened(app.configEntries[portNo]);
-  // A port that refuses the line settings cannot carry the link: it is
-  // closed and passed over, keeping its mark, and the search goes on.
-  if (!TakesLineSettings(comm, handle)) {
-    ClosePort(app, portNo);
-    return false;
-  }
-  comm.SetCommTimeouts(handle, LinkTimeouts());  // its result is not tested
+  if (opening == PortOpening::LineRefused) return false;
   if (app.modelName == kNoModel) ProbeModels(app, kFirstPassModels);
   app.foundPorts.push_back(app.probedPortName);
   return true;
@@ -208,7 +183,7 @@ bool SearchForRadio(AppState& app) {
 }
 
 bool ProbeModels(AppState& app, std::span<const KnownModel> models) {
-  const int portNo = TextToInt(MidText(app.probedPortName, 4, 1));
+  const int portNo = PortNumberOf(app.probedPortName);
   const CommHandle handle = app.portHandles[portNo];
   for (const KnownModel& model : models) {
     app.radioAddress = model.address;

@@ -18,45 +18,26 @@ constexpr std::uint32_t kTimeoutMillis = 70;
 const Text kNoReplyMessage =
     Cp1251FromUtf8("Проверьте подключение интерфейсного блока!  Возможно выключен трансивер! (WriteReadCom)");
 
-enum class OpenRole { Cat, Ptt };
-
-// Opening a port for the link. The CAT and PTT roles differ only where the
-// open, the queue sizes or the first state read fail.
-void OpenLinkPort(AppState& app, const Text& portText, int& portNo, OpenRole role) {
-  // Before any port is touched: a text without a final digit raises here.
-  portNo = PortNumberOf(portText);
-  CommApi& comm = app.comm;
-  const CommHandle handle = OpenPortByName(comm, portText);
+// Reads the port state a second time and writes it back with the link's
+// line settings; false when the port refuses either.
+bool TakesLineSettings(CommApi& comm, CommHandle handle) {
   CommState state;
-  // A handle of 0 fails here; the invalid-handle value fails at the queue sizes.
-  const bool firstStepsOk =
-      handle != kNoHandle && comm.SetupComm(handle, kQueueSize, kQueueSize) && comm.GetCommState(handle, state);
-  if (!firstStepsOk) {
-    if (role == OpenRole::Cat) {
-      // The slot keeps what it held. A handle that opened is released, or
-      // the port would stay held with no slot to close it.
-      ReleaseUnstoredHandle(comm, handle);
-      return;
-    }
-    app.portHandles[portNo] = handle;  // the PTT open stores what it got and carries on
-    if (handle == kInvalidHandle) {
-      comm.SetCommTimeouts(app.portHandles[portNo], LinkTimeouts());  // fails quietly
-      return;
-    }
-  } else {
-    app.portHandles[portNo] = handle;
-  }
-  // A port that refuses the state read or write keeps its slot, without
-  // settings or time-outs.
-  if (!comm.GetCommState(handle, state)) return;
+  if (!comm.GetCommState(handle, state)) return false;
   ApplyLineSettings(state);
-  if (!comm.SetCommState(app.portHandles[portNo], state)) return;
-  comm.SetCommTimeouts(app.portHandles[portNo], LinkTimeouts());  // its result is ignored
+  return comm.SetCommState(handle, state);
+}
+
+// A slot lets go of the handle it held before it takes another: a PTT open
+// refused on a port the slot already holds would otherwise leave that
+// handle open with no slot to close it, and the port held to the end of the
+// run.
+void StoreInSlot(AppState& app, int portNo, CommHandle handle) {
+  CommHandle& slot = app.portHandles[portNo];
+  if (slot != handle) ReleaseUnstoredHandle(app.comm, slot);
+  slot = handle;
 }
 
 }  // namespace
-
-int PortNumberOf(const Text& portText) { return TextToInt(RightText(portText, 1)); }
 
 void ApplyLineSettings(CommState& state) {
   state.baudRate = kBaudRate;
@@ -84,9 +65,48 @@ Text RequestFrame(std::uint8_t address, std::uint8_t command) {
   return frame;
 }
 
-void OpenCatPort(AppState& app) { OpenLinkPort(app, app.catPortName, app.catPortNumber, OpenRole::Cat); }
+PortOpening OpenPortInSlot(AppState& app, int portNo, const Text& name, PortUse use) {
+  CommApi& comm = app.comm;
+  const CommHandle handle = OpenPortByName(comm, name);
+  CommState state;
+  // A handle of 0 fails here; the invalid-handle value fails at the queue sizes.
+  const bool firstStepsOk =
+      handle != kNoHandle && comm.SetupComm(handle, kQueueSize, kQueueSize) && comm.GetCommState(handle, state);
+  if (!firstStepsOk) {
+    if (use != PortUse::Ptt) {
+      // The slot keeps what it held. A handle that opened is released, or
+      // the port would stay held with no slot to close it.
+      ReleaseUnstoredHandle(comm, handle);
+      return PortOpening::NotHeld;
+    }
+    StoreInSlot(app, portNo, handle);  // the PTT open stores what it got and carries on
+    if (handle == kInvalidHandle) {
+      comm.SetCommTimeouts(handle, LinkTimeouts());  // fails quietly
+      return PortOpening::NotHeld;
+    }
+  } else {
+    StoreInSlot(app, portNo, handle);
+  }
+  if (!TakesLineSettings(comm, handle)) {
+    // The link keeps such a port in its slot, without settings or time-outs;
+    // the search cannot run a radio on it and lets it go.
+    if (use == PortUse::Search) ClosePort(app, portNo);
+    return PortOpening::LineRefused;
+  }
+  comm.SetCommTimeouts(handle, LinkTimeouts());  // its result is ignored
+  return PortOpening::Ready;
+}
 
-void OpenPttPort(AppState& app) { OpenLinkPort(app, app.pttPortName, app.pttPortNumber, OpenRole::Ptt); }
+void OpenCatPort(AppState& app) {
+  // Before any port is touched: a text without a final digit raises here.
+  app.catPortNumber = PortNumberOf(app.catPortName);
+  OpenPortInSlot(app, app.catPortNumber, app.catPortName, PortUse::Cat);
+}
+
+void OpenPttPort(AppState& app) {
+  app.pttPortNumber = PortNumberOf(app.pttPortName);
+  OpenPortInSlot(app, app.pttPortNumber, app.pttPortName, PortUse::Ptt);
+}
 
 void ClosePort(AppState& app, int portNo) {
   app.comm.PurgeComm(app.portHandles[portNo], kPurgeAll);

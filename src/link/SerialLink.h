@@ -5,27 +5,42 @@
 #include <span>
 
 #include "core/AppState.h"
+#include "link/PortNames.h"
 
 namespace pcat {
 
 inline constexpr std::uint32_t kQueueSize = 2048;
 inline constexpr int kNoReplyLimit = 21;  // the 22nd unanswered exchange in a row stops
 
-// Port number of a port text: its last character read as a number.
-// Throws ConversionError when that character is not a digit.
-int PortNumberOf(const Text& portText);
-
 // The line settings of every port the program opens: 9600 8N2, binary only.
 void ApplyLineSettings(CommState& state);
 CommTimeouts LinkTimeouts();
 CommHandle OpenPortByName(CommApi& comm, const Text& name);
-// Closes a handle that opened but failed its first set-up steps and goes to
-// no slot; 0 and the invalid-handle value are left alone.
+// Closes a handle that no slot holds: one that opened but failed its first
+// set-up steps, or one its slot let go of; 0 and the invalid-handle value are
+// left alone.
 void ReleaseUnstoredHandle(CommApi& comm, CommHandle handle);
 
 // The 11-byte request of an exchange: FE FE address E0 command FD and five 00.
 Text RequestFrame(std::uint8_t address, std::uint8_t command);
 
+// What a use of a port does when a step of its open fails: the CAT open
+// releases a handle that failed its first steps and the slot keeps what it
+// held; the PTT open stores whatever it got; the search releases and skips
+// like the CAT open, and closes a port that refuses the line settings.
+enum class PortUse { Cat, Ptt, Search };
+// How far an open came: no handle in the slot from it, a handle without the
+// line settings, or a port ready for the link.
+enum class PortOpening { NotHeld, LineRefused, Ready };
+// Opens the port `name` into slot portNo: queue sizes, the line settings and
+// the time-outs, in that order.
+PortOpening OpenPortInSlot(AppState& app, int portNo, const Text& name, PortUse use);
+
+// The CAT and PTT opens of the port their text names, into the slot of its
+// last digit; a text without one raises ConversionError before any port is
+// touched. A port the program already holds refuses a second open: the CAT
+// slot keeps the handle it has and the link runs on that; the PTT slot
+// stores the refusal and closes the handle it held.
 void OpenCatPort(AppState& app);
 void OpenPttPort(AppState& app);
 void CloseAllPorts(AppState& app);

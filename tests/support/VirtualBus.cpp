@@ -1,22 +1,10 @@
 #include "VirtualBus.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "link/PortNames.h"
 
 namespace pcat::test {
-namespace {
-
-// Windows takes "com3" for COM3; anything else names no port here.
-int PortNumberOfName(const std::string& name) {
-  if (name.size() != 4) return 0;
-  std::string prefix = name.substr(0, 3);
-  std::transform(prefix.begin(), prefix.end(), prefix.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  if (prefix != "COM" || name[3] < '1' || name[3] > '9') return 0;
-  return name[3] - '0';
-}
-
-}  // namespace
 
 VirtualBus::VirtualBus() {
   for (int n = 1; n <= 9; ++n) ports_[n];
@@ -43,6 +31,12 @@ int VirtualBus::PortOfHandle(CommHandle handle) const {
   return it == open_.end() ? 0 : it->second.portNo;
 }
 
+std::vector<CommHandle> VirtualBus::OpenHandles() const {
+  std::vector<CommHandle> handles;
+  for (const auto& entry : open_) handles.push_back(entry.first);
+  return handles;
+}
+
 VirtualBus::OpenPort* VirtualBus::Find(CommHandle handle) {
   const auto it = open_.find(handle);
   return it == open_.end() ? nullptr : &it->second;
@@ -51,7 +45,8 @@ VirtualBus::OpenPort* VirtualBus::Find(CommHandle handle) {
 CommHandle VirtualBus::CreateFileA(const std::string& name, std::uint32_t access, std::uint32_t shareMode,
                                    std::uint32_t creationDisposition, std::uint32_t flagsAndAttributes) {
   opens.push_back({name, access, shareMode, creationDisposition, flagsAndAttributes});
-  const int portNo = PortNumberOfName(name);
+  // Windows takes "com3" for COM3; anything else names no port here.
+  const int portNo = SerialPortNumber(name);
   if (portNo == 0) return kInvalidHandle;
   const VirtualPort& port = ports_.at(portNo);
   if (port.exists) AdvanceMillis(port.openMillis);

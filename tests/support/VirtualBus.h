@@ -69,6 +69,7 @@ class VirtualBus : public CommApi {
   bool IsOpen(int portNo) const;
   int PortOfHandle(CommHandle handle) const;  // 0 when not an open handle
   int OpenHandleCount() const { return static_cast<int>(open_.size()); }
+  std::vector<CommHandle> OpenHandles() const;
 
   std::vector<OpenRecord> opens;
   std::vector<std::uint32_t> purges;

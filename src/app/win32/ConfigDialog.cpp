@@ -9,6 +9,7 @@
 #include "app/MainWindowLogic.h"
 #include "config/ConfigDialogLogic.h"
 #include "core/KnownModels.h"
+#include "link/PortNames.h"
 #include "resource.h"
 
 namespace pcat::win {
@@ -33,7 +34,7 @@ enum class Items { None, Models, Ports, PttPorts };
 // "COM1" to "COM9".
 std::vector<std::wstring> PortNames() {
   std::vector<std::wstring> names;
-  for (int portNo = 1; portNo <= kPortCount; ++portNo) names.push_back(L"COM" + std::to_wstring(portNo));
+  for (int portNo = 1; portNo <= kPortCount; ++portNo) names.push_back(WideFromCp1251(PortName(portNo)));
   return names;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "link/PortNames.h"
 #include "link/win32/DcbFlags.h"
 
 namespace pcat {
@@ -18,18 +19,10 @@ CommHandle FromHandle(HANDLE handle) {
 
 }  // namespace
 
-int Win32CommApi::PortNumberOfName(const std::string& name) {
-  if (name.size() != 4) return 0;
-  const auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
-  if (upper(name[0]) != 'C' || upper(name[1]) != 'O' || upper(name[2]) != 'M') return 0;
-  if (name[3] < '1' || name[3] > '9') return 0;
-  return name[3] - '0';
-}
-
 CommHandle Win32CommApi::CreateFileA(const std::string& name, std::uint32_t access, std::uint32_t shareMode,
                                      std::uint32_t creationDisposition, std::uint32_t flagsAndAttributes) {
   // Only the serial ports COM1..COM9: a typed port text never opens a file.
-  const int portNo = PortNumberOfName(name);
+  const int portNo = SerialPortNumber(name);
   if (portNo == 0) return kInvalidHandle;
   const bool alreadyOpen =
       std::any_of(openPorts_.begin(), openPorts_.end(), [&](const auto& entry) { return entry.second == portNo; });

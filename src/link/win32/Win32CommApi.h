@@ -21,9 +21,6 @@ class Win32CommApi : public CommApi {
   bool PurgeComm(CommHandle handle, std::uint32_t flags) override;
   bool CloseHandle(CommHandle handle) override;
 
-  // "COM1".."COM9" in any letter case gives 1..9; any other text gives 0.
-  static int PortNumberOfName(const std::string& name);
-
  private:
   // Ports this program holds open. Windows refuses a second open of a serial
   // port; Wine does not, so the backend refuses it itself.

@@ -54,6 +54,10 @@ def test_first_run_discovery(s):
         f"COM3 answered probe {answered + 1} ({RADIO}), then polling began there",
     )
     check(s.held_ports() == [RADIO_PORT], f"after the search the program holds the CAT port alone: {s.held_ports()}")
+    # The start-up's CAT open after the search runs the link on the search's
+    # handle: a second handle would be a second file of the pty.
+    files = s.port_files(RADIO_PORT)
+    check(max(files.values()) == 1, f"one handle of the CAT port, one file of its pty in each process: {files}")
     check(config.read_bytes() == read_hex_fixture(), f"{config.name} equals the hand-written fixture, byte for byte")
     check_within(
         lambda: s.file_holds(export, s.civ.export_record("14.150", 1, 1)),
