@@ -1,5 +1,6 @@
 #include "app/StartUp.h"
 
+#include "config/ConfigEntries.h"
 #include "config/ConfigTable.h"
 #include "config/Discovery.h"
 #include "core/Caption.h"
@@ -7,13 +8,6 @@
 #include "link/SerialLink.h"
 
 namespace pcat {
-namespace {
-
-Text RoleOf(const Text& portEntry) { return RightText(portEntry, kRoleLength); }
-Text PortNameOf(const Text& portEntry) { return MidText(portEntry, kPortNamePosition, kPortNameLength); }
-
-}  // namespace
-
 void StartUp(AppState& app) {
   // No cycle while the start-up runs: the modal loops of its boxes deliver ticks.
   app.pollingOn = false;
@@ -24,19 +18,19 @@ void StartUp(AppState& app) {
   // Port roles: the last entry marked CAT names the CAT port; every PTT port
   // opens now, before the CAT port.
   for (int entry = kFirstPortEntry; entry <= kPortCount; ++entry) {
-    const Text& portEntry = app.configEntries[entry];
-    if (RoleOf(portEntry) == kCatRole) app.catPortName = PortNameOf(portEntry);
-    if (RoleOf(portEntry) == kPttRole) {
-      app.pttPortName = PortNameOf(portEntry);
+    const PortEntry port = ParsePortEntry(app.configEntries[entry]);
+    if (port.role == PortRole::kCat) app.catPortName = port.portName;
+    if (port.role == PortRole::kPtt) {
+      app.pttPortName = port.portName;
       OpenPttPort(app);
     }
   }
   // The selected model and its address, from the last entry marked 'y'.
   for (int entry = kFirstModelScanEntry; entry <= kLastModelScanEntry; ++entry) {
-    const Text& modelEntry = app.configEntries[entry];
-    if (LeftText(modelEntry, 1) != kMarkYes) continue;
-    app.modelName = TrimText(MidText(modelEntry, kModelNamePosition, kModelNameLength));
-    app.radioAddress = CharCode(RightText(modelEntry, 1));
+    const ModelEntry model = ParseModelEntry(app.configEntries[entry]);
+    if (!model.selected) continue;
+    app.modelName = model.name;
+    app.radioAddress = model.address;
   }
   // A table that names no CAT port: discovery; on failure the program is ending.
   if (TrimText(app.catPortName) == kNoPort && !SearchForRadio(app)) return;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <optional>
 
+#include "config/ConfigEntries.h"
 #include "config/Discovery.h"
+#include "core/KnownModels.h"
 #include "core/ProgramFiles.h"
 #include "core/SharedFile.h"
 
@@ -78,18 +80,12 @@ void StopOnUnreadableFile(AppState& app, std::optional<SharedFile>& file) {
 
 }  // namespace
 
-Text ModelEntry(const KnownModel& model, std::string_view mark, std::uint8_t address) {
-  Text name{model.name};
-  name.resize(kModelNameLength, ' ');
-  return Text(mark) + name + CharText(address);
-}
-
 void LoadDefaultTable(AppState& app) {
   app.configEntries.fill(Text{});
   for (const DefaultEntry& entry : kDefaultEntries) app.configEntries[entry.index] = entry.text;
   // The second pass's entries stay empty until one of its models answers.
   for (const KnownModel& model : kFirstPassModels)
-    app.configEntries[model.entry] = ModelEntry(model, kMarkNo, model.address);
+    app.configEntries[model.entry] = KnownModelEntry(model, false, model.address);
 }
 
 bool LoadConfigFile(AppState& app) {

@@ -2,13 +2,8 @@
 #pragma once
 
 #include "core/AppState.h"
-#include "core/KnownModels.h"
 
 namespace pcat {
-
-// The mark ("n", or "y" for the model that answered), the name filled up
-// with blanks to 12 characters, the address as the last character.
-Text ModelEntry(const KnownModel& model, std::string_view mark, std::uint8_t address);
 
 // Empties the table and puts the default table in place.
 void LoadDefaultTable(AppState& app);

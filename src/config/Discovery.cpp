@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "config/ConfigEntries.h"
 #include "config/ConfigTable.h"
 #include "core/Caption.h"
 #include "link/CivFrames.h"
@@ -76,8 +77,6 @@ std::optional<IdAnswer> TransceiverIdAnswer(const AppState& app) {
 
 Text PortName(int portNo) { return "COM" + std::to_string(portNo); }
 
-Text MarkedAsOpened(const Text& entry) { return Text(kMarkYes) + MidText(entry, 2, kConfigEntryMaxLength - 1); }
-
 void ResetLinkSelection(AppState& app) {
   app.catPortName = kNoPort;
   app.modelName = kNoModel;
@@ -92,10 +91,10 @@ void AcceptModel(AppState& app, int portNo, const KnownModel& model, std::uint8_
   app.modelName = model.name;
   app.radioAddress = address;
   Text& portEntry = app.configEntries[portNo];
-  portEntry = LeftText(portEntry, kKeptBeforeCatRole) + Text(kCatRole);
+  portEntry = WithRole(portEntry, PortRole::kCat);
   // A first-pass entry has its "n" turned into "y"; a second-pass entry,
   // empty until now, gets its whole text.
-  app.configEntries[model.entry] = ModelEntry(model, kMarkYes, address);
+  app.configEntries[model.entry] = KnownModelEntry(model, true, address);
   app.catPortName = PortName(portNo);
 }
 

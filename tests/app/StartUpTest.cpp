@@ -8,6 +8,7 @@
 #include "ProgramMessages.h"
 #include "config/ConfigTable.h"
 
+#include "core/KnownModels.h"
 namespace pcat {
 namespace {
 
