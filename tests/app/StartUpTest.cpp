@@ -6,9 +6,10 @@
 
 #include "CoreFixture.h"
 #include "ProgramMessages.h"
+#include "RecordBytes.h"
 #include "config/ConfigTable.h"
-
 #include "core/KnownModels.h"
+
 namespace pcat {
 namespace {
 
@@ -23,11 +24,7 @@ const Text& kNoTransceiver = test::kNoTransceiverMessage;
 const Text& kReadFailed = test::kReadFailedMessage;
 
 // The record written at start, before any frequency has been decoded.
-const std::string kStartExportRecord{
-    "\x53\x54\x46\x52\x49\x4D\x00\x00\x00\x00\x00\x43\x00\x00\x00\x00\x05"
-    "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
-    "\x2E\x5F\x00\x00\x00\x1A",
-    38};
+const std::string kStartExportRecord = test::ExportRecord(".", '\0', '\0');
 
 // The table that a discovery writes for an IC-7600 found on COM3.
 Table Ic7600OnCom3() {
@@ -36,14 +33,6 @@ Table Ic7600OnCom3() {
   scratch.app.configEntries[3] = "yCOM3      CAT";
   scratch.app.configEntries[12] = "yIC7600      z";
   return scratch.app.configEntries;
-}
-
-// dunmir.ini as the program writes it for the table.
-std::string ConfigFileBytes(const Table& table) {
-  test::ProgramUnderTest scratch;
-  scratch.app.configEntries = table;
-  SaveConfigFile(scratch.app);
-  return ReadBytes(scratch.ConfigFile());
 }
 
 class StartUpTest : public CoreFixture {
@@ -59,7 +48,7 @@ class StartUpTest : public CoreFixture {
   }
 
   void WriteConfig(const Table& table) {
-    const std::string bytes = ConfigFileBytes(table);
+    const std::string bytes = test::ConfigFileBytes(table);
     ASSERT_EQ(bytes.size(), static_cast<std::size_t>(kConfigFileSize));
     WriteBytes(ConfigFile(), bytes);
   }
@@ -123,7 +112,7 @@ TEST_F(StartUpTest, LinkSelectionFromTheTable) {
     p.bus.AddPort(5);
     Table table = Ic7600OnCom3();
     c.edit(table);
-    WriteBytes(p.ConfigFile(), ConfigFileBytes(table));
+    WriteBytes(p.ConfigFile(), test::ConfigFileBytes(table));
 
     RunEventHandler(p.app, [&] { OnMainWindowShown(p.app); });
 

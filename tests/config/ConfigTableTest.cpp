@@ -7,6 +7,7 @@
 #include "CoreFixture.h"
 #include "FileSizeLimit.h"
 #include "ProgramMessages.h"
+#include "RecordBytes.h"
 
 namespace pcat {
 namespace {
@@ -19,18 +20,12 @@ using test::WriteBytes;
 const Text& kReadFailed = test::kReadFailedMessage;
 const Text& kWriteFailed = test::kWriteFailedMessage;
 
-std::string Record(const std::string& lengthByteAndText) {
-  std::string record = lengthByteAndText;
-  record.resize(kConfigRecordSize, '\0');
-  return record;
-}
-
 // A file of `count` records, record i holding "E<i>".
 std::string NumberedRecords(int count) {
   std::string bytes;
   for (int i = 0; i < count; ++i) {
     const std::string text = "E" + std::to_string(i);
-    bytes += Record(CharText(static_cast<std::uint8_t>(text.size())) + text);
+    bytes += test::ConfigRecord(text);
   }
   return bytes;
 }
@@ -69,11 +64,11 @@ TEST_F(ConfigTableTest, WriteThenReadGivesTheTableBackCutTo14Characters) {
 
   const std::string bytes = ReadBytes(ConfigFile());
   ASSERT_EQ(bytes.size(), 3200u);
-  EXPECT_EQ(bytes.substr(0, 20), Record("\x0E" + fourteen));
-  EXPECT_EQ(bytes.substr(20, 20), Record("\x0E" + fourteen));
-  EXPECT_EQ(bytes.substr(40, 20), Record("\x03"s + Text("\0x\xFF", 3)));
+  EXPECT_EQ(bytes.substr(0, 20), test::ConfigRecord(fourteen));
+  EXPECT_EQ(bytes.substr(20, 20), test::ConfigRecord(fourteen));
+  EXPECT_EQ(bytes.substr(40, 20), test::ConfigRecord(Text("\0x\xFF", 3)));
   EXPECT_EQ(bytes.substr(80, 20), std::string(20, '\0'));  // an empty entry
-  EXPECT_EQ(bytes.substr(3180, 20), Record("\x04last"));
+  EXPECT_EQ(bytes.substr(3180, 20), test::ConfigRecord("last"));
   EXPECT_TRUE(ui.errorBoxes.empty());
 
   const auto written = app.configEntries;
@@ -108,7 +103,7 @@ TEST_F(ConfigTableTest, ReaderTakesLengthBytesUpToTheRecordsEnd) {
   };
   for (const Case& c : cases) {
     std::string bytes = NumberedRecords(kConfigEntryCount);
-    bytes.replace(20, 20, Record(c.record));
+    bytes.replace(20, 20, test::ConfigRecordBytes(c.record));
     WriteBytes(ConfigFile(), bytes);
     EXPECT_TRUE(LoadConfigFile(app)) << c.what;
     EXPECT_EQ(app.configEntries[1], c.entry) << c.what;
@@ -119,8 +114,7 @@ TEST_F(ConfigTableTest, ReaderTakesLengthBytesUpToTheRecordsEnd) {
 }
 
 TEST_F(ConfigTableTest, BytesPastTheLastRecordAreIgnored) {
-  WriteBytes(ConfigFile(), NumberedRecords(kConfigEntryCount) + Record("\x05"
-                                                                       "extra"));
+  WriteBytes(ConfigFile(), NumberedRecords(kConfigEntryCount) + test::ConfigRecord("extra"));
   ASSERT_TRUE(LoadConfigFile(app));
   EXPECT_EQ(app.configEntries[159], "E159");
   EXPECT_EQ(ui.quitRequests, 0);
@@ -241,8 +235,7 @@ TEST_F(ConfigTableTest, MissingFileRunsDiscovery) {
     if (radioPresent) {
       const std::string bytes = ReadBytes(p.ConfigFile());
       ASSERT_EQ(bytes.size(), 3200u);
-      EXPECT_EQ(bytes.substr(0, 20), Record("\x0E"
-                                            "D-M V 1.0.0.0 "));
+      EXPECT_EQ(bytes.substr(0, 20), test::ConfigRecord("D-M V 1.0.0.0 "));
       EXPECT_EQ(p.app.configEntries[3], "yCOM3      CAT");
     } else {
       EXPECT_FALSE(FileExists(p.ConfigFile()));
