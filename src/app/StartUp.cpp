@@ -12,9 +12,12 @@ void StartUp(AppState& app) {
   // No cycle while the start-up runs: the modal loops of its boxes deliver ticks.
   app.pollingOn = false;
   app.pttPortName = kNoPttPort;  // no separate PTT port unless a port entry names one
-  // Without a file the reading runs discovery itself; on failure the program
-  // is ending and nothing more is done.
-  if (!LoadConfigFile(app)) return;
+  // Without a file the search builds the table and writes the file. When the
+  // file cannot be read or the search finds nothing, the program is ending
+  // and nothing more is done.
+  const ConfigFileLoad load = LoadConfigFile(app);
+  if (load == ConfigFileLoad::kFailed) return;
+  if (load == ConfigFileLoad::kNoFile && !SearchForRadio(app)) return;
   // Port roles: the last entry marked CAT names the CAT port; every PTT port
   // opens now, before the CAT port.
   for (int entry = kFirstPortEntry; entry <= kPortCount; ++entry) {

@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "config/ConfigEntries.h"
-#include "config/Discovery.h"
 #include "core/KnownModels.h"
 #include "core/ProgramFiles.h"
 #include "core/SharedFile.h"
@@ -88,12 +87,11 @@ void LoadDefaultTable(AppState& app) {
     app.configEntries[model.entry] = KnownModelEntry(model, false, model.address);
 }
 
-bool LoadConfigFile(AppState& app) {
+ConfigFileLoad LoadConfigFile(AppState& app) {
   // Entries a failed read does not reach stay empty.
   app.configEntries.fill(Text{});
   const NativePath path = ConfigFilePath(app.programDir);
-  // No file: discovery builds the table and writes the file.
-  if (!FileExists(path)) return SearchForRadio(app);
+  if (!FileExists(path)) return ConfigFileLoad::kNoFile;
   std::optional<SharedFile> file;
   try {
     // For reading only, shared with other programs both ways: a copy the user
@@ -102,10 +100,10 @@ bool LoadConfigFile(AppState& app) {
     // Record i holds entry i; bytes after record 159 are never read.
     for (Text& entry : app.configEntries) entry = DecodeRecord(file->ReadExactly(kConfigRecordSize));
     file->Close();
-    return true;
+    return ConfigFileLoad::kLoaded;
   } catch (const FileIoError&) {
     StopOnUnreadableFile(app, file);
-    return false;
+    return ConfigFileLoad::kFailed;
   }
 }
 

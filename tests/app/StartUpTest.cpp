@@ -133,7 +133,7 @@ TEST_F(StartUpTest, LinkSelectionFromTheTable) {
   }
 }
 
-TEST_F(StartUpTest, FirstRunDiscoversOnceInsideTheReadingAndStartsPolling) {
+TEST_F(StartUpTest, FirstRunDiscoversOnceAndStartsPolling) {
   bus.AddPort(1);
   bus.AddPort(2);
   bus.AddRadio(3);
@@ -144,7 +144,10 @@ TEST_F(StartUpTest, FirstRunDiscoversOnceInsideTheReadingAndStartsPolling) {
   EXPECT_EQ(ProbeTries(1), 10u);
   EXPECT_EQ(ProbeTries(3), 3u);
   EXPECT_EQ(ui.captions, std::vector<Text>(2, "CAT  IC7600  COM3"));
-  EXPECT_EQ(ReadBytes(ConfigFile()).size(), static_cast<std::size_t>(kConfigFileSize));
+  const std::string file = ReadBytes(ConfigFile());
+  ASSERT_EQ(file.size(), static_cast<std::size_t>(kConfigFileSize));
+  EXPECT_EQ(file.substr(0, kConfigRecordSize), test::ConfigRecord("D-M V 1.0.0.0 "));
+  EXPECT_EQ(app.configEntries[3], "yCOM3      CAT");
   // Discovery's own OpenCatPort and the start-up's are both refused: COM3 is held.
   EXPECT_EQ(bus.opens.size(), 11u);
   EXPECT_EQ(bus.PortOfHandle(app.portHandles[3]), 3);
@@ -206,6 +209,19 @@ TEST_F(StartUpTest, EveryPttEntryOpensItsPortBeforeTheCatPort) {
   EXPECT_EQ(bus.Port(6).lastState.baudRate, 9600u);
   EXPECT_EQ(ReadBytes(ConfigFile()).size(), static_cast<std::size_t>(kConfigFileSize));
   ExpectPolling();
+}
+
+TEST_F(StartUpTest, FirstRunWithoutARadioEndsWithoutAFile) {
+  bus.AddPort(2);
+
+  Show();
+
+  EXPECT_EQ(bus.opens.size(), 9u) << "the nine ports, and no open for the link";
+  EXPECT_EQ(ui.errorBoxes, std::vector<Text>{kNoTransceiver});
+  EXPECT_EQ(ui.quitRequests, 1);
+  EXPECT_FALSE(FileExists(ConfigFile()));
+  EXPECT_FALSE(FileExists(ExportFile()));
+  ExpectStoppedBeforePolling();
 }
 
 TEST_F(StartUpTest, DiscoveryFailingInTheStartUpEndsIt) {

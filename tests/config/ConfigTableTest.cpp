@@ -73,7 +73,7 @@ TEST_F(ConfigTableTest, WriteThenReadGivesTheTableBackCutTo14Characters) {
 
   const auto written = app.configEntries;
   app.configEntries.fill("stale");
-  ASSERT_TRUE(LoadConfigFile(app));
+  ASSERT_EQ(LoadConfigFile(app), ConfigFileLoad::kLoaded);
   for (int i = 0; i < kConfigEntryCount; ++i) {
     EXPECT_EQ(app.configEntries[i], LeftText(written[i], 14)) << "entry " << i;
   }
@@ -105,7 +105,7 @@ TEST_F(ConfigTableTest, ReaderTakesLengthBytesUpToTheRecordsEnd) {
     std::string bytes = NumberedRecords(kConfigEntryCount);
     bytes.replace(20, 20, test::ConfigRecordBytes(c.record));
     WriteBytes(ConfigFile(), bytes);
-    EXPECT_TRUE(LoadConfigFile(app)) << c.what;
+    EXPECT_EQ(LoadConfigFile(app), ConfigFileLoad::kLoaded) << c.what;
     EXPECT_EQ(app.configEntries[1], c.entry) << c.what;
     // The next record is read from its own place.
     EXPECT_EQ(app.configEntries[2], "E2") << c.what;
@@ -115,7 +115,7 @@ TEST_F(ConfigTableTest, ReaderTakesLengthBytesUpToTheRecordsEnd) {
 
 TEST_F(ConfigTableTest, BytesPastTheLastRecordAreIgnored) {
   WriteBytes(ConfigFile(), NumberedRecords(kConfigEntryCount) + test::ConfigRecord("extra"));
-  ASSERT_TRUE(LoadConfigFile(app));
+  ASSERT_EQ(LoadConfigFile(app), ConfigFileLoad::kLoaded);
   EXPECT_EQ(app.configEntries[159], "E159");
   EXPECT_EQ(ui.quitRequests, 0);
 }
@@ -125,7 +125,7 @@ TEST_F(ConfigTableTest, ShortFileStopsTheProgramAfterTheRecordsItHolds) {
   WriteBytes(ConfigFile(), bytes);
   app.configEntries[159] = "stale";
 
-  EXPECT_FALSE(LoadConfigFile(app));
+  EXPECT_EQ(LoadConfigFile(app), ConfigFileLoad::kFailed);
   EXPECT_EQ(app.configEntries[0], "E0");
   EXPECT_EQ(app.configEntries[158], "E158");
   EXPECT_EQ(app.configEntries[159], "");
@@ -157,7 +157,7 @@ TEST_F(ConfigTableTest, FileThatCannotBeWrittenIsStillRead) {
       test::MakeReadOnly(p.ConfigFile());
     }
 
-    EXPECT_TRUE(LoadConfigFile(p.app));
+    EXPECT_EQ(LoadConfigFile(p.app), ConfigFileLoad::kLoaded);
     EXPECT_EQ(p.app.configEntries[0], "E0");
     EXPECT_EQ(p.app.configEntries[159], "E159");
     EXPECT_EQ(ReadBytes(p.ConfigFile()), bytes);
@@ -224,24 +224,18 @@ TEST_F(ConfigTableTest, WriteThatFailsPartWayLeavesNoFile) {
   }
 }
 
-// A missing file hands over to discovery, whose outcome the reader passes on.
-TEST_F(ConfigTableTest, MissingFileRunsDiscovery) {
-  for (const bool radioPresent : {true, false}) {
-    test::ProgramUnderTest p;
-    if (radioPresent) p.bus.AddRadio(3);
+// A missing file is reported with the table emptied; the search that
+// follows is the start-up's.
+TEST_F(ConfigTableTest, MissingFileLeavesTheTableEmpty) {
+  bus.AddRadio(3);
+  app.configEntries.fill("stale");
 
-    EXPECT_EQ(LoadConfigFile(p.app), radioPresent);
-    EXPECT_EQ(p.bus.opens.size(), radioPresent ? 10u : 9u);  // nine ports, then OpenCatPort
-    if (radioPresent) {
-      const std::string bytes = ReadBytes(p.ConfigFile());
-      ASSERT_EQ(bytes.size(), 3200u);
-      EXPECT_EQ(bytes.substr(0, 20), test::ConfigRecord("D-M V 1.0.0.0 "));
-      EXPECT_EQ(p.app.configEntries[3], "yCOM3      CAT");
-    } else {
-      EXPECT_FALSE(FileExists(p.ConfigFile()));
-      EXPECT_EQ(p.ui.quitRequests, 1);
-    }
-  }
+  EXPECT_EQ(LoadConfigFile(app), ConfigFileLoad::kNoFile);
+  for (const Text& entry : app.configEntries) EXPECT_EQ(entry, "");
+  EXPECT_TRUE(bus.opens.empty()) << "no search";
+  EXPECT_FALSE(FileExists(ConfigFile()));
+  EXPECT_TRUE(ui.errorBoxes.empty());
+  EXPECT_EQ(ui.quitRequests, 0);
 }
 
 }  // namespace
