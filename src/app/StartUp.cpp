@@ -1,5 +1,6 @@
 #include "app/StartUp.h"
 
+#include "config/ConfigEntries.h"
 #include "config/ConfigTable.h"
 #include "config/Discovery.h"
 #include "core/Caption.h"
@@ -7,36 +8,32 @@
 #include "link/SerialLink.h"
 
 namespace pcat {
-namespace {
-
-Text RoleOf(const Text& portEntry) { return RightText(portEntry, kRoleLength); }
-Text PortNameOf(const Text& portEntry) { return MidText(portEntry, kPortNamePosition, kPortNameLength); }
-
-}  // namespace
-
 void StartUp(AppState& app) {
   // No cycle while the start-up runs: the modal loops of its boxes deliver ticks.
   app.pollingOn = false;
   app.pttPortName = kNoPttPort;  // no separate PTT port unless a port entry names one
-  // Without a file the reading runs discovery itself; on failure the program
-  // is ending and nothing more is done.
-  if (!LoadConfigFile(app)) return;
+  // Without a file the search builds the table and writes the file. When the
+  // file cannot be read or the search finds nothing, the program is ending
+  // and nothing more is done.
+  const ConfigFileLoad load = LoadConfigFile(app);
+  if (load == ConfigFileLoad::kFailed) return;
+  if (load == ConfigFileLoad::kNoFile && !SearchForRadio(app)) return;
   // Port roles: the last entry marked CAT names the CAT port; every PTT port
   // opens now, before the CAT port.
   for (int entry = kFirstPortEntry; entry <= kPortCount; ++entry) {
-    const Text& portEntry = app.configEntries[entry];
-    if (RoleOf(portEntry) == kCatRole) app.catPortName = PortNameOf(portEntry);
-    if (RoleOf(portEntry) == kPttRole) {
-      app.pttPortName = PortNameOf(portEntry);
+    const PortEntry port = ParsePortEntry(app.configEntries[entry]);
+    if (port.role == PortRole::kCat) app.catPortName = port.portName;
+    if (port.role == PortRole::kPtt) {
+      app.pttPortName = port.portName;
       OpenPttPort(app);
     }
   }
   // The selected model and its address, from the last entry marked 'y'.
   for (int entry = kFirstModelScanEntry; entry <= kLastModelScanEntry; ++entry) {
-    const Text& modelEntry = app.configEntries[entry];
-    if (LeftText(modelEntry, 1) != kMarkYes) continue;
-    app.modelName = TrimText(MidText(modelEntry, kModelNamePosition, kModelNameLength));
-    app.radioAddress = CharCode(RightText(modelEntry, 1));
+    const ModelEntry model = ParseModelEntry(app.configEntries[entry]);
+    if (!model.selected) continue;
+    app.modelName = model.name;
+    app.radioAddress = model.address;
   }
   // A table that names no CAT port: discovery; on failure the program is ending.
   if (TrimText(app.catPortName) == kNoPort && !SearchForRadio(app)) return;

@@ -1,6 +1,6 @@
 #include "config/ConfigDialogLogic.h"
 
-#include "config/ConfigTable.h"
+#include "config/ConfigEntries.h"
 #include "link/SerialLink.h"
 
 namespace pcat {
@@ -14,9 +14,7 @@ void OnConfigOk(AppState& app) {
   // text, whether or not its port opened.
   for (int entry = kFirstPortEntry; entry <= kPortCount; ++entry) {
     Text& portEntry = app.configEntries[entry];
-    if (MidText(portEntry, kPortNamePosition, kPortNameLength) == app.pttPortName) {
-      portEntry = LeftText(portEntry, kKeptBeforePttRole) + Text(kPttRole);
-    }
+    if (ParsePortEntry(portEntry).portName == app.pttPortName) portEntry = WithRole(portEntry, PortRole::kPtt);
   }
   // The PTT text goes to the open unchanged; without a final digit the
   // conversion fails here, leaving the CAT port closed and the dialog open.

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "config/Discovery.h"
+#include "config/ConfigEntries.h"
+#include "core/KnownModels.h"
 #include "core/ProgramFiles.h"
 #include "core/SharedFile.h"
 
@@ -78,26 +79,19 @@ void StopOnUnreadableFile(AppState& app, std::optional<SharedFile>& file) {
 
 }  // namespace
 
-Text ModelEntry(const KnownModel& model, std::string_view mark, std::uint8_t address) {
-  Text name{model.name};
-  name.resize(kModelNameLength, ' ');
-  return Text(mark) + name + CharText(address);
-}
-
 void LoadDefaultTable(AppState& app) {
   app.configEntries.fill(Text{});
   for (const DefaultEntry& entry : kDefaultEntries) app.configEntries[entry.index] = entry.text;
   // The second pass's entries stay empty until one of its models answers.
   for (const KnownModel& model : kFirstPassModels)
-    app.configEntries[model.entry] = ModelEntry(model, kMarkNo, model.address);
+    app.configEntries[model.entry] = KnownModelEntry(model, false, model.address);
 }
 
-bool LoadConfigFile(AppState& app) {
+ConfigFileLoad LoadConfigFile(AppState& app) {
   // Entries a failed read does not reach stay empty.
   app.configEntries.fill(Text{});
   const NativePath path = ConfigFilePath(app.programDir);
-  // No file: discovery builds the table and writes the file.
-  if (!FileExists(path)) return SearchForRadio(app);
+  if (!FileExists(path)) return ConfigFileLoad::kNoFile;
   std::optional<SharedFile> file;
   try {
     // For reading only, shared with other programs both ways: a copy the user
@@ -106,10 +100,10 @@ bool LoadConfigFile(AppState& app) {
     // Record i holds entry i; bytes after record 159 are never read.
     for (Text& entry : app.configEntries) entry = DecodeRecord(file->ReadExactly(kConfigRecordSize));
     file->Close();
-    return true;
+    return ConfigFileLoad::kLoaded;
   } catch (const FileIoError&) {
     StopOnUnreadableFile(app, file);
-    return false;
+    return ConfigFileLoad::kFailed;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "config/ConfigEntries.h"
 #include "config/ConfigTable.h"
 #include "core/Caption.h"
 #include "link/CivFrames.h"
@@ -74,8 +75,6 @@ std::optional<IdAnswer> TransceiverIdAnswer(const AppState& app) {
   return std::nullopt;
 }
 
-Text MarkedAsOpened(const Text& entry) { return Text(kMarkYes) + MidText(entry, 2, kConfigEntryMaxLength - 1); }
-
 void ResetLinkSelection(AppState& app) {
   app.catPortName = kNoPort;
   app.modelName = kNoModel;
@@ -90,10 +89,10 @@ void AcceptModel(AppState& app, int portNo, const KnownModel& model, std::uint8_
   app.modelName = model.name;
   app.radioAddress = address;
   Text& portEntry = app.configEntries[portNo];
-  portEntry = LeftText(portEntry, kKeptBeforeCatRole) + Text(kCatRole);
+  portEntry = WithRole(portEntry, PortRole::kCat);
   // A first-pass entry has its "n" turned into "y"; a second-pass entry,
   // empty until now, gets its whole text.
-  app.configEntries[model.entry] = ModelEntry(model, kMarkYes, address);
+  app.configEntries[model.entry] = KnownModelEntry(model, true, address);
   app.catPortName = PortName(portNo);
 }
 

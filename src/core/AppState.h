@@ -10,6 +10,7 @@
 #include "core/CivProtocol.h"
 #include "core/CommApi.h"
 #include "core/ConfigLayout.h"
+#include "core/ExportFormat.h"
 #include "core/ProgramFiles.h"
 #include "core/Ui.h"
 #include "text/TextHelpers.h"
@@ -55,10 +56,9 @@ struct AppState {
   std::optional<std::int64_t> frequencyHz;              // the radio's last frequency; none before the first
   int frequencyDigitPairs = civ::kFrequencyDigitPairs;  // as the radio sends it: five, or six
   std::int64_t pendingTuneHz = 0;                       // wheel notches over the display, not yet sent to the radio
-  Text exportFrequencyText;                             // the frequency as the export record carries it
-  std::int64_t frequencyKhz = 0;
-  std::uint8_t modeDigit = 0;    // the last decoded mode's code as a digit; 0 before the first
-  std::uint8_t filterDigit = 0;  // '1'..'3' of the last decoded filter; 0 before the first
+  ExportFrequency exportFrequency;                      // the frequency as the export record carries it
+  std::uint8_t modeDigit = 0;                           // the last decoded mode's code as a digit; 0 before the first
+  std::uint8_t filterDigit = 0;                         // '1'..'3' of the last decoded filter; 0 before the first
   Text lastExportKey;
 };
 

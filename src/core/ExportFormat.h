@@ -4,7 +4,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
+#include <variant>
+
+#include "text/TextHelpers.h"
 
 namespace pcat {
 
@@ -12,5 +16,17 @@ inline constexpr std::string_view kExportRecordHead{"\x53\x54\x46\x52\x49\x4D\x0
                                                     16};
 inline constexpr std::size_t kExportZerosAfterLength = 15;
 inline constexpr char kExportEndOfRecord = '\x1A';
+
+// The frequency the record carries: none before the first decoded reply,
+// the last one in whole kilohertz, or, after a five-pair reply with a digit
+// above 9, that reply's ten characters as they came, which the record has
+// always carried then.
+struct WholeKilohertz {
+  std::int64_t value;
+};
+struct UndecodableDigits {
+  Text hexDigits;
+};
+using ExportFrequency = std::variant<std::monostate, WholeKilohertz, UndecodableDigits>;
 
 }  // namespace pcat

@@ -9,15 +9,23 @@ namespace {
 
 // kHz text as MHz "." kHz: 14150 gives 14.150; fewer than four characters
 // leave nothing before the point.
-Text FrequencyField(const Text& freqText) {
-  const auto n = static_cast<std::int32_t>(freqText.size());
-  return LeftText(freqText, n - 3) + "." + RightText(freqText, 3);
+Text FrequencyField(const Text& digits) {
+  const auto n = static_cast<std::int32_t>(digits.size());
+  return LeftText(digits, n - 3) + "." + RightText(digits, 3);
 }
+
+struct DigitsOf {
+  Text operator()(std::monostate) const { return {}; }
+  Text operator()(const WholeKilohertz& khz) const { return std::to_string(khz.value); }
+  Text operator()(const UndecodableDigits& reply) const { return reply.hexDigits; }
+};
 
 }  // namespace
 
+Text ExportFrequencyDigits(const ExportFrequency& frequency) { return std::visit(DigitsOf{}, frequency); }
+
 void WriteExportFile(AppState& app) {
-  const Text field = FrequencyField(app.exportFrequencyText);
+  const Text field = FrequencyField(ExportFrequencyDigits(app.exportFrequency));
   const Text lengthByte = CharText(static_cast<std::uint8_t>(field.size() + 4));
   const Text key = field + "_" + CharText(app.modeDigit) + CharText(app.filterDigit);
   // The key leaves out the fixed bytes and the length byte, which follows

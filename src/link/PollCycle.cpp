@@ -164,10 +164,10 @@ void DecodeFrequency(AppState& app, std::span<const std::uint8_t> digitPairs) {
   }
   if (ClassifyDigits(digits) != "N") {
     // A half-byte above 9 in a five-byte frequency leaves its ten characters
-    // in exportFrequencyText, which the export file has always carried then; a six-byte
+    // for the export file, which has always carried them then; a six-byte
     // one would not fit the record's field and changes nothing. The label
     // and value stay as they were.
-    if (fivePairs) app.exportFrequencyText = digits;
+    if (fivePairs) app.exportFrequency = UndecodableDigits{digits};
     return;
   }
   const std::int64_t hz = DigitsValue(digits);
@@ -175,8 +175,7 @@ void DecodeFrequency(AppState& app, std::span<const std::uint8_t> digitPairs) {
   app.frequencyDigitPairs = static_cast<int>(digitPairs.size());
   app.ui.SetFrequencyLabel(FrequencyLabel(hz));
   // The export file carries whole kilohertz.
-  app.frequencyKhz = RoundToKilohertz(hz);
-  app.exportFrequencyText = std::to_string(app.frequencyKhz);
+  app.exportFrequency = WholeKilohertz{RoundToKilohertz(hz)};
 }
 
 void DecodeMode(AppState& app, std::span<const std::uint8_t> modeAndFilter) {

@@ -6,7 +6,9 @@
 
 #include "CoreFixture.h"
 #include "ProgramMessages.h"
+#include "RecordBytes.h"
 #include "config/ConfigTable.h"
+#include "core/KnownModels.h"
 
 namespace pcat {
 namespace {
@@ -22,11 +24,7 @@ const Text& kNoTransceiver = test::kNoTransceiverMessage;
 const Text& kReadFailed = test::kReadFailedMessage;
 
 // The record written at start, before any frequency has been decoded.
-const std::string kStartExportRecord{
-    "\x53\x54\x46\x52\x49\x4D\x00\x00\x00\x00\x00\x43\x00\x00\x00\x00\x05"
-    "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
-    "\x2E\x5F\x00\x00\x00\x1A",
-    38};
+const std::string kStartExportRecord = test::ExportRecord(".", '\0', '\0');
 
 // The table that a discovery writes for an IC-7600 found on COM3.
 Table Ic7600OnCom3() {
@@ -35,14 +33,6 @@ Table Ic7600OnCom3() {
   scratch.app.configEntries[3] = "yCOM3      CAT";
   scratch.app.configEntries[12] = "yIC7600      z";
   return scratch.app.configEntries;
-}
-
-// dunmir.ini as the program writes it for the table.
-std::string ConfigFileBytes(const Table& table) {
-  test::ProgramUnderTest scratch;
-  scratch.app.configEntries = table;
-  SaveConfigFile(scratch.app);
-  return ReadBytes(scratch.ConfigFile());
 }
 
 class StartUpTest : public CoreFixture {
@@ -58,7 +48,7 @@ class StartUpTest : public CoreFixture {
   }
 
   void WriteConfig(const Table& table) {
-    const std::string bytes = ConfigFileBytes(table);
+    const std::string bytes = test::ConfigFileBytes(table);
     ASSERT_EQ(bytes.size(), static_cast<std::size_t>(kConfigFileSize));
     WriteBytes(ConfigFile(), bytes);
   }
@@ -122,7 +112,7 @@ TEST_F(StartUpTest, LinkSelectionFromTheTable) {
     p.bus.AddPort(5);
     Table table = Ic7600OnCom3();
     c.edit(table);
-    WriteBytes(p.ConfigFile(), ConfigFileBytes(table));
+    WriteBytes(p.ConfigFile(), test::ConfigFileBytes(table));
 
     RunEventHandler(p.app, [&] { OnMainWindowShown(p.app); });
 
@@ -143,7 +133,7 @@ TEST_F(StartUpTest, LinkSelectionFromTheTable) {
   }
 }
 
-TEST_F(StartUpTest, FirstRunDiscoversOnceInsideTheReadingAndStartsPolling) {
+TEST_F(StartUpTest, FirstRunDiscoversOnceAndStartsPolling) {
   bus.AddPort(1);
   bus.AddPort(2);
   bus.AddRadio(3);
@@ -154,7 +144,10 @@ TEST_F(StartUpTest, FirstRunDiscoversOnceInsideTheReadingAndStartsPolling) {
   EXPECT_EQ(ProbeTries(1), 10u);
   EXPECT_EQ(ProbeTries(3), 3u);
   EXPECT_EQ(ui.captions, std::vector<Text>(2, "CAT  IC7600  COM3"));
-  EXPECT_EQ(ReadBytes(ConfigFile()).size(), static_cast<std::size_t>(kConfigFileSize));
+  const std::string file = ReadBytes(ConfigFile());
+  ASSERT_EQ(file.size(), static_cast<std::size_t>(kConfigFileSize));
+  EXPECT_EQ(file.substr(0, kConfigRecordSize), test::ConfigRecord("D-M V 1.0.0.0 "));
+  EXPECT_EQ(app.configEntries[3], "yCOM3      CAT");
   // Discovery's own OpenCatPort and the start-up's are both refused: COM3 is held.
   EXPECT_EQ(bus.opens.size(), 11u);
   EXPECT_EQ(bus.PortOfHandle(app.portHandles[3]), 3);
@@ -216,6 +209,19 @@ TEST_F(StartUpTest, EveryPttEntryOpensItsPortBeforeTheCatPort) {
   EXPECT_EQ(bus.Port(6).lastState.baudRate, 9600u);
   EXPECT_EQ(ReadBytes(ConfigFile()).size(), static_cast<std::size_t>(kConfigFileSize));
   ExpectPolling();
+}
+
+TEST_F(StartUpTest, FirstRunWithoutARadioEndsWithoutAFile) {
+  bus.AddPort(2);
+
+  Show();
+
+  EXPECT_EQ(bus.opens.size(), 9u) << "the nine ports, and no open for the link";
+  EXPECT_EQ(ui.errorBoxes, std::vector<Text>{kNoTransceiver});
+  EXPECT_EQ(ui.quitRequests, 1);
+  EXPECT_FALSE(FileExists(ConfigFile()));
+  EXPECT_FALSE(FileExists(ExportFile()));
+  ExpectStoppedBeforePolling();
 }
 
 TEST_F(StartUpTest, DiscoveryFailingInTheStartUpEndsIt) {

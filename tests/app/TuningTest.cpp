@@ -5,6 +5,7 @@
 #include "CoreFixture.h"
 #include "ProgramMessages.h"
 #include "app/MainWindowLogic.h"
+#include "export/ExportFile.h"
 #include "link/PollCycle.h"
 
 namespace pcat {
@@ -141,7 +142,7 @@ TEST_F(TuningTest, TheRadiosOkShowsTheNewFrequencyAtOnce) {
   WheelOverFrequency(app, 1'000, 2);
   Tick();
   EXPECT_EQ(ui.frequencyLabel, "014.152,999");
-  EXPECT_EQ(app.exportFrequencyText, "14153");
+  EXPECT_EQ(ExportFrequencyDigits(app.exportFrequency), "14153");
   EXPECT_EQ(app.frequencyHz, 14'152'999);
   line->refuse = true;
   WheelOverFrequency(app, 1'000, 2);

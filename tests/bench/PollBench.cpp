@@ -27,7 +27,7 @@ BENCHMARK(BM_PollCycle);
 void BM_WriteExportFileUnchangedKey(benchmark::State& state) {
   test::ProgramUnderTest program;
   AppState& app = program.app;
-  app.exportFrequencyText = "14150";
+  app.exportFrequency = WholeKilohertz{14150};
   app.modeDigit = '1';
   app.filterDigit = '1';
   WriteExportFile(app);
@@ -42,7 +42,7 @@ void BM_WriteExportFileChangedKey(benchmark::State& state) {
   app.filterDigit = '1';
   int khz = 14000;
   for (auto _ : state) {
-    app.exportFrequencyText = std::to_string(++khz);
+    app.exportFrequency = WholeKilohertz{++khz};
     WriteExportFile(app);
   }
 }

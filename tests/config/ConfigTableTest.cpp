@@ -7,6 +7,7 @@
 #include "CoreFixture.h"
 #include "FileSizeLimit.h"
 #include "ProgramMessages.h"
+#include "RecordBytes.h"
 
 namespace pcat {
 namespace {
@@ -19,18 +20,12 @@ using test::WriteBytes;
 const Text& kReadFailed = test::kReadFailedMessage;
 const Text& kWriteFailed = test::kWriteFailedMessage;
 
-std::string Record(const std::string& lengthByteAndText) {
-  std::string record = lengthByteAndText;
-  record.resize(kConfigRecordSize, '\0');
-  return record;
-}
-
 // A file of `count` records, record i holding "E<i>".
 std::string NumberedRecords(int count) {
   std::string bytes;
   for (int i = 0; i < count; ++i) {
     const std::string text = "E" + std::to_string(i);
-    bytes += Record(CharText(static_cast<std::uint8_t>(text.size())) + text);
+    bytes += test::ConfigRecord(text);
   }
   return bytes;
 }
@@ -69,16 +64,16 @@ TEST_F(ConfigTableTest, WriteThenReadGivesTheTableBackCutTo14Characters) {
 
   const std::string bytes = ReadBytes(ConfigFile());
   ASSERT_EQ(bytes.size(), 3200u);
-  EXPECT_EQ(bytes.substr(0, 20), Record("\x0E" + fourteen));
-  EXPECT_EQ(bytes.substr(20, 20), Record("\x0E" + fourteen));
-  EXPECT_EQ(bytes.substr(40, 20), Record("\x03"s + Text("\0x\xFF", 3)));
+  EXPECT_EQ(bytes.substr(0, 20), test::ConfigRecord(fourteen));
+  EXPECT_EQ(bytes.substr(20, 20), test::ConfigRecord(fourteen));
+  EXPECT_EQ(bytes.substr(40, 20), test::ConfigRecord(Text("\0x\xFF", 3)));
   EXPECT_EQ(bytes.substr(80, 20), std::string(20, '\0'));  // an empty entry
-  EXPECT_EQ(bytes.substr(3180, 20), Record("\x04last"));
+  EXPECT_EQ(bytes.substr(3180, 20), test::ConfigRecord("last"));
   EXPECT_TRUE(ui.errorBoxes.empty());
 
   const auto written = app.configEntries;
   app.configEntries.fill("stale");
-  ASSERT_TRUE(LoadConfigFile(app));
+  ASSERT_EQ(LoadConfigFile(app), ConfigFileLoad::kLoaded);
   for (int i = 0; i < kConfigEntryCount; ++i) {
     EXPECT_EQ(app.configEntries[i], LeftText(written[i], 14)) << "entry " << i;
   }
@@ -108,9 +103,9 @@ TEST_F(ConfigTableTest, ReaderTakesLengthBytesUpToTheRecordsEnd) {
   };
   for (const Case& c : cases) {
     std::string bytes = NumberedRecords(kConfigEntryCount);
-    bytes.replace(20, 20, Record(c.record));
+    bytes.replace(20, 20, test::ConfigRecordBytes(c.record));
     WriteBytes(ConfigFile(), bytes);
-    EXPECT_TRUE(LoadConfigFile(app)) << c.what;
+    EXPECT_EQ(LoadConfigFile(app), ConfigFileLoad::kLoaded) << c.what;
     EXPECT_EQ(app.configEntries[1], c.entry) << c.what;
     // The next record is read from its own place.
     EXPECT_EQ(app.configEntries[2], "E2") << c.what;
@@ -119,9 +114,8 @@ TEST_F(ConfigTableTest, ReaderTakesLengthBytesUpToTheRecordsEnd) {
 }
 
 TEST_F(ConfigTableTest, BytesPastTheLastRecordAreIgnored) {
-  WriteBytes(ConfigFile(), NumberedRecords(kConfigEntryCount) + Record("\x05"
-                                                                       "extra"));
-  ASSERT_TRUE(LoadConfigFile(app));
+  WriteBytes(ConfigFile(), NumberedRecords(kConfigEntryCount) + test::ConfigRecord("extra"));
+  ASSERT_EQ(LoadConfigFile(app), ConfigFileLoad::kLoaded);
   EXPECT_EQ(app.configEntries[159], "E159");
   EXPECT_EQ(ui.quitRequests, 0);
 }
@@ -131,7 +125,7 @@ TEST_F(ConfigTableTest, ShortFileStopsTheProgramAfterTheRecordsItHolds) {
   WriteBytes(ConfigFile(), bytes);
   app.configEntries[159] = "stale";
 
-  EXPECT_FALSE(LoadConfigFile(app));
+  EXPECT_EQ(LoadConfigFile(app), ConfigFileLoad::kFailed);
   EXPECT_EQ(app.configEntries[0], "E0");
   EXPECT_EQ(app.configEntries[158], "E158");
   EXPECT_EQ(app.configEntries[159], "");
@@ -163,7 +157,7 @@ TEST_F(ConfigTableTest, FileThatCannotBeWrittenIsStillRead) {
       test::MakeReadOnly(p.ConfigFile());
     }
 
-    EXPECT_TRUE(LoadConfigFile(p.app));
+    EXPECT_EQ(LoadConfigFile(p.app), ConfigFileLoad::kLoaded);
     EXPECT_EQ(p.app.configEntries[0], "E0");
     EXPECT_EQ(p.app.configEntries[159], "E159");
     EXPECT_EQ(ReadBytes(p.ConfigFile()), bytes);
@@ -230,25 +224,18 @@ TEST_F(ConfigTableTest, WriteThatFailsPartWayLeavesNoFile) {
   }
 }
 
-// A missing file hands over to discovery, whose outcome the reader passes on.
-TEST_F(ConfigTableTest, MissingFileRunsDiscovery) {
-  for (const bool radioPresent : {true, false}) {
-    test::ProgramUnderTest p;
-    if (radioPresent) p.bus.AddRadio(3);
+// A missing file is reported with the table emptied; the search that
+// follows is the start-up's.
+TEST_F(ConfigTableTest, MissingFileLeavesTheTableEmpty) {
+  bus.AddRadio(3);
+  app.configEntries.fill("stale");
 
-    EXPECT_EQ(LoadConfigFile(p.app), radioPresent);
-    EXPECT_EQ(p.bus.opens.size(), radioPresent ? 10u : 9u);  // nine ports, then OpenCatPort
-    if (radioPresent) {
-      const std::string bytes = ReadBytes(p.ConfigFile());
-      ASSERT_EQ(bytes.size(), 3200u);
-      EXPECT_EQ(bytes.substr(0, 20), Record("\x0E"
-                                            "D-M V 1.0.0.0 "));
-      EXPECT_EQ(p.app.configEntries[3], "yCOM3      CAT");
-    } else {
-      EXPECT_FALSE(FileExists(p.ConfigFile()));
-      EXPECT_EQ(p.ui.quitRequests, 1);
-    }
-  }
+  EXPECT_EQ(LoadConfigFile(app), ConfigFileLoad::kNoFile);
+  for (const Text& entry : app.configEntries) EXPECT_EQ(entry, "");
+  EXPECT_TRUE(bus.opens.empty()) << "no search";
+  EXPECT_FALSE(FileExists(ConfigFile()));
+  EXPECT_TRUE(ui.errorBoxes.empty());
+  EXPECT_EQ(ui.quitRequests, 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "CoreFixture.h"
 #include "ProgramMessages.h"
+#include "RecordBytes.h"
 #include "config/ConfigTable.h"
 
 namespace pcat {
@@ -61,13 +62,6 @@ bool IsSearchTraffic(const Bytes& written) {
     if (written == SearchFrames(second)) return true;
   }
   return false;
-}
-
-// A record of the file: the length byte, the text, zero bytes to its end.
-std::string Record(const std::string& text) {
-  std::string record = static_cast<char>(text.size()) + text;
-  record.resize(kConfigRecordSize, '\0');
-  return record;
 }
 
 class DiscoveryTest : public CoreFixture {
@@ -445,9 +439,10 @@ TEST_F(DiscoveryTest, LaterModelFoundInTheSecondPassBehindARadioOffPort) {
       entry += static_cast<char>(model.address);
       EXPECT_EQ(p.app.configEntries[20 + k], entry);
       std::string expectedFile = firstPassFile;
-      expectedFile.replace(4 * kConfigRecordSize, kConfigRecordSize, Record("yCOM4      No "));
-      expectedFile.replace(12 * kConfigRecordSize, kConfigRecordSize, Record("nIC7600      z"));
-      expectedFile.replace(static_cast<std::size_t>(20 + k) * kConfigRecordSize, kConfigRecordSize, Record(entry));
+      expectedFile.replace(4 * kConfigRecordSize, kConfigRecordSize, test::ConfigRecord("yCOM4      No "));
+      expectedFile.replace(12 * kConfigRecordSize, kConfigRecordSize, test::ConfigRecord("nIC7600      z"));
+      expectedFile.replace(static_cast<std::size_t>(20 + k) * kConfigRecordSize, kConfigRecordSize,
+                           test::ConfigRecord(entry));
       EXPECT_EQ(ReadBytes(p.ConfigFile()), expectedFile);
     }
   }
@@ -473,7 +468,7 @@ TEST_F(DiscoveryTest, FirstPassRadioOnALaterPortIsFoundWithNoSecondPassAnywhere)
   EXPECT_EQ(app.radioAddress, 0x7A);
   EXPECT_EQ(ui.captions, std::vector<Text>{"CAT  IC7600  COM3"});
   std::string expectedFile = ReadHexFixture("dunmir-ic7600-on-com3.hex");
-  expectedFile.replace(4 * kConfigRecordSize, kConfigRecordSize, Record("yCOM4      No "));
+  expectedFile.replace(4 * kConfigRecordSize, kConfigRecordSize, test::ConfigRecord("yCOM4      No "));
   EXPECT_EQ(ReadBytes(ConfigFile()), expectedFile);
 }
 
@@ -581,7 +576,7 @@ TEST_F(DiscoveryTest, TransceiverIdFindsTheModelAtTheAddressItAnswers) {
     // The file holds the entry with its address, for the next start.
     const std::string file = ReadBytes(p.ConfigFile());
     EXPECT_EQ(file.substr(static_cast<std::size_t>(c.entry) * kConfigRecordSize, kConfigRecordSize),
-              Record(entry + static_cast<char>(c.address)));
+              test::ConfigRecord(entry + static_cast<char>(c.address)));
   }
 }
 

@@ -30,30 +30,30 @@ class ExportFileTest : public CoreFixture {};
 
 TEST_F(ExportFileTest, RecordBytesForEachFieldForm) {
   struct Case {
-    Text freqText;
+    ExportFrequency frequency;
     std::uint8_t modeChar, filterChar;
     std::string expected;
   } cases[] = {
-      {"14150", '1', '1', kHead + "\x0A" + kFifteenZeros + "14.150_11\0\x1A"s},
-      {"", 0, 0, kHead + "\x05" + kFifteenZeros + ".\x5F\0\0\0\x1A"s},
-      {"7074", '0', '2', kHead + "\x09" + kFifteenZeros + "7.074_02\0\x1A"s},
-      {"145500", '5', '1', kHead + "\x0B" + kFifteenZeros + "145.500_51\0\x1A"s},
-      {"136", '3', '1', kHead + "\x08" + kFifteenZeros + ".136_31\0\x1A"s},
-      {"78", '3', '1', kHead + "\x05" + kFifteenZeros + "._31\0\x1A"s},
-      {"00141A0000", '1', '3', kHead + "\x0F" + kFifteenZeros + "00141A0.000_13\0\x1A"s},
+      {WholeKilohertz{14150}, '1', '1', kHead + "\x0A" + kFifteenZeros + "14.150_11\0\x1A"s},
+      {std::monostate{}, 0, 0, kHead + "\x05" + kFifteenZeros + ".\x5F\0\0\0\x1A"s},
+      {WholeKilohertz{7074}, '0', '2', kHead + "\x09" + kFifteenZeros + "7.074_02\0\x1A"s},
+      {WholeKilohertz{145500}, '5', '1', kHead + "\x0B" + kFifteenZeros + "145.500_51\0\x1A"s},
+      {WholeKilohertz{136}, '3', '1', kHead + "\x08" + kFifteenZeros + ".136_31\0\x1A"s},
+      {WholeKilohertz{78}, '3', '1', kHead + "\x05" + kFifteenZeros + "._31\0\x1A"s},
+      {UndecodableDigits{"00141A0000"}, '1', '3', kHead + "\x0F" + kFifteenZeros + "00141A0.000_13\0\x1A"s},
   };
   for (const auto& c : cases) {
     test::ProgramUnderTest p;
-    p.app.exportFrequencyText = c.freqText;
+    p.app.exportFrequency = c.frequency;
     p.app.modeDigit = c.modeChar;
     p.app.filterDigit = c.filterChar;
     WriteExportFile(p.app);
-    EXPECT_EQ(test::ReadBytes(p.ExportFile()), c.expected) << c.freqText;
+    EXPECT_EQ(test::ReadBytes(p.ExportFile()), c.expected) << ExportFrequencyDigits(c.frequency);
   }
 }
 
 TEST_F(ExportFileTest, SameKeyLeavesTheFileUntouched) {
-  app.exportFrequencyText = "14150";
+  app.exportFrequency = WholeKilohertz{14150};
   app.modeDigit = '1';
   app.filterDigit = '1';
   WriteExportFile(app);
@@ -74,7 +74,7 @@ TEST_F(ExportFileTest, SameKeyLeavesTheFileUntouched) {
 // Before the first mode digit modeDigit is 00: the key still tells the filters
 // apart, byte for byte.
 TEST_F(ExportFileTest, KeyComparesZeroBytesToo) {
-  app.exportFrequencyText = "14150";
+  app.exportFrequency = WholeKilohertz{14150};
   app.filterDigit = '1';
   WriteExportFile(app);
   app.filterDigit = '2';
@@ -87,7 +87,7 @@ TEST_F(ExportFileTest, KeyComparesZeroBytesToo) {
 TEST_F(ExportFileTest, ReadOnlyFileFailsAndKeepsTheOldKey) {
   test::WriteBytes(ExportFile(), "other program");
   test::MakeReadOnly(ExportFile());
-  app.exportFrequencyText = "14150";
+  app.exportFrequency = WholeKilohertz{14150};
   EXPECT_THROW(WriteExportFile(app), FileIoError);
   EXPECT_EQ(app.lastExportKey, "");
   EXPECT_EQ(test::ReadBytes(ExportFile()), "other program");
@@ -114,7 +114,7 @@ TEST_F(ExportFileTest, WhileHeldNoOtherProgramMayWriteIt) {
   const std::string path = ExportFile().string();
   ASSERT_LT(path.size(), sizeof exportPathForTheOtherProgram);
   std::strcpy(exportPathForTheOtherProgram, path.c_str());
-  app.exportFrequencyText = "14150";
+  app.exportFrequency = WholeKilohertz{14150};
 
   const int other = test::RunWithFileSizeLimit(
       0,

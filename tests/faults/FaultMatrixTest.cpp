@@ -13,6 +13,7 @@
 
 #include "CoreFixture.h"
 #include "ProgramMessages.h"
+#include "RecordBytes.h"
 #include "app/MainWindowLogic.h"
 #include "config/ConfigTable.h"
 #include "core/Modes.h"
@@ -35,13 +36,7 @@ std::string ConfigBytes(const std::map<int, Text>& changes) {
   AppState scratch(scratchBus, scratchUi, {});
   LoadDefaultTable(scratch);
   for (const auto& [index, text] : changes) scratch.configEntries[index] = text;
-  std::string bytes;
-  for (const Text& entry : scratch.configEntries) {
-    std::string record = CharText(static_cast<std::uint8_t>(entry.size())) + entry;
-    record.resize(kConfigRecordSize, '\0');
-    bytes += record;
-  }
-  return bytes;
+  return test::ConfigFileBytes(scratch.configEntries);
 }
 
 // What a discovery that found the IC-7600 on COM3 alone leaves, and the file
@@ -53,11 +48,7 @@ std::string ReplaceRecord(std::string bytes, int index, const std::string& recor
   return bytes.replace(static_cast<std::size_t>(index) * kConfigRecordSize, kConfigRecordSize, record);
 }
 
-// zuzavo.mem for a frequency field, mode and filter.
-std::string ExportRecord(const std::string& field, char mode, char filter) {
-  return "\x53\x54\x46\x52\x49\x4D\0\0\0\0\0\x43\0\0\0\0"s + CharText(static_cast<std::uint8_t>(field.size() + 4)) +
-         std::string(15, '\0') + field + "_" + mode + filter + "\0\x1A"s;
-}
+using test::ExportRecord;
 const std::string kStartRecord = ExportRecord(".", '\0', '\0');
 const std::string kLastRun = "a record from the last run";
 

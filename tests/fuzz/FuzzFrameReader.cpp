@@ -11,6 +11,7 @@
 
 #include "FuzzSupport.h"
 #include "ProgramUnderTest.h"
+#include "export/ExportFile.h"
 #include "link/CivFrames.h"
 #include "link/PollCycle.h"
 
@@ -102,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   fuzz::Require(fuzz::IsFrequencyLabel(ui.frequencyLabel), "frequency label shape");
   fuzz::Require(fuzz::IsModeLabel(ui.modeLabel), "mode label from the table");
-  fuzz::Require(fuzz::IsExportFrequencyText(app.exportFrequencyText), "exportFrequencyText shape");
+  fuzz::Require(fuzz::IsExportFrequencyText(ExportFrequencyDigits(app.exportFrequency)), "export frequency shape");
   if (ui.frequencyLabel != "000.000,000") {
     const auto reported = fuzz::FrequencyLabelsReported(read, address);
     fuzz::Require(std::find(reported.begin(), reported.end(), ui.frequencyLabel) != reported.end(),

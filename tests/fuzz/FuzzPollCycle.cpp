@@ -68,7 +68,7 @@ void CheckAfterTick(const AppState& app, const test::RecordingUi& ui) {
   Require(app.pollingOn, "every cycle re-opens the guard");
   Require(IsFrequencyLabel(ui.frequencyLabel), "frequency label shape");
   Require(IsModeLabel(ui.modeLabel), "mode label from the table");
-  Require(IsExportFrequencyText(app.exportFrequencyText), "exportFrequencyText shape");
+  Require(IsExportFrequencyText(ExportFrequencyDigits(app.exportFrequency)), "export frequency shape");
   Require(app.modeDigit == 0 || IsDigit(static_cast<char>(app.modeDigit)), "modeDigit a digit");
   Require(app.filterDigit == 0 || (app.filterDigit >= '1' && app.filterDigit <= '3'), "filterDigit 1 to 3");
   Require(app.unansweredReads >= 0 && app.unansweredReads <= kNoReplyLimit, "no-reply count below the limit");

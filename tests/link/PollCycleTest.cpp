@@ -5,6 +5,7 @@
 #include "CoreFixture.h"
 #include "app/MainWindowLogic.h"
 #include "core/SharedFile.h"
+#include "export/ExportFile.h"
 #include "link/SerialLink.h"
 
 namespace pcat {
@@ -84,7 +85,7 @@ TEST_F(PollCycleTest, FrequencyWorkedExamples) {
     radio.settings().frequencyHz = c.hz;
     Tick();
     EXPECT_EQ(ui.frequencyLabel, c.label) << c.hz;
-    EXPECT_EQ(app.exportFrequencyText, c.freqText) << c.hz;
+    EXPECT_EQ(ExportFrequencyDigits(app.exportFrequency), c.freqText) << c.hz;
     EXPECT_TRUE(app.pollingOn) << c.hz;
   }
 }
@@ -95,8 +96,8 @@ TEST_F(PollCycleTest, BadBcdDigitKeepsTheLabelAndLeavesTheHexText) {
   radio.settings().frequencyHz = 7'000'000;
   Tick();
   EXPECT_EQ(ui.frequencyLabel, "014.150,000");
-  EXPECT_EQ(app.exportFrequencyText, "00071A0000");
-  EXPECT_EQ(app.frequencyKhz, 14150);
+  EXPECT_EQ(ExportFrequencyDigits(app.exportFrequency), "00071A0000");
+  EXPECT_EQ(app.frequencyHz, 14'150'000);
 }
 
 struct ReplyCase {
@@ -114,7 +115,7 @@ TEST_P(ReplyFoundByItsFrameTest, WholeReplyOnly) {
   Tick();
   Tick();
   EXPECT_EQ(ui.frequencyLabel, c.frequencyDecoded ? "014.150,000" : "000.000,000");
-  EXPECT_EQ(app.exportFrequencyText, c.frequencyDecoded ? "14150" : "");
+  EXPECT_EQ(ExportFrequencyDigits(app.exportFrequency), c.frequencyDecoded ? "14150" : "");
   EXPECT_EQ(ui.modeLabel, c.modeDecoded ? "USB" : "Mode");
   EXPECT_EQ(app.modeDigit, c.modeDecoded ? '1' : 0);
   EXPECT_TRUE(app.pollingOn);
@@ -233,7 +234,7 @@ TEST(DecodeFrequency, FiveOrSixDigitPairs) {
     test::ProgramUnderTest p;
     DecodeFrequency(p.app, c.pairs);
     EXPECT_EQ(p.ui.frequencyLabel, c.label) << c.what;
-    EXPECT_EQ(p.app.exportFrequencyText, c.freqText) << c.what;
+    EXPECT_EQ(ExportFrequencyDigits(p.app.exportFrequency), c.freqText) << c.what;
   }
 }
 

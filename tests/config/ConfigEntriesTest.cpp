@@ -1,0 +1,74 @@
+#include "config/ConfigEntries.h"
+
+#include <gtest/gtest.h>
+
+namespace pcat {
+namespace {
+
+using namespace std::string_literals;
+
+// Each field comes from its fixed place, however odd the rest of the entry.
+TEST(ConfigEntriesTest, PortEntryFieldsFromTheirPlaces) {
+  const std::pair<Text, PortEntry> cases[] = {
+      {"yCOM3      CAT", {true, "COM3", PortRole::kCat}},
+      {"nCOM5     PTT", {false, "COM5", PortRole::kPtt}},
+      {"nCOM1      No ", {false, "COM1", PortRole::kNone}},
+      {"yCOM3      cat", {true, "COM3", PortRole::kNone}},  // the role in capitals only
+      {"YCOM3      CAT", {false, "COM3", PortRole::kCat}},  // the mark in lower case only
+      {"xCOM12     PTT", {false, "COM1", PortRole::kPtt}},  // four characters of name
+      {"xCOM4PTT", {false, "COM4", PortRole::kPtt}},        // the name and the role overlap
+      {"CAT", {false, "AT", PortRole::kCat}},
+      {"yC", {true, "C", PortRole::kNone}},
+      {"", {false, "", PortRole::kNone}},
+  };
+  for (const auto& [entry, expected] : cases) EXPECT_EQ(ParsePortEntry(entry), expected) << entry;
+}
+
+TEST(ConfigEntriesTest, ModelEntryFieldsFromTheirPlaces) {
+  const std::pair<Text, ModelEntry> cases[] = {
+      {"yIC7600      z", {true, "IC7600", 0x7A}},
+      {"nIC756PRO    \\", {false, "IC756PRO", 0x5C}},
+      {"YIC7400      f", {false, "IC7400", 0x66}},
+      {"y\tIC7000\x01    p", {true, "IC7000", 0x70}},  // blanks and control codes trimmed
+      {"yMYRIG       \xA2", {true, "MYRIG", 0xA2}},
+      {"yABCDEFGHIJKLMN", {true, "ABCDEFGHIJKL", 'N'}},  // the name stops at position 13
+      {"yX", {true, "X", 'X'}},                          // the last character is the address, whatever else it is
+      {"y", {true, "", 'y'}},
+      {"", {false, "", 0}},
+  };
+  for (const auto& [entry, expected] : cases) EXPECT_EQ(ParseModelEntry(entry), expected) << entry;
+}
+
+// What the search and the dialog write keeps the rest of the entry as it was.
+TEST(ConfigEntriesTest, EditedPortEntryKeepsItsOtherCharacters) {
+  struct Case {
+    const char* what;
+    Text written, expected;
+  } cases[] = {
+      {"opened", MarkedAsOpened("nCOM1      No "), "yCOM1      No "},
+      {"opened, empty", MarkedAsOpened(""), "y"},
+      {"opened, cut to 14", MarkedAsOpened("nCOM1      No 12345"), "yCOM1      No "},
+      {"CAT after 11", WithRole("yCOM3      No ", PortRole::kCat), "yCOM3      CAT"},
+      {"PTT after 10", WithRole("yCOM3      No ", PortRole::kPtt), "yCOM3     PTT"},
+      {"CAT on a short entry", WithRole("yCOM3", PortRole::kCat), "yCOM3CAT"},
+      {"PTT over CAT", WithRole("yCOM3      CAT", PortRole::kPtt), "yCOM3     PTT"},
+      {"no role: unchanged", WithRole("yCOM3      CAT", PortRole::kNone), "yCOM3      CAT"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.written, c.expected) << c.what;
+}
+
+TEST(ConfigEntriesTest, ModelEntryFilledToTwelveThenTheAddress) {
+  EXPECT_EQ(FormatModelEntry({true, "IC7600", 0x7A}), "yIC7600      z");
+  EXPECT_EQ(FormatModelEntry({false, "IC756PRO3", 0x6E}), "nIC756PRO3   n");
+  EXPECT_EQ(FormatModelEntry({false, "", 0}), "n"s + Text(12, ' ') + '\0');
+  EXPECT_EQ(FormatModelEntry({true, "ABCDEFGHIJKLMN", 0x01}), "yABCDEFGHIJKL\x01");
+  EXPECT_EQ(KnownModelEntry(kFirstPassModels[2], false, 0x42), "nIC7600      B");
+  // What is written reads back.
+  const ModelEntry back = ParseModelEntry(FormatModelEntry({true, "IC9700", 0xA2}));
+  EXPECT_TRUE(back.selected);
+  EXPECT_EQ(back.name, "IC9700");
+  EXPECT_EQ(back.address, 0xA2);
+}
+
+}  // namespace
+}  // namespace pcat
