@@ -105,7 +105,8 @@ class Files:
     config_entry: ConfigEntry
     export_head: bytes
     export_zeros_after_length: int
-    export_end: bytes  # the record's last byte, after a zero byte
+    export_length_beyond_field: int  # what the length byte counts besides the field
+    export_tail: bytes  # the record's last bytes, after the key
 
 
 def known_fields(cls, data):
@@ -132,7 +133,7 @@ class Tables:
                     files,
                     config_entry=known_fields(ConfigEntry, files["config_entry"]),
                     export_head=bytes.fromhex(files["export_head"]),
-                    export_end=b"\0" + bytes.fromhex(files["export_end"]),
+                    export_tail=bytes.fromhex(files["export_tail"]),
                 ),
             )
         except (KeyError, TypeError, ValueError) as failure:
@@ -220,22 +221,23 @@ class Tables:
         key = field.encode() + b"_" + digit(mode_digit) + digit(filter_digit)
         return (
             self.files.export_head
-            + bytes([len(field) + 4])
+            + bytes([len(field) + self.files.export_length_beyond_field])
             + bytes(self.files.export_zeros_after_length)
             + key
-            + self.files.export_end
+            + self.files.export_tail
         )
 
     def read_export_record(self, data):
         """(field, mode digit, filter digit) of a whole export record, a digit
         None where nothing was decoded; None for anything else (a file being written)."""
         head = len(self.files.export_head)
-        if len(data) <= head or not data.startswith(self.files.export_head) or data[head] < 5:
+        beyond_field = self.files.export_length_beyond_field
+        if len(data) <= head or not data.startswith(self.files.export_head) or data[head] <= beyond_field:
             return None
-        field_length = data[head] - 4
+        field_length = data[head] - beyond_field
         start = head + 1 + self.files.export_zeros_after_length
-        if len(data) != start + field_length + 3 + len(self.files.export_end) or not data.endswith(
-            self.files.export_end
+        if len(data) != start + field_length + 3 + len(self.files.export_tail) or not data.endswith(
+            self.files.export_tail
         ):
             return None
         field = data[start : start + field_length].decode("ascii", "replace")

@@ -26,7 +26,7 @@ Text ExportFrequencyDigits(const ExportFrequency& frequency) { return std::visit
 
 void WriteExportFile(AppState& app) {
   const Text field = FrequencyField(ExportFrequencyDigits(app.exportFrequency));
-  const Text lengthByte = CharText(static_cast<std::uint8_t>(field.size() + 4));
+  const Text lengthByte = CharText(static_cast<std::uint8_t>(field.size() + kExportLengthBeyondField));
   const Text key = field + "_" + CharText(app.modeDigit) + CharText(app.filterDigit);
   // The key leaves out the fixed bytes and the length byte, which follows
   // from the field: unchanged content leaves the file alone.
@@ -35,8 +35,8 @@ void WriteExportFile(AppState& app) {
   // but not write. A failure raises FileIoError to the calling handler,
   // before the key is taken.
   SharedFile file(ExportFilePath(app.programDir), FileOpen::CreateWriteOnly, FileSharing::ReadOnly);
-  file.Write(Text(kExportRecordHead) + lengthByte + Text(kExportZerosAfterLength, '\0') + key + Text(1, '\0') +
-             kExportEndOfRecord);  // in one piece
+  file.Write(Text(kExportRecordHead) + lengthByte + Text(kExportZerosAfterLength, '\0') + key +
+             Text(kExportRecordTail));  // in one piece
   file.Close();
   app.lastExportKey = key;
 }

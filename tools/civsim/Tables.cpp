@@ -160,7 +160,8 @@ std::string Files() {
       Field("config_entry", ConfigEntry()),
       Field("export_head", Quoted(Hex(kExportRecordHead))),
       Field("export_zeros_after_length", static_cast<long long>(kExportZerosAfterLength)),
-      Field("export_end", Quoted(Hex(std::string_view(&kExportEndOfRecord, 1)))),
+      Field("export_length_beyond_field", static_cast<long long>(kExportLengthBeyondField)),
+      Field("export_tail", Quoted(Hex(kExportRecordTail))),
   };
   return Object(fields);
 }
