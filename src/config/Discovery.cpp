@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "config/ConfigEntries.h"
 #include "config/ConfigTable.h"
 #include "core/Caption.h"
+#include "core/KnownModels.h"
 #include "link/CivFrames.h"
 #include "link/SerialLink.h"
 
@@ -96,27 +98,42 @@ void AcceptModel(AppState& app, int portNo, const KnownModel& model, std::uint8_
   app.catPortName = PortName(portNo);
 }
 
+// Tries the models' addresses in order on COMn until one answers, with or
+// without the interface's echo. True when one did.
+bool ProbeModels(AppState& app, int portNo, std::span<const KnownModel> models) {
+  const CommHandle handle = app.portHandles[portNo];
+  for (const KnownModel& model : models) {
+    app.radioAddress = model.address;
+    // A failed write ends the tries on this port.
+    if (!SearchExchange(app, handle, ProbeFrame(model.address))) return false;
+    if (IsProbeAnswered(app, model.address)) {
+      AcceptModel(app, portNo, model, model.address);
+      return true;
+    }
+  }
+  return false;
+}
+
 // One pass of the port loop, for COMn: open it, mark it, set it up, probe it
 // with the first-pass models while no model is known yet, and list it. True
 // when it took the line settings: a radio may be behind it.
 bool TryPort(AppState& app, int portNo) {
-  app.probedPortName = PortName(portNo);
+  const Text portName = PortName(portNo);
   // A port that cannot be opened or set up is skipped quietly; one that
   // refuses the line settings cannot carry the link and is closed and passed
   // over, keeping its mark, and the search goes on.
-  const PortOpening opening = OpenPortInSlot(app, portNo, app.probedPortName, PortUse::Search);
+  const PortOpening opening = OpenPortInSlot(app, portNo, portName, PortUse::Search);
   if (opening == PortOpening::NotHeld) return false;
   app.configEntries[portNo] = MarkedAsOpened(app.configEntries[portNo]);
   if (opening == PortOpening::LineRefused) return false;
-  if (app.modelName == kNoModel) ProbeModels(app, kFirstPassModels);
-  app.foundPorts.push_back(app.probedPortName);
+  if (app.modelName == kNoModel) ProbeModels(app, portNo, kFirstPassModels);
+  app.foundPorts.push_back(portName);
   return true;
 }
 
 // One question a port finds any radio with: the transceiver ID, asked at
 // the broadcast address. True when a model this program knows answered.
 bool AskTransceiverId(AppState& app, int portNo) {
-  app.probedPortName = PortName(portNo);
   if (!SearchExchange(app, app.portHandles[portNo], kTransceiverIdRequest)) return false;
   const auto answer = TransceiverIdAnswer(app);
   if (!answer) return false;
@@ -136,8 +153,7 @@ void SearchLaterModels(AppState& app, const std::vector<int>& settledPorts) {
   }
   for (const int portNo : settledPorts) {
     if (app.modelName != kNoModel) return;
-    app.probedPortName = PortName(portNo);
-    ProbeModels(app, kSecondPassModels);
+    ProbeModels(app, portNo, kSecondPassModels);
   }
 }
 
@@ -179,21 +195,6 @@ bool SearchForRadio(AppState& app) {
   // refused and the link runs on the search's handle.
   OpenCatPort(app);
   return true;
-}
-
-bool ProbeModels(AppState& app, std::span<const KnownModel> models) {
-  const int portNo = PortNumberOf(app.probedPortName);
-  const CommHandle handle = app.portHandles[portNo];
-  for (const KnownModel& model : models) {
-    app.radioAddress = model.address;
-    // A failed write ends the tries on this port.
-    if (!SearchExchange(app, handle, ProbeFrame(model.address))) return false;
-    if (IsProbeAnswered(app, model.address)) {
-      AcceptModel(app, portNo, model, model.address);
-      return true;
-    }
-  }
-  return false;
 }
 
 }  // namespace pcat

@@ -1,10 +1,7 @@
 // Discovery of the ports COM1..COM9 and of the transceiver on them.
 #pragma once
 
-#include <span>
-
 #include "core/AppState.h"
-#include "core/KnownModels.h"
 
 namespace pcat {
 
@@ -17,8 +14,5 @@ namespace pcat {
 // A port that refuses its line settings is closed and passed over, as one
 // that cannot be opened.
 bool SearchForRadio(AppState& app);
-// Tries the models' addresses in order on the port named by probedPortName
-// until one answers, with or without the interface's echo. True when one did.
-bool ProbeModels(AppState& app, std::span<const KnownModel> models);
 
 }  // namespace pcat

@@ -50,7 +50,6 @@ struct AppState {
   Text modelName{kNoModel};
   std::uint8_t radioAddress = 0;
   std::vector<Text> foundPorts;  // ports that opened and took their settings in the last search
-  Text probedPortName;           // the port the search is trying
 
   // Decoded values and the export key.
   std::optional<std::int64_t> frequencyHz;              // the radio's last frequency; none before the first

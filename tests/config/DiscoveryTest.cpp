@@ -9,6 +9,7 @@
 #include "ProgramMessages.h"
 #include "RecordBytes.h"
 #include "config/ConfigTable.h"
+#include "core/KnownModels.h"
 
 namespace pcat {
 namespace {
