@@ -21,6 +21,7 @@ pictures, the release zip's Wine run, and the Wine and peer tiers.
   booted_prefix  the booted prefix every e2e scenario copies (the scenarios run under pytest)
   wine_checks the Wine tier: the Windows test programs' serial path under Wine
   peer        the peer tier: Hamlib's rigctl against civsim
+  tier_run    one wine or peer check as ctest runs it: refused, passed or failed
 
 Scripts in scripts/ import it as it is; those elsewhere put scripts/ on
 sys.path first.

@@ -15,11 +15,12 @@ import tempfile
 import time
 from pathlib import Path
 
-from .budgets import PROCESS_STOP_S, RADIO_CONTROL_S, ROOM_S, refusal
+from .budgets import PROCESS_STOP_S, RADIO_CONTROL_S, ROOM_S
 from .checks import CheckFailed, TimedOut, check, wait_until
-from .processes import Staged, StageError, stop_processes
+from .processes import Staged, stop_processes
 from .radios import start_radio
-from .signals import Stop, die_with_parent, raise_on_stop_signals
+from .tier_run import run_tier_check
+from .signals import die_with_parent
 
 IC7600 = "3063"
 IC7300 = "3073"
@@ -173,23 +174,12 @@ def peer_check(peer):
 
 def run_peer_check(civsim, killed_after=None):
     """0 when rigctl read what civsim holds, 1 when not, 2 when the run must not start."""
-    reason = refusal(WORST_S, killed_after, "the rigctl peer check")
-    if reason:
-        print(reason, flush=True)
-        return 2
     if shutil.which("rigctl") is None:
         print("rigctl is missing: run scripts/setup-deps (package libhamlib-utils)", flush=True)
         return 1
-    if not Path(civsim).is_file():
-        print(f"{civsim} is missing: build the native preset first", flush=True)
-        return 1
-    raise_on_stop_signals()
-    started = time.monotonic()
-    try:
+
+    def body():
         with PeerCheck(Path(civsim).resolve()) as peer:
             peer_check(peer)
-    except (CheckFailed, StageError, Stop, subprocess.SubprocessError, OSError) as failure:
-        print(f"FAILED: rigctl peer: {failure}", flush=True)
-        return 1
-    print(f"passed: rigctl peer in {time.monotonic() - started:.1f} s", flush=True)
-    return 0
+
+    return run_tier_check("rigctl peer", WORST_S, killed_after, [civsim], "build the native preset first", body)

@@ -29,12 +29,11 @@ from .budgets import (
     WINE_KILL_S,
     WINE_SESSION_START_S,
     WINE_STRIP_S,
-    refusal,
 )
 from .checks import CheckFailed, check
-from .processes import Staged, StageError
-from .signals import Stop, raise_on_stop_signals
+from .processes import Staged
 from .stage import WineStage
+from .tier_run import run_tier_check
 from .wine import com_link
 
 # One run of a test program: a second or two, a few under load.
@@ -133,21 +132,10 @@ CHECKS = {
 def run_check(name, civsim, exe, killed_after=None):
     """Runs one check; 0 when it passed, 1 when it failed, 2 when it must not start."""
     function, worst_s = CHECKS[name]
-    reason = refusal(worst_s, killed_after, f"the Wine check {name}")
-    if reason:
-        print(reason, flush=True)
-        return 2
-    for path in (civsim, exe):
-        if not Path(path).is_file():
-            print(f"{path} is missing: build the windows and native presets first (make build)", flush=True)
-            return 1
-    raise_on_stop_signals()
-    started = time.monotonic()
-    try:
+
+    def body():
         with WineCheck(name, Path(civsim).resolve()) as check_run:
             function(check_run, Path(exe).resolve())
-    except (CheckFailed, StageError, Stop, subprocess.SubprocessError, OSError) as failure:
-        print(f"FAILED: {name}: {failure}", flush=True)
-        return 1
-    print(f"passed: {name} in {time.monotonic() - started:.1f} s", flush=True)
-    return 0
+
+    hint = "build the windows and native presets first (make build)"
+    return run_tier_check(name, worst_s, killed_after, [civsim, exe], hint, body)
