@@ -37,15 +37,14 @@ class WaitCursor {
 };
 
 // FE FE address E0 03 FD: a read-frequency request without fillers.
-std::array<std::uint8_t, civ::kProbeFrameSize> ProbeFrame(std::uint8_t address) {
-  return {civ::kPreamble, civ::kPreamble, address, civ::kControllerAddress, civ::kCmdReadFrequency, civ::kEndOfMessage};
-}
+Frame ProbeFrame(std::uint8_t address) { return EncodeFrame(address, civ::kCmdReadFrequency); }
 
 // FE FE 00 E0 19 00 FD: whatever radio hears it names its model and the
 // address it answers at.
-constexpr std::array<std::uint8_t, 7> kTransceiverIdRequest{
-    civ::kPreamble,         civ::kPreamble,         civ::kBroadcastAddress, civ::kControllerAddress,
-    civ::kCmdTransceiverId, civ::kSubTransceiverId, civ::kEndOfMessage};
+Frame TransceiverIdRequest() {
+  constexpr std::uint8_t kSub[] = {civ::kSubTransceiverId};
+  return EncodeFrame(civ::kBroadcastAddress, civ::kCmdTransceiverId, kSub);
+}
 
 // One exchange of the search on a port. False when the write failed.
 bool SearchExchange(AppState& app, CommHandle handle, std::span<const std::uint8_t> frame) {
@@ -236,7 +235,7 @@ class PortSearch {
   // the broadcast address. True when a model this program knows answered.
   bool AskTransceiverId(int portNo) {
     ShowProgress(portNo, SearchStep::kTransceiverId);
-    if (!Exchange(portNo, kTransceiverIdRequest)) return false;
+    if (!Exchange(portNo, TransceiverIdRequest())) return false;
     const auto answer = TransceiverIdAnswer(app_);
     if (!answer) return false;
     AcceptModel(portNo, *answer->model, answer->address, FoundBy::kTransceiverId);

@@ -41,8 +41,7 @@ struct AppState {
   std::uint32_t lineSpeed = kFirstLineSpeed;  // baud of every port the link opens
   int catPortNumber = 0;
   int pttPortNumber = 0;
-  Text request;  // the poll's next request frame
-  std::array<std::uint8_t, civ::kRxBufferSize> received{};
+  std::array<std::uint8_t, civ::kReadBufferSize> received{};
   int receivedCount = 0;    // bytes the last read brought into `received`
   int unansweredReads = 0;  // unanswered read-frequency exchanges in a row
 

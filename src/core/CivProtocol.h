@@ -29,7 +29,7 @@ inline constexpr std::uint8_t kSubSelectedVfo = 0x00;
 // Sizes of the frames this program sends.
 inline constexpr int kRequestFrameSize = 11;  // six frame bytes and five zero fillers
 inline constexpr int kProbeFrameSize = 6;
-inline constexpr int kRxBufferSize = 32;
+inline constexpr int kReadBufferSize = 32;
 // A frequency travels as ten packed decimal digits, lowest pair first; the
 // IC-905 sends twelve for its 10 GHz band, and a radio in "CI-V 731 mode"
 // eight, up to 99.999999 MHz.

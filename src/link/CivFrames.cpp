@@ -52,6 +52,45 @@ FrameScan Scan(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
+Frame EncodeFrame(std::uint8_t to, std::uint8_t command, std::span<const std::uint8_t> data) {
+  Frame frame{civ::kPreamble, civ::kPreamble, to, civ::kControllerAddress, command};
+  frame.insert(frame.end(), data.begin(), data.end());
+  frame.push_back(civ::kEndOfMessage);
+  return frame;
+}
+
+std::optional<Frame> EncodeBcd(std::int64_t value, int pairs) {
+  Frame bytes;
+  for (int pair = 0; pair < pairs; ++pair) {
+    bytes.push_back(static_cast<std::uint8_t>((value / 10 % 10) << 4 | value % 10));
+    value /= 100;
+  }
+  if (value != 0) return std::nullopt;
+  return bytes;
+}
+
+std::optional<std::int64_t> DecodeBcd(std::span<const std::uint8_t> pairs) {
+  std::int64_t value = 0;
+  for (auto pair = pairs.rbegin(); pair != pairs.rend(); ++pair) {
+    const int high = *pair >> 4;
+    const int low = *pair & 0x0F;
+    if (high > 9 || low > 9) return std::nullopt;
+    value = value * 100 + high * 10 + low;
+  }
+  return value;
+}
+
+Text HexByte(std::uint8_t byte) {
+  constexpr char kHexDigits[] = "0123456789ABCDEF";
+  return Text{kHexDigits[byte >> 4], kHexDigits[byte & 0x0F]};
+}
+
+Text HexDigitsHighestFirst(std::span<const std::uint8_t> bytes) {
+  Text digits;
+  for (auto byte = bytes.rbegin(); byte != bytes.rend(); ++byte) digits += HexByte(*byte);
+  return digits;
+}
+
 std::vector<CivFrame> SplitFrames(std::span<const std::uint8_t> bytes) {
   std::vector<CivFrame> frames;
   for (const auto body : Scan(bytes).bodies) {

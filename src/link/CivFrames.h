@@ -1,10 +1,12 @@
-// The frame reader: what came back from the bus, split into whole CI-V
-// frames. A reply is found by its header and end byte, wherever it stands:
+// CI-V frames both ways: the one encoder of every frame this program sends,
+// the packed decimal digits frames carry, and the reader of what came back,
+// split into whole frames. A reply is found by its header and end byte, wherever it stands:
 // after the interface's echo, at byte 0 when nothing echoes, behind the tail
 // of a reply the last read window cut off, or among the radio's broadcasts.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -18,6 +20,23 @@ struct CivFrame {
   std::uint8_t command = 0;
   std::vector<std::uint8_t> data;  // the bytes between the command and FD
 };
+
+using Frame = std::vector<std::uint8_t>;
+
+// FE FE to E0 command [data] FD, from this controller.
+Frame EncodeFrame(std::uint8_t to, std::uint8_t command, std::span<const std::uint8_t> data = {});
+
+// `value` as `pairs` packed decimal bytes, lowest pair first; nothing when
+// it needs more pairs than that.
+std::optional<Frame> EncodeBcd(std::int64_t value, int pairs);
+// The value of packed decimal bytes, lowest pair first; nothing when a
+// half-byte is above 9.
+std::optional<std::int64_t> DecodeBcd(std::span<const std::uint8_t> pairs);
+// Two upper-case hexadecimal digits a byte, the last byte first: packed
+// decimal bytes as they read, whatever their half-bytes hold.
+Text HexDigitsHighestFirst(std::span<const std::uint8_t> bytes);
+// A byte's two upper-case hexadecimal digits.
+Text HexByte(std::uint8_t byte);
 
 // Every whole frame FE FE to from command [data] FD, in the order of arrival.
 // Repeated preamble bytes count as one preamble; a frame broken off by a new

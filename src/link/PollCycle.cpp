@@ -28,12 +28,6 @@ Text LabelOfModeDigit(std::uint8_t modeDigit) {
   return {};
 }
 
-std::int64_t DigitsValue(const Text& digits) {
-  std::int64_t value = 0;
-  for (const char digit : digits) value = value * 10 + (digit - '0');
-  return value;
-}
-
 // Hertz to kilohertz, an exact half going to the even neighbour.
 std::int64_t RoundToKilohertz(std::int64_t hz) {
   std::int64_t khz = hz / 1000;
@@ -79,9 +73,8 @@ void TakeReport(AppState& app, const CivFrame& frame) {
 // sent or read, and the buffer, which may hold the search's last probe, is
 // left alone: the labels keep what they show.
 void Ask(AppState& app, std::uint8_t command) {
-  app.request = RequestFrame(app.radioAddress, command);
   if (!app.catOn) return;
-  PollExchange(app);
+  PollExchange(app, EncodeFrame(app.radioAddress, command));
   TakeRadioReports(app, command);
 }
 
@@ -93,7 +86,6 @@ void PollCycle(AppState& app) {
   // Ticks delivered by a modal loop inside the cycle (the fatal stop's box)
   // must not start another one.
   app.pollingOn = false;
-  app.request.clear();
   // A change made at the display goes out first: the frequency read that
   // follows shows where the radio went.
   if (app.pendingTuneHz != 0 && app.catOn) SendFrequencyChange(app);
@@ -109,16 +101,10 @@ void PollCycle(AppState& app) {
   app.pollingOn = true;
 }
 
-std::optional<Text> SetFrequencyFrame(std::uint8_t address, std::int64_t hz, int digitPairs) {
-  Text frame{static_cast<char>(civ::kPreamble), static_cast<char>(civ::kPreamble), static_cast<char>(address),
-             static_cast<char>(civ::kControllerAddress), static_cast<char>(civ::kCmdSetFrequency)};
-  for (int pair = 0; pair < digitPairs; ++pair) {
-    frame += static_cast<char>((hz / 10 % 10) << 4 | hz % 10);
-    hz /= 100;
-  }
-  if (hz != 0) return std::nullopt;  // more digits than the pairs hold
-  frame += static_cast<char>(civ::kEndOfMessage);
-  return frame;
+std::optional<Frame> SetFrequencyFrame(std::uint8_t address, std::int64_t hz, int digitPairs) {
+  const auto pairs = EncodeBcd(hz, digitPairs);
+  if (!pairs) return std::nullopt;
+  return EncodeFrame(address, civ::kCmdSetFrequency, *pairs);
 }
 
 // One exchange of its own: the radio answers OK or refuses (outside its
@@ -132,12 +118,12 @@ void SendFrequencyChange(AppState& app) {
   if (target < 0) return;
   const auto frame = SetFrequencyFrame(app.radioAddress, target, app.frequencyDigitPairs);
   if (!frame) return;
-  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(frame->data()), frame->size());
-  WriteThenRead(app, app.portHandles[app.catPortNumber], bytes);
+  WriteThenRead(app, app.portHandles[app.catPortNumber], *frame);
   // The radio's OK says it stands where it was told: shown at once, a read
   // window before the frequency read that follows confirms it. Broadcasts of
   // the change, if the radio sends them, are taken in their order too.
-  const auto pairs = bytes.subspan(civ::kFrameCommand + 1, static_cast<std::size_t>(app.frequencyDigitPairs));
+  const auto pairs =
+      std::span(*frame).subspan(civ::kFrameCommand + 1, static_cast<std::size_t>(app.frequencyDigitPairs));
   for (const CivFrame& answer : SplitFrames(ReceivedBytes(app))) {
     if (IsAnswerFrom(answer, app.radioAddress) && answer.command == civ::kOk) {
       DecodeFrequency(app, pairs);
@@ -159,27 +145,21 @@ void DecodeFrequency(AppState& app, std::span<const std::uint8_t> digitPairs) {
       digitPairs.size() != civ::kShortFrequencyDigitPairs) {
     return;
   }
-  // Each BCD byte as its two hex digits, the highest pair first: the decimal
-  // digits of hertz for a well-formed frame.
-  Text digits;
-  for (auto pair = digitPairs.rbegin(); pair != digitPairs.rend(); ++pair) {
-    digits += ByteToHexPair(std::to_string(*pair));
-  }
-  if (ClassifyDigits(digits) != "N") {
+  const auto hz = DecodeBcd(digitPairs);
+  if (!hz) {
     // A half-byte above 9 in a five-byte frequency leaves its ten characters
     // for the export file, which has always carried them then; a six-byte
     // one would not fit the record's field, and a four-byte one is not the
     // form that field has carried: both change nothing. The label and value
     // stay as they were.
-    if (fivePairs) app.exportFrequency = UndecodableDigits{digits};
+    if (fivePairs) app.exportFrequency = UndecodableDigits{HexDigitsHighestFirst(digitPairs)};
     return;
   }
-  const std::int64_t hz = DigitsValue(digits);
-  app.frequencyHz = hz;
+  app.frequencyHz = *hz;
   app.frequencyDigitPairs = static_cast<int>(digitPairs.size());
-  app.ui.SetFrequencyLabel(FrequencyLabel(hz));
+  app.ui.SetFrequencyLabel(FrequencyLabel(*hz));
   // The export file carries whole kilohertz.
-  app.exportFrequency = WholeKilohertz{RoundToKilohertz(hz)};
+  app.exportFrequency = WholeKilohertz{RoundToKilohertz(*hz)};
 }
 
 void DecodeMode(AppState& app, std::span<const std::uint8_t> modeAndFilter) {
@@ -191,7 +171,7 @@ void DecodeMode(AppState& app, std::span<const std::uint8_t> modeAndFilter) {
   if (mode && mode->setsDigit) app.modeDigit = static_cast<std::uint8_t>('0' + mode->code);
   Text label;
   if (!mode) {
-    label = Text(kUnknownModePrefix) + ByteToHexPair(std::to_string(code));
+    label = Text(kUnknownModePrefix) + HexByte(code);
   } else if (mode->setsDigit) {
     label = LabelOfModeDigit(app.modeDigit);
   } else {

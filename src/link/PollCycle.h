@@ -6,13 +6,14 @@
 #include <span>
 
 #include "core/AppState.h"
+#include "link/CivFrames.h"
 
 namespace pcat {
 
 void PollCycle(AppState& app);
 // FE FE address E0 05, the frequency in `digitPairs` BCD pairs, FD; nothing
 // when the frequency needs more pairs.
-std::optional<Text> SetFrequencyFrame(std::uint8_t address, std::int64_t hz, int digitPairs);
+std::optional<Frame> SetFrequencyFrame(std::uint8_t address, std::int64_t hz, int digitPairs);
 // Sends the change the wheel made at the display, from the radio's last
 // frequency, and takes the radio's answer in one read window.
 void SendFrequencyChange(AppState& app);

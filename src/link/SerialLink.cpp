@@ -57,14 +57,6 @@ CommHandle OpenPortByName(CommApi& comm, const Text& name) {
                           kFileAttributeNormal);
 }
 
-Text RequestFrame(std::uint8_t address, std::uint8_t command) {
-  Text frame{static_cast<char>(civ::kPreamble), static_cast<char>(civ::kPreamble),
-             static_cast<char>(address),        static_cast<char>(civ::kControllerAddress),
-             static_cast<char>(command),        static_cast<char>(civ::kEndOfMessage)};
-  frame.resize(civ::kRequestFrameSize, '\0');
-  return frame;
-}
-
 PortOpening OpenPortInSlot(AppState& app, int portNo, const Text& name, PortUse use) {
   CommApi& comm = app.comm;
   const CommHandle handle = OpenPortByName(comm, name);
@@ -140,21 +132,19 @@ bool IsAnsweredByRadio(const AppState& app, std::uint8_t address) {
          EndsInFrameFrom(received, address);
 }
 
-void PollExchange(AppState& app) {
+void PollExchange(AppState& app, std::span<const std::uint8_t> frame) {
   // CAT OFF, or after the fatal stop: nothing is sent and the buffer keeps
   // the last exchange.
   if (!app.catOn) return;
-  // The frame is staged in the receive buffer itself and sent from there;
-  // only the bytes the read brings are looked at afterwards.
-  app.received.fill(0);
-  const std::size_t staged = std::min<std::size_t>(app.request.size(), civ::kRequestFrameSize);
-  for (std::size_t i = 0; i < staged; ++i) app.received[i] = static_cast<std::uint8_t>(app.request[i]);
-  const std::uint8_t radioAddress = app.received[civ::kFrameDestination];
-  const bool asksFrequency = app.received[civ::kFrameCommand] == civ::kCmdReadFrequency;
+  std::array<std::uint8_t, civ::kRequestFrameSize> request{};
+  std::copy_n(frame.begin(), std::min(frame.size(), request.size()), request.begin());
+  const std::uint8_t radioAddress = request[civ::kFrameDestination];
+  const bool asksFrequency = request[civ::kFrameCommand] == civ::kCmdReadFrequency;
   // Failures of the write and the read show only as a missing reply.
   const CommHandle handle = app.portHandles[app.catPortNumber];
   std::uint32_t written = 0;
-  app.comm.WriteFile(handle, app.received.data(), civ::kRequestFrameSize, written);
+  app.comm.WriteFile(handle, request.data(), civ::kRequestFrameSize, written);
+  app.received.fill(0);
   ReadReply(app, handle);
   // Any frame the radio sent, a refusal or a broadcast too, or a reply of
   // its that the window cut off, shows the link alive; the echo alone or
@@ -168,7 +158,7 @@ void PollExchange(AppState& app) {
       ++app.unansweredReads;
     }
   }
-  if (app.unansweredReads > kNoReplyLimit) {
+  if (app.unansweredReads >= kUnansweredReadsToStop) {
     FatalStop(app, kNoReplyMessage);
     app.unansweredReads = 0;
   }
@@ -176,8 +166,8 @@ void PollExchange(AppState& app) {
 
 void ReadReply(AppState& app, CommHandle handle) {
   std::uint32_t transferred = 0;
-  app.comm.ReadFile(handle, app.received.data(), civ::kRxBufferSize, transferred);
-  app.receivedCount = static_cast<int>(std::min<std::uint32_t>(transferred, civ::kRxBufferSize));
+  app.comm.ReadFile(handle, app.received.data(), civ::kReadBufferSize, transferred);
+  app.receivedCount = static_cast<int>(std::min<std::uint32_t>(transferred, civ::kReadBufferSize));
 }
 
 bool WriteThenRead(AppState& app, CommHandle handle, std::span<const std::uint8_t> frame) {

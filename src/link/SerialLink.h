@@ -10,7 +10,7 @@
 namespace pcat {
 
 inline constexpr std::uint32_t kQueueSize = 2048;
-inline constexpr int kNoReplyLimit = 21;  // the 22nd unanswered exchange in a row stops
+inline constexpr int kUnansweredReadsToStop = 22;  // unanswered frequency reads in a row that stop the program
 
 // The line settings of every port the program opens: 8N2, binary only, at
 // `speed` baud (9600 unless the search found the radio at another speed).
@@ -21,9 +21,6 @@ CommHandle OpenPortByName(CommApi& comm, const Text& name);
 // set-up steps, or one its slot let go of; 0 and the invalid-handle value are
 // left alone.
 void ReleaseUnstoredHandle(CommApi& comm, CommHandle handle);
-
-// The 11-byte request of an exchange: FE FE address E0 command FD and five 00.
-Text RequestFrame(std::uint8_t address, std::uint8_t command);
 
 // What a use of a port does when a step of its open fails: the CAT open
 // releases a handle that failed its first steps and the slot keeps what it
@@ -52,9 +49,10 @@ void CloseAllPorts(AppState& app);
 bool ChangeLineSpeed(AppState& app, int portNo, std::uint32_t speed);
 // Purges and closes one slot and leaves it empty; results are ignored.
 void ClosePort(AppState& app, int portNo);
-// One exchange of the poll: writes the request, reads the reply, and counts
-// an unanswered read-frequency request toward the stop on a dead link.
-void PollExchange(AppState& app);
+// One exchange of the poll: writes `frame` as the poll's 11 bytes, zero
+// fillers after it, reads the reply, and counts an unanswered read-frequency
+// request toward the stop on a dead link.
+void PollExchange(AppState& app, std::span<const std::uint8_t> frame);
 // Reads what came back within one read window into the receive buffer and notes how
 // many bytes that was in receivedCount.
 void ReadReply(AppState& app, CommHandle handle);

@@ -35,13 +35,6 @@ std::int32_t TextToInt(const Text& text) {
   return value;
 }
 
-Text ByteToHexPair(const Text& decimal) {
-  static constexpr char kHexDigits[] = "0123456789ABCDEF";
-  const std::int32_t value = TextToInt(decimal);
-  if (value < 0 || value > 255) return decimal;
-  return Text{kHexDigits[value >> 4], kHexDigits[value & 0x0F]};
-}
-
 Text TrimText(const Text& text) {
   const auto isTrimmed = [](char c) { return static_cast<std::uint8_t>(c) <= 32; };
   std::size_t begin = 0;
@@ -49,19 +42,6 @@ Text TrimText(const Text& text) {
   while (begin < end && isTrimmed(text[begin])) ++begin;
   while (end > begin && isTrimmed(text[end - 1])) --end;
   return text.substr(begin, end - begin);
-}
-
-Text ClassifyDigits(const Text& text) {
-  constexpr std::size_t kClassifiedWidth = 14;
-  Text padded = TrimText(text);
-  if (padded.empty()) return {};
-  if (padded.size() < kClassifiedWidth) padded.resize(kClassifiedWidth, ' ');
-
-  std::size_t pos = 0;
-  while (pos < kClassifiedWidth && padded[pos] >= '0' && padded[pos] <= '9') ++pos;
-  if (pos == 0) return "S";
-  while (pos < kClassifiedWidth && padded[pos] == ' ') ++pos;
-  return pos == kClassifiedWidth ? "N" : "S";
 }
 
 Text CharText(std::uint8_t code) { return Text(1, static_cast<char>(code)); }

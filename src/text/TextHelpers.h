@@ -24,11 +24,6 @@ Text LeftText(const Text& text, std::int32_t count);
 // Unlike LeftText, a count beyond the length gives the empty text.
 Text RightText(const Text& text, std::int32_t count);
 Text MidText(const Text& text, std::int32_t start, std::int32_t count);
-// Two upper-case hex digits of a byte given as decimal text; out of range
-// values come back unchanged. Throws ConversionError on a non-number.
-Text ByteToHexPair(const Text& decimal);
-// "N" for digits followed only by blanks, "S" otherwise, "" when blank.
-Text ClassifyDigits(const Text& text);
 
 // The system's text-to-integer conversion: optional minus sign, decimal digits.
 std::int32_t TextToInt(const Text& text);

@@ -61,9 +61,7 @@ TEST(PlaceValueUnder, TheDigitUnderThePointerAtEachDpi) {
 }
 
 TEST(SetFrequencyFrame, FourFiveOrSixPairsLowestFirst) {
-  const auto bytes = [](const std::optional<Text>& frame) {
-    return frame ? Bytes(frame->begin(), frame->end()) : Bytes{};
-  };
+  const auto bytes = [](const std::optional<Frame>& frame) { return frame.value_or(Frame{}); };
   EXPECT_EQ(bytes(SetFrequencyFrame(0x7A, 14'151'000, 5)),
             (Bytes{0xFE, 0xFE, 0x7A, 0xE0, 0x05, 0x00, 0x10, 0x15, 0x14, 0x00, 0xFD}));
   EXPECT_EQ(bytes(SetFrequencyFrame(0xA2, 1'296'500'001, 5)),

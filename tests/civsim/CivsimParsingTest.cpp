@@ -250,8 +250,8 @@ TEST(CivsimTables, GiveTheStartRadioTheDeadLinkAndTheDialogModels) {
       "\", \"address\": " + std::to_string(start.address) + ", \"hz\": " + std::to_string(start.frequencyHz) +
       ", \"mode\": " + std::to_string(start.mode) + ", \"filter\": " + std::to_string(start.filter) + ", ";
   EXPECT_NE(json.find(radio), std::string::npos) << radio << "\n" << json;
-  EXPECT_NE(json.find("\"dead_link\": {\"no_reply_limit\": " + std::to_string(kNoReplyLimit) +
-                      ", \"stopping_read\": " + std::to_string(kNoReplyLimit + 1) + "}"),
+  EXPECT_NE(json.find("\"dead_link\": {\"no_reply_limit\": " + std::to_string(kUnansweredReadsToStop - 1) +
+                      ", \"stopping_read\": " + std::to_string(kUnansweredReadsToStop) + "}"),
             std::string::npos)
       << json;
   std::string dialog = "\"dialog_models\": [";

@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 1) return 0;
   // The first byte picks the radio's address; at most 32 bytes follow, as one read brings.
   const std::uint8_t address = data[0];
-  const std::size_t count = std::min<std::size_t>(size - 1, civ::kRxBufferSize);
+  const std::size_t count = std::min<std::size_t>(size - 1, civ::kReadBufferSize);
   // A copy of exactly the bytes read: the sanitizer stops any look past them.
   const std::vector<std::uint8_t> read(data + 1, data + 1 + count);
 

@@ -72,7 +72,7 @@ void CheckAfterTick(const AppState& app, const test::RecordingUi& ui) {
   Require(IsExportFrequencyText(ExportFrequencyDigits(app.exportFrequency)), "export frequency shape");
   Require(app.modeDigit == 0 || IsDigit(static_cast<char>(app.modeDigit)), "modeDigit a digit");
   Require(app.filterDigit == 0 || (app.filterDigit >= '1' && app.filterDigit <= '3'), "filterDigit 1 to 3");
-  Require(app.unansweredReads >= 0 && app.unansweredReads <= kNoReplyLimit, "no-reply count below the limit");
+  Require(app.unansweredReads >= 0 && app.unansweredReads < kUnansweredReadsToStop, "no-reply count below the stop");
   if (!ui.errorBoxes.empty()) {
     // The fatal stop: once, with both files gone and the link off.
     Require(ui.errorBoxes.size() == 1 && ui.quitRequests == 1, "one fatal stop");

@@ -74,5 +74,53 @@ TEST(SplitFrames, TellsTheRadioFromTheEchoAndOtherStations) {
   EXPECT_FALSE(IsAnswerFrom(frames[3], 0x7A));  // to another controller
 }
 
+TEST(EncodeFrame, EveryFrameTheProgramSends) {
+  struct Case {
+    const char* what;
+    Bytes frame, expected;
+  } cases[] = {
+      {"read frequency", EncodeFrame(0x7A, civ::kCmdReadFrequency), {0xFE, 0xFE, 0x7A, 0xE0, 0x03, 0xFD}},
+      {"transceiver ID",
+       EncodeFrame(civ::kBroadcastAddress, civ::kCmdTransceiverId, Bytes{civ::kSubTransceiverId}),
+       {0xFE, 0xFE, 0x00, 0xE0, 0x19, 0x00, 0xFD}},
+      {"set frequency",
+       EncodeFrame(0x94, civ::kCmdSetFrequency, Bytes{0x00, 0x10, 0x15, 0x14, 0x00}),
+       {0xFE, 0xFE, 0x94, 0xE0, 0x05, 0x00, 0x10, 0x15, 0x14, 0x00, 0xFD}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.frame, c.expected) << c.what;
+}
+
+// Packed decimal both ways: the pairs run lowest first, and a half-byte
+// above 9 in either place is the undecodable case.
+TEST(Bcd, PairsLowestFirstAndTheUndecodableCase) {
+  struct Case {
+    Bytes pairs;
+    std::optional<std::int64_t> value;
+  } cases[] = {
+      {{0x00, 0x00, 0x15, 0x14, 0x00}, 14'150'000},
+      {{0x01, 0x00, 0x50, 0x96, 0x12}, 1'296'500'001},
+      {{0x00, 0x00, 0x10, 0x68, 0x03, 0x01}, 10'368'100'000},
+      {{0x00, 0x10, 0x15, 0x14}, 14'151'000},
+      {{0x00, 0x00, 0x1A, 0x14, 0x00}, std::nullopt},
+      {{0x00, 0x00, 0xA1, 0x14, 0x00}, std::nullopt},
+      {{0xFF}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DecodeBcd(c.pairs), c.value) << ::testing::PrintToString(c.pairs);
+    if (c.value) EXPECT_EQ(EncodeBcd(*c.value, static_cast<int>(c.pairs.size())), c.pairs) << *c.value;
+  }
+  EXPECT_EQ(EncodeBcd(10'000'000'000, 5), std::nullopt) << "more digits than the pairs hold";
+  EXPECT_EQ(EncodeBcd(100'000'000, 4), std::nullopt);
+}
+
+TEST(HexDigits, UpperCaseTwoPerByteLastByteFirst) {
+  struct Case {
+    std::uint8_t byte;
+    const char* digits;
+  } cases[] = {{0, "00"}, {10, "0A"}, {15, "0F"}, {160, "A0"}, {255, "FF"}};
+  for (const auto& c : cases) EXPECT_EQ(HexByte(c.byte), c.digits) << int{c.byte};
+  EXPECT_EQ(HexDigitsHighestFirst(Bytes{0x00, 0x00, 0x1A, 0x14, 0x00}), "00141A0000");
+}
+
 }  // namespace
 }  // namespace pcat

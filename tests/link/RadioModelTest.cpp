@@ -701,7 +701,7 @@ TEST(VirtualBusLineSpeed, TheRadioHearsTheSpeedOfTheLastPortStateSet) {
     for (const std::uint32_t baud : c.portSpeeds) ASSERT_TRUE(bus.SetCommState(handle, CommState{.baudRate = baud}));
     std::uint32_t count = 0;
     ASSERT_TRUE(bus.WriteFile(handle, request.data(), static_cast<std::uint32_t>(request.size()), count));
-    Bytes read(civ::kRxBufferSize);
+    Bytes read(civ::kReadBufferSize);
     ASSERT_TRUE(bus.ReadFile(handle, read.data(), static_cast<std::uint32_t>(read.size()), count));
     read.resize(count);
     Bytes expected = request;  // the interface unit's echo, at any speed

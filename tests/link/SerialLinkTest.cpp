@@ -5,6 +5,7 @@
 #include "CoreFixture.h"
 #include "ProgramMessages.h"
 #include "app/MainWindowLogic.h"
+#include "link/CivFrames.h"
 
 namespace pcat {
 namespace {
@@ -13,8 +14,9 @@ using namespace std::string_literals;
 using sim::Bytes;
 using test::CoreFixture;
 
-Text RequestFrame(std::uint8_t address, std::uint8_t command) {
-  return Text{"\xFE\xFE"} + CharText(address) + "\xE0" + CharText(command) + "\xFD" + Text(5, '\0');
+// The poll's 11 bytes: the request and five zero fillers.
+Bytes RequestFrame(std::uint8_t address, std::uint8_t command) {
+  return Bytes{0xFE, 0xFE, address, 0xE0, command, 0xFD, 0, 0, 0, 0, 0};
 }
 
 Bytes ReceivedPrefix(const AppState& app, std::size_t count) {
@@ -30,8 +32,7 @@ class SerialLinkTest : public CoreFixture {
     app.catOn = true;
   }
   void Exchange(std::uint8_t command) {
-    app.request = RequestFrame(0x7A, command);
-    PollExchange(app);
+    PollExchange(app, RequestFrame(0x7A, command));
     bus.AdvanceMillis(100);
   }
 };
@@ -160,8 +161,7 @@ TEST_F(SerialLinkTest, PttNamingTheCatPortTakesItAndTheLinkRunsOnThatHandle) {
 TEST_F(SerialLinkTest, ShortFrameIsSentAsElevenBytesAndEchoPrecedesTheReply) {
   bus.AddRadio(2, {.frequencyHz = 14'150'000});
   ActivateOn(2);
-  app.request = "\xFE\xFE\x7A\xE0\x03\xFD";
-  PollExchange(app);
+  PollExchange(app, Bytes{0xFE, 0xFE, 0x7A, 0xE0, 0x03, 0xFD});
   const Bytes frame{0xFE, 0xFE, 0x7A, 0xE0, 0x03, 0xFD, 0, 0, 0, 0, 0};
   EXPECT_EQ(bus.Port(2).written, frame);
   const Bytes expected{0xFE, 0xFE, 0x7A, 0xE0, 0x03, 0xFD, 0,    0,    0,    0,    0,
@@ -202,8 +202,7 @@ TEST_F(SerialLinkTest, WhatCountsAsAnUnansweredExchange) {
     p.app.catPortName = "COM1";
     OpenCatPort(p.app);
     p.app.catOn = true;
-    p.app.request = RequestFrame(0x7A, c.command);
-    PollExchange(p.app);
+    PollExchange(p.app, RequestFrame(0x7A, c.command));
     EXPECT_EQ(p.app.unansweredReads, c.counted) << c.what;
   }
 }
@@ -246,8 +245,7 @@ TEST_F(SerialLinkTest, OnlyAFrameOfTheRadioAnswersAFrequencyRead) {
     p.app.catPortName = "COM1";
     OpenCatPort(p.app);
     p.app.catOn = true;
-    p.app.request = RequestFrame(0x7A, civ::kCmdReadFrequency);
-    PollExchange(p.app);
+    PollExchange(p.app, RequestFrame(0x7A, civ::kCmdReadFrequency));
     EXPECT_EQ(p.app.unansweredReads, c.counted);
   }
 }
@@ -292,8 +290,7 @@ TEST_F(SerialLinkTest, OnlyTwentyTwoUnansweredFrequencyReadsInARowStopTheProgram
         continue;
       }
       radio.settings().poweredOn = step == 'f' || step == 'm';
-      p.app.request = RequestFrame(0x7A, step == 'F' || step == 'f' ? civ::kCmdReadFrequency : civ::kCmdReadMode);
-      PollExchange(p.app);
+      PollExchange(p.app, RequestFrame(0x7A, step == 'F' || step == 'f' ? civ::kCmdReadFrequency : civ::kCmdReadMode));
       p.bus.AdvanceMillis(100);
       if (!p.ui.errorBoxes.empty()) break;
     }
@@ -303,12 +300,11 @@ TEST_F(SerialLinkTest, OnlyTwentyTwoUnansweredFrequencyReadsInARowStopTheProgram
   }
 }
 
-TEST_F(SerialLinkTest, UnopenedPortLeavesTheSentFrameInPlaceAndCounts) {
+TEST_F(SerialLinkTest, UnopenedPortBringsNothingAndCounts) {
   app.catOn = true;
   app.catPortNumber = 0;
-  app.request = RequestFrame(0x7A, civ::kCmdReadFrequency);
-  PollExchange(app);
-  EXPECT_EQ(ReceivedPrefix(app, 11), Bytes(app.request.begin(), app.request.end()));
+  PollExchange(app, RequestFrame(0x7A, civ::kCmdReadFrequency));
+  EXPECT_TRUE(ReceivedBytes(app).empty());
   EXPECT_EQ(app.unansweredReads, 1);
 }
 
@@ -375,16 +371,14 @@ TEST_F(SerialLinkTest, LateReplySpillsIntoTheNextRead) {
   // The reply starts 65 ms after the request: its tail misses the 70 ms window.
   sim::RadioModel& radio = bus.AddRadio(1, {.replyDelayMicros = 65'000});
   ActivateOn(1);
-  app.request = RequestFrame(0x7A, civ::kCmdReadFrequency);
-  PollExchange(app);
+  PollExchange(app, RequestFrame(0x7A, civ::kCmdReadFrequency));
   EXPECT_EQ(app.received[11], 0xFE);  // the reply began
   EXPECT_EQ(app.received[21], 0x00);  // but its end missed the window
   EXPECT_GT(radio.QueuedCount(), 0u);
 
   bus.AdvanceMillis(100);
   radio.settings().poweredOn = false;
-  app.request = RequestFrame(0x7A, civ::kCmdReadFrequency);
-  PollExchange(app);
+  PollExchange(app, RequestFrame(0x7A, civ::kCmdReadFrequency));
   // The tail of the old reply (its last two bytes) comes first, then the echo.
   const Bytes expected{0x00, 0xFD, 0xFE, 0xFE, 0x7A, 0xE0, 0x03, 0xFD, 0, 0, 0, 0, 0};
   EXPECT_EQ(ReceivedPrefix(app, expected.size()), expected);

@@ -45,51 +45,6 @@ TEST(LeftRightMidText, CutByPosition) {
   for (const auto& c : cases) EXPECT_EQ(c.result, c.expected) << c.what;
 }
 
-TEST(ByteToHexPair, DecimalByteToTwoUpperCaseDigits) {
-  struct Case {
-    Text in, out;
-  } cases[] = {
-      {"0", "00"}, {"10", "0A"}, {"15", "0F"}, {"160", "A0"}, {"255", "FF"}, {"256", "256"}, {"-1", "-1"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(ByteToHexPair(c.in), c.out) << c.in;
-}
-
-TEST(ByteToHexPair, NonNumberRaisesTheConversionError) {
-  for (const Text bad : {"", "1A", "x", " 5", "+5", "99999999999"}) {
-    try {
-      ByteToHexPair(bad);
-      ADD_FAILURE() << "no error for '" << bad << "'";
-    } catch (const ConversionError& e) {
-      EXPECT_EQ(std::string(e.what()), "'" + bad + "' is not a valid integer value");
-    }
-  }
-}
-
-TEST(ClassifyDigits, TellingInputs) {
-  struct Case {
-    Text in, out;
-  } cases[] = {
-      {"0014150000", "N"},
-      {"00141A0000", "S"},
-      {"", ""},
-      {"   ", ""},
-      {" 0014150000 ", "N"},
-      {"\t0014150000", "N"},
-      {"14 150", "S"},
-      {"0", "N"},
-      {"12345678901234", "N"},
-      {"1234567890123X", "S"},
-      {"12345678901234X", "N"},
-      {"123           X", "N"},
-      {"-12", "S"},
-      {"\0"s + "12", "N"},  // a leading zero byte is trimmed
-      {"12\x01"
-       "3",
-       "S"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(ClassifyDigits(c.in), c.out) << '"' << c.in << '"';
-}
-
 TEST(TextToInt, PortDigitAndErrors) {
   EXPECT_EQ(TextToInt("3"), 3);
   EXPECT_EQ(TextToInt("-1"), -1);

@@ -146,11 +146,10 @@ bool CheckSecondOpenRefused(AppState& app) {
 bool CheckExchange(AppState& app, long long hz) {
   const Frame request = ReadFrequencyRequest(app.radioAddress);
   const Frame reply = ReadFrequencyReply(app.radioAddress, hz);
-  app.request.assign(request.begin(), request.end());
   app.catOn = true;
 
   const auto start = std::chrono::steady_clock::now();
-  PollExchange(app);
+  PollExchange(app, std::span(request.data(), request.size()));
   const auto millis =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   std::printf("exchange took %lld ms\n", static_cast<long long>(millis));

@@ -25,6 +25,7 @@
 #include <string>
 
 #include "core/CivProtocol.h"
+#include "link/CivFrames.h"
 #include "link/SerialLink.h"
 #include "link/win32/Win32CommApi.h"
 
@@ -55,10 +56,10 @@ class Exchanges {
 
   // One write of the frame and one read of up to 32 bytes; true when the
   // read brought at least the echo back.
-  bool Run(const pcat::Text& frame) {
+  bool Run(const pcat::Frame& frame) {
     const DWORD size = static_cast<DWORD>(frame.size());
     const Clock::time_point start = Clock::now();
-    std::uint8_t rx[pcat::civ::kRxBufferSize] = {};
+    std::uint8_t rx[pcat::civ::kReadBufferSize] = {};
     DWORD written = 0;
     DWORD read = 0;
     WriteFile(port_, frame.data(), size, &written, nullptr);
@@ -87,8 +88,11 @@ void AwaitTick() {
 
 int Poll(HANDLE port, int cycles, std::uint8_t address, bool onTimer) {
   using namespace pcat::civ;
-  const pcat::Text readFrequency = pcat::RequestFrame(address, kCmdReadFrequency);
-  const pcat::Text readMode = pcat::RequestFrame(address, kCmdReadMode);
+  // The poll's 11 bytes: the request and five zero fillers.
+  pcat::Frame readFrequency = pcat::EncodeFrame(address, kCmdReadFrequency);
+  pcat::Frame readMode = pcat::EncodeFrame(address, kCmdReadMode);
+  readFrequency.resize(kRequestFrameSize);
+  readMode.resize(kRequestFrameSize);
   Exchanges exchanges(port);
   bool allEchoed = true;
   if (onTimer) SetTimer(nullptr, 0, 100, nullptr);
@@ -107,8 +111,7 @@ int Probe(HANDLE port, int tries, std::uint8_t address, std::uint8_t lastAddress
   bool allEchoed = true;
   for (int i = 0; i < tries; ++i) {
     const std::uint8_t to = i == tries - 1 ? lastAddress : address;
-    // The probe is the request's first six bytes, as discovery sends it.
-    allEchoed &= exchanges.Run(pcat::RequestFrame(to, kCmdReadFrequency).substr(0, kProbeFrameSize));
+    allEchoed &= exchanges.Run(pcat::EncodeFrame(to, kCmdReadFrequency));
   }
   exchanges.Report("probe");
   return allEchoed ? 0 : 1;

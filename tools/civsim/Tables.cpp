@@ -61,7 +61,7 @@ std::string Protocol() {
       Field("transceiver_id_sub", civ::kSubTransceiverId),
       Field("request_frame_size", civ::kRequestFrameSize),
       Field("probe_frame_size", civ::kProbeFrameSize),
-      Field("rx_buffer_size", civ::kRxBufferSize),
+      Field("rx_buffer_size", civ::kReadBufferSize),
       Field("frequency_digit_pairs", civ::kFrequencyDigitPairs),
       Field("long_frequency_digit_pairs", civ::kLongFrequencyDigitPairs),
       Field("short_frequency_digit_pairs", civ::kShortFrequencyDigitPairs),
@@ -140,8 +140,8 @@ std::string StartRadio() {
 // borne, and the one that stops the program.
 std::string DeadLink() {
   const std::string fields[] = {
-      Field("no_reply_limit", kNoReplyLimit),
-      Field("stopping_read", kNoReplyLimit + 1),
+      Field("no_reply_limit", kUnansweredReadsToStop - 1),
+      Field("stopping_read", kUnansweredReadsToStop),
   };
   return Object(fields);
 }
