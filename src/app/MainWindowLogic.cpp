@@ -4,7 +4,6 @@
 
 #include "app/StartUp.h"
 #include "config/ConfigDialogLogic.h"
-#include "config/Discovery.h"
 #include "core/ProgramFiles.h"
 #include "link/PollCycle.h"
 #include "link/SerialLink.h"
@@ -15,6 +14,9 @@ void RunEventHandler(AppState& app, const std::function<void()>& handler) {
   try {
     handler();
   } catch (const std::exception& error) {
+    // Polling stays off until CAT is switched OFF and ON: the start-up, a
+    // cycle or the dialog was left halfway.
+    app.pollingOn = false;
     app.ui.ShowStandardError(error.what());
   }
 }
@@ -23,27 +25,32 @@ void OnMainWindowShown(AppState& app) { StartUp(app); }
 
 void OnMainWindowClosing(AppState& app) {
   app.pollingOn = false;
-  CloseAllPorts(app);
+  CloseAllPorts(app.link);
   DeleteFileIfExists(ExportFilePath(app.programDir));
 }
 
 void OnPollTimer(AppState& app) {
-  if (app.pollingOn) PollCycle(app);
+  if (!app.pollingOn) return;
+  // Ticks delivered by a modal loop inside the cycle (the fatal stop's box)
+  // must not start another one.
+  app.pollingOn = false;
+  // After the stop on a dead link polling stays off: the program is ending.
+  app.pollingOn = PollCycle(app.link, app.selection.radioAddress, app.reading, app.exportFile, app.ui, app.programDir);
 }
 
 void OnExitCommand(AppState& app) { app.ui.CloseMainWindow(); }
 
 void OnCatOn(AppState& app) {
-  app.catOn = true;
+  app.link.catOn = true;
   app.pollingOn = true;
-  app.ui.EnableFoxGroup(true);
+  app.ui.EnableExportGroup(true);
 }
 
 void OnCatOff(AppState& app) {
   app.pollingOn = false;
-  app.catOn = false;
-  app.pendingTuneHz = 0;  // a change not yet sent is not sent at the next CAT ON
-  app.ui.EnableFoxGroup(false);
+  app.link.catOn = false;
+  app.reading.pendingTuneHz = 0;  // a change not yet sent is not sent at the next CAT ON
+  app.ui.EnableExportGroup(false);
 }
 
 void OnExportOff(AppState& app) { DeleteFileIfExists(ExportFilePath(app.programDir)); }
@@ -54,16 +61,23 @@ void OnConfigCommand(AppState& app) {
   // No cycle while discovery and the dialog run; a change at the display
   // not yet sent belongs to the radio before them.
   app.pollingOn = false;
-  app.pendingTuneHz = 0;
-  const Text rememberedPtt = app.pttPortName;
+  app.reading.pendingTuneHz = 0;
+  const Text rememberedPtt = app.selection.pttPortName;
   // On failure the program is ending and the dialog stays shut.
-  if (!SearchForRadio(app)) return;
+  if (!RunSearch(app)) return;
   // Discovery reset the PTT text; the user's choice comes back.
-  if (rememberedPtt != kNoPttPort) app.pttPortName = rememberedPtt;
-  // OK, the close box or Exit ends the showing.
-  app.ui.ShowConfigDialog(ConfigDialogTextsOf(app));
+  if (rememberedPtt != kNoPttPort) app.selection.pttPortName = rememberedPtt;
+  // OK, the close box or Exit ends the showing; the PTT selector's text
+  // stays the selection's.
+  app.selection.pttPortName = app.ui.ShowConfigDialog(ConfigDialogTextsOf(app.selection));
   // Polling resumes whatever CAT shows; catOn decides whether it sends.
   app.pollingOn = true;
 }
+
+void OnConfigOk(AppState& app, const Text& pttPortText) {
+  OnConfigOk(pttPortText, app.selection, app.configEntries, app.link, app.ui);
+}
+
+void OnConfigExit(AppState& app) { OnConfigExit(app.ui); }
 
 }  // namespace pcat

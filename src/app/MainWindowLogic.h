@@ -4,12 +4,12 @@
 
 #include <functional>
 
-#include "core/AppState.h"
+#include "app/AppState.h"
 
 namespace pcat {
 
 // Runs one event handler; an error that escapes it is shown in the toolkit's
-// standard error report, and the program runs on.
+// standard error report, and the program runs on with polling off.
 void RunEventHandler(AppState& app, const std::function<void()>& handler);
 
 // The main window is on screen for the first time: the start-up runs.
@@ -23,10 +23,14 @@ void OnExitCommand(AppState& app);
 // The CAT switch set to ON or OFF.
 void OnCatOn(AppState& app);
 void OnCatOff(AppState& app);
-// The export (Fox) switch set to OFF: the export file goes.
+// The export switch set to OFF: the export file goes.
 void OnExportOff(AppState& app);
 void OnAboutCommand(AppState& app);
 // The hidden Config item: a fresh discovery, then the configuration dialog.
 void OnConfigCommand(AppState& app);
+// The dialog's OK, with the PTT selector's text as the user picked or typed it.
+void OnConfigOk(AppState& app, const Text& pttPortText);
+// The dialog's Exit: the program ends at once.
+void OnConfigExit(AppState& app);
 
 }  // namespace pcat

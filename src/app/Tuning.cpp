@@ -21,8 +21,8 @@ std::optional<std::int64_t> PlaceValueUnder(std::string_view label, int cellWidt
 }
 
 void WheelOverFrequency(AppState& app, std::int64_t placeValueHz, int notches) {
-  if (!app.catOn || !app.pollingOn || !app.frequencyHz) return;
-  app.pendingTuneHz += placeValueHz * notches;
+  if (!app.link.catOn || !app.pollingOn || !app.reading.frequencyHz) return;
+  app.reading.pendingTuneHz += placeValueHz * notches;
 }
 
 }  // namespace pcat

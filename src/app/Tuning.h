@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/AppState.h"
+#include "app/AppState.h"
 
 namespace pcat {
 

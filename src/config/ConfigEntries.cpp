@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/AppState.h"
 #include "core/ConfigLayout.h"
 #include "core/LineSpeeds.h"
 #include "link/PortNames.h"

@@ -7,6 +7,7 @@
 #include "core/KnownModels.h"
 #include "core/ProgramFiles.h"
 #include "core/SharedFile.h"
+#include "link/PortNames.h"
 
 namespace pcat {
 namespace {
@@ -70,27 +71,26 @@ Text DecodeRecord(const std::string& record) {
 }
 
 // The reader's failure path: the damaged file goes, the program ends.
-void StopOnUnreadableFile(AppState& app, std::optional<SharedFile>& file) {
-  file.reset();                                        // closed before it is deleted
-  DeleteFileIfExists(ConfigFilePath(app.programDir));  // a failed deletion is not reported
-  app.ui.ShowErrorBox(kReadFailedMessage);
-  app.ui.RequestQuit();
+void StopOnUnreadableFile(Ui& ui, const NativePath& path, std::optional<SharedFile>& file) {
+  file.reset();              // closed before it is deleted
+  DeleteFileIfExists(path);  // a failed deletion is not reported
+  ui.ShowErrorBox(kReadFailedMessage);
+  ui.RequestQuit();
 }
 
 }  // namespace
 
-void LoadDefaultTable(AppState& app) {
-  app.configEntries.fill(Text{});
-  for (const DefaultEntry& entry : kDefaultEntries) app.configEntries[entry.index] = entry.text;
+void LoadDefaultTable(ConfigEntries& entries) {
+  entries.fill(Text{});
+  for (const DefaultEntry& entry : kDefaultEntries) entries[entry.index] = entry.text;
   // The second pass's entries stay empty until one of its models answers.
-  for (const KnownModel& model : kFirstPassModels)
-    app.configEntries[model.entry] = KnownModelEntry(model, false, model.address);
+  for (const KnownModel& model : kFirstPassModels) entries[model.entry] = KnownModelEntry(model, false, model.address);
 }
 
-ConfigFileLoad LoadConfigFile(AppState& app) {
+ConfigFileLoad LoadConfigFile(ConfigEntries& entries, Ui& ui, const NativePath& programDir) {
   // Entries a failed read does not reach stay empty.
-  app.configEntries.fill(Text{});
-  const NativePath path = ConfigFilePath(app.programDir);
+  entries.fill(Text{});
+  const NativePath path = ConfigFilePath(programDir);
   if (!FileExists(path)) return ConfigFileLoad::kNoFile;
   std::optional<SharedFile> file;
   try {
@@ -98,49 +98,60 @@ ConfigFileLoad LoadConfigFile(AppState& app) {
     // may not write (read-only, or in a folder without write access) is still read.
     file.emplace(path, FileOpen::ExistingReadOnly, FileSharing::ReadAndWrite);
     // Record i holds entry i; bytes after record 159 are never read.
-    for (Text& entry : app.configEntries) entry = DecodeRecord(file->ReadExactly(kConfigRecordSize));
+    for (Text& entry : entries) entry = DecodeRecord(file->ReadExactly(kConfigRecordSize));
     file->Close();
     return ConfigFileLoad::kLoaded;
   } catch (const FileIoError&) {
-    StopOnUnreadableFile(app, file);
+    StopOnUnreadableFile(ui, path, file);
     return ConfigFileLoad::kFailed;
   }
 }
 
-bool SaveConfigFile(AppState& app) {
-  const NativePath path = ConfigFilePath(app.programDir);
+bool SaveConfigFile(const ConfigEntries& entries, Ui& ui, const NativePath& programDir) {
+  const NativePath path = ConfigFilePath(programDir);
   std::optional<SharedFile> file;
   try {
     file.emplace(path, FileOpen::CreateReadWrite, FileSharing::ReadAndWrite);
     // Always the whole file, the empty records too.
-    for (const Text& entry : app.configEntries) file->Write(EncodeRecord(entry));
+    for (const Text& entry : entries) file->Write(EncodeRecord(entry));
     file->Close();
     return true;
   } catch (const FileIoError&) {
     // The program goes on with the table in memory; the next start, finding
     // no file, runs discovery.
-    app.ui.ShowErrorBox(kWriteFailedMessage);
+    ui.ShowErrorBox(kWriteFailedMessage);
     file.reset();
     DeleteFileIfExists(path);
     return false;
   }
 }
 
-void NoteLinkEntry(AppState& app) {
-  const LinkEntry link{app.catPortName, app.lineSpeed};
-  if (NeedsLinkEntry(link)) app.configEntries[kLinkEntry] = FormatLinkEntry(link);
+void NoteLinkEntry(ConfigEntries& entries, const Text& catPortName, std::uint32_t lineSpeed) {
+  const LinkEntry link{catPortName, lineSpeed};
+  if (NeedsLinkEntry(link)) entries[kLinkEntry] = FormatLinkEntry(link);
 }
 
-void TakeLinkEntry(AppState& app) {
-  const LinkEntryReading link = ParseLinkEntry(app.configEntries[kLinkEntry]);
+SavedLink ReadSavedLink(const ConfigEntries& entries) {
+  SavedLink saved;
+  for (int entry = kFirstPortEntry; entry <= kPortCount; ++entry) {
+    const PortEntry port = ParsePortEntry(entries[entry]);
+    if (port.role == PortRole::kCat) saved.catPortName = port.portName;
+    if (port.role == PortRole::kPtt) saved.pttPortNames.push_back(port.portName);
+  }
+  const LinkEntryReading link = ParseLinkEntry(entries[kLinkEntry]);
   switch (link.state) {
     case LinkEntryState::kRead:
-      app.catPortName = link.link.portName;
-      app.lineSpeed = link.link.speed;
+      saved.catPortName = link.link.portName;
+      saved.lineSpeed = link.link.speed;
       break;
-    case LinkEntryState::kUnreadable: app.catPortName = kNoPort; break;
+    case LinkEntryState::kUnreadable: saved.catPortName = Text(kNoPort); break;
     case LinkEntryState::kAbsent: break;
   }
+  for (int entry = kFirstModelScanEntry; entry <= kLastModelScanEntry; ++entry) {
+    const ModelEntry model = ParseModelEntry(entries[entry]);
+    if (model.selected) saved.model = model;
+  }
+  return saved;
 }
 
 }  // namespace pcat

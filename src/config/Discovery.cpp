@@ -9,7 +9,6 @@
 #include "config/ConfigEntries.h"
 #include "config/ConfigTable.h"
 #include "config/SearchReport.h"
-#include "core/Caption.h"
 #include "core/KnownModels.h"
 #include "core/LineSpeeds.h"
 #include "link/CivFrames.h"
@@ -47,16 +46,16 @@ Frame TransceiverIdRequest() {
 }
 
 // One exchange of the search on a port. False when the write failed.
-bool SearchExchange(AppState& app, CommHandle handle, std::span<const std::uint8_t> frame) {
+bool SearchExchange(SerialLink& link, Ui& ui, CommHandle handle, std::span<const std::uint8_t> frame) {
   // An exchange takes up to 140 ms; the window is drawn before each.
-  app.ui.KeepDrawn();
-  return WriteThenRead(app, handle, frame);
+  ui.KeepDrawn();
+  return WriteThenRead(link, handle, frame);
 }
 
 // The answer to the address just asked, wherever it stands in the read:
 // behind the interface's echo, alone, or among the radio's broadcasts.
-bool IsProbeAnswered(const AppState& app, std::uint8_t address) {
-  const auto frames = SplitFrames(ReceivedBytes(app));
+bool IsProbeAnswered(const SerialLink& link, std::uint8_t address) {
+  const auto frames = SplitFrames(ReceivedBytes(link));
   return std::any_of(frames.begin(), frames.end(), [&](const CivFrame& f) { return IsAnswerFrom(f, address); });
 }
 
@@ -68,8 +67,8 @@ struct IdAnswer {
 // FE FE E0 address 19 00 ID FD: the ID is the model's factory address, the
 // sender the address the radio answers at now. A model this program does not
 // know gives nothing.
-std::optional<IdAnswer> TransceiverIdAnswer(const AppState& app) {
-  for (const CivFrame& frame : SplitFrames(ReceivedBytes(app))) {
+std::optional<IdAnswer> TransceiverIdAnswer(const SerialLink& link) {
+  for (const CivFrame& frame : SplitFrames(ReceivedBytes(link))) {
     if (frame.to != civ::kControllerAddress || frame.command != civ::kCmdTransceiverId) continue;
     if (frame.from == civ::kBroadcastAddress || frame.data.size() != 2) continue;
     if (frame.data[0] != civ::kSubTransceiverId) continue;
@@ -78,17 +77,17 @@ std::optional<IdAnswer> TransceiverIdAnswer(const AppState& app) {
   return std::nullopt;
 }
 
-void ResetLinkSelection(AppState& app) {
-  app.catPortName = kNoPort;
-  app.modelName = kNoModel;
-  app.pttPortName = kNoPttPort;
-  app.foundPorts.clear();
+void ResetLinkSelection(LinkSelection& selection) {
+  selection.catPortName = kNoPort;
+  selection.modelName = kNoModel;
+  selection.pttPortName = kNoPttPort;
+  selection.foundPorts.clear();
 }
 
 // True when the read holds the frame just sent, as the interface unit
 // returns every byte on the line.
-bool EchoedBack(const AppState& app, std::span<const std::uint8_t> frame) {
-  const auto received = ReceivedBytes(app);
+bool EchoedBack(const SerialLink& link, std::span<const std::uint8_t> frame) {
+  const auto received = ReceivedBytes(link);
   return std::search(received.begin(), received.end(), frame.begin(), frame.end()) != received.end();
 }
 
@@ -98,57 +97,58 @@ enum class SearchStep { kFirstPass = 1, kTransceiverId, kLaterModels, kModelsWit
 // One search: the ports' tries in order, and what the report says of each.
 class PortSearch {
  public:
-  explicit PortSearch(AppState& app) : app_(app), startMillis_(app.ui.MillisecondsNow()) {}
+  PortSearch(SerialLink& link, ConfigEntries& entries, LinkSelection& selection, Ui& ui)
+      : link_(link), entries_(entries), selection_(selection), ui_(ui), startMillis_(ui.MillisecondsNow()) {}
 
   // Everything from closing the ports to the end of the later passes.
   void ScanPorts() {
-    WaitCursor wait(app_.ui);
-    CloseAllPorts(app_);  // the CAT and PTT ports too
-    LoadDefaultTable(app_);
-    ResetLinkSelection(app_);  // radioAddress keeps its value
-    app_.lineSpeed = kFirstLineSpeed;
+    WaitCursor wait(ui_);
+    CloseAllPorts(link_);  // the CAT and PTT ports too
+    LoadDefaultTable(entries_);
+    ResetLinkSelection(selection_);  // radioAddress keeps its value
+    link_.lineSpeed = kFirstLineSpeed;
     for (int portNo = 1; portNo <= kHighestPortNumber; ++portNo) {
       if (TryPort(portNo)) settledPorts_.push_back(portNo);
       // Also after a port that took time to open or refused its first write;
       // the absent ports above COM9 go by without a stop.
-      if (portNo <= kPortCount || app_.portHandles[portNo] != kNoHandle) app_.ui.KeepDrawn();
+      if (portNo <= kPortCount || link_.portHandles[portNo] != kNoHandle) ui_.KeepDrawn();
     }
-    if (app_.modelName == kNoModel) SearchLaterModels();
+    if (selection_.modelName == kNoModel) SearchLaterModels();
   }
 
   // Written before the stop's box or after the file: the user may read it
   // while the box is up, and it tells whether the file was written.
-  void WriteReport(SearchSaved saved) {
-    report_.millis = app_.ui.MillisecondsNow() - startMillis_;
+  void WriteReport(const NativePath& programDir, SearchSaved saved) {
+    report_.millis = ui_.MillisecondsNow() - startMillis_;
     report_.saved = saved;
-    WriteSearchReport(app_.programDir, report_);
+    WriteSearchReport(programDir, report_);
   }
 
  private:
   void ShowProgress(int portNo, SearchStep step) {
-    app_.ui.ShowSearchProgress(SearchProgressText(portNo, app_.lineSpeed, static_cast<int>(step)));
+    ui_.ShowSearchProgress(SearchProgressText(portNo, link_.lineSpeed, static_cast<int>(step)));
   }
 
   // The model answered at `address`: its factory address, or the one its
   // owner gave it, which the model entry keeps as its last character so that
   // the next start polls there. The speed it answered at stays the link's.
   void AcceptModel(int portNo, const KnownModel& model, std::uint8_t address, FoundBy foundBy) {
-    app_.modelName = model.name;
-    app_.radioAddress = address;
+    selection_.modelName = model.name;
+    selection_.radioAddress = address;
     // COM10 and up have no port entry: the link entry names them.
     if (portNo <= kPortCount) {
-      Text& portEntry = app_.configEntries[portNo];
+      Text& portEntry = entries_[portNo];
       portEntry = WithRole(portEntry, PortRole::kCat);
     }
     // A first-pass entry has its "n" turned into "y"; a second-pass entry,
     // empty until now, gets its whole text.
-    app_.configEntries[model.entry] = KnownModelEntry(model, true, address);
-    app_.catPortName = PortName(portNo);
+    entries_[model.entry] = KnownModelEntry(model, true, address);
+    selection_.catPortName = PortName(portNo);
     PortReport& port = report_.Port(portNo);
     port.outcome = PortOutcome::kFound;
     port.model = Text(model.name);
     port.address = address;
-    port.speed = app_.lineSpeed;
+    port.speed = link_.lineSpeed;
     port.foundBy = foundBy;
   }
 
@@ -156,18 +156,18 @@ class PortSearch {
   // interface returns what is sent may have a radio without a USB port
   // behind it. False when the write failed.
   bool Exchange(int portNo, std::span<const std::uint8_t> frame) {
-    report_.NoteSpeedAsked(portNo, app_.lineSpeed);
-    if (!SearchExchange(app_, app_.portHandles[portNo], frame)) return false;
-    if (EchoedBack(app_, frame)) report_.Port(portNo).echoes = true;
+    report_.NoteSpeedAsked(portNo, link_.lineSpeed);
+    if (!SearchExchange(link_, ui_, link_.portHandles[portNo], frame)) return false;
+    if (EchoedBack(link_, frame)) report_.Port(portNo).echoes = true;
     return true;
   }
 
   // Asks COMn for `model` at its address. False when the write failed, which
   // ends the tries on this port.
   bool ProbeModel(int portNo, const KnownModel& model, FoundBy foundBy, bool& found) {
-    app_.radioAddress = model.address;
+    selection_.radioAddress = model.address;
     if (!Exchange(portNo, ProbeFrame(model.address))) return false;
-    if (IsProbeAnswered(app_, model.address)) {
+    if (IsProbeAnswered(link_, model.address)) {
       AcceptModel(portNo, model, model.address, foundBy);
       found = true;
     }
@@ -199,7 +199,7 @@ class PortSearch {
       report_.Port(portNo).outcome = PortOutcome::kSetUpRefused;
       return;
     }
-    if (const auto refused = RefusedOpenReport(portNo, app_.comm.GetLastError())) report_.Port(portNo) = *refused;
+    if (const auto refused = RefusedOpenReport(portNo, link_.comm.GetLastError())) report_.Port(portNo) = *refused;
   }
 
   // One pass of the port loop, for COMn: open it, mark it, set it up, probe it
@@ -210,24 +210,24 @@ class PortSearch {
     // A port that cannot be opened or set up is skipped quietly; one that
     // refuses the line settings cannot carry the link and is closed and passed
     // over, keeping its mark, and the search goes on.
-    const PortOpening opening = OpenPortInSlot(app_, portNo, portName, PortUse::Search);
+    const PortOpening opening = OpenPortInSlot(link_, portNo, portName, PortUse::Search);
     if (opening == PortOpening::NotOpened || opening == PortOpening::SetUpRefused) {
       NoteRefusedOpen(portNo, opening);
       return false;
     }
-    if (portNo <= kPortCount) app_.configEntries[portNo] = MarkedAsOpened(app_.configEntries[portNo]);
+    if (portNo <= kPortCount) entries_[portNo] = MarkedAsOpened(entries_[portNo]);
     if (opening == PortOpening::LineRefused) {
       report_.Port(portNo).outcome = PortOutcome::kLineRefused;
       return false;
     }
-    if (app_.modelName == kNoModel) {
+    if (selection_.modelName == kNoModel) {
       ShowProgress(portNo, SearchStep::kFirstPass);
       report_.Port(portNo).outcome = PortOutcome::kNoAnswer;
       ProbeModels(portNo, kFirstPassModels, FoundBy::kFactoryAddress);
     } else {
       report_.Port(portNo).outcome = PortOutcome::kNotAsked;
     }
-    app_.foundPorts.push_back(portName);
+    selection_.foundPorts.push_back(portName);
     return true;
   }
 
@@ -236,7 +236,7 @@ class PortSearch {
   bool AskTransceiverId(int portNo) {
     ShowProgress(portNo, SearchStep::kTransceiverId);
     if (!Exchange(portNo, TransceiverIdRequest())) return false;
-    const auto answer = TransceiverIdAnswer(app_);
+    const auto answer = TransceiverIdAnswer(link_);
     if (!answer) return false;
     AcceptModel(portNo, *answer->model, answer->address, FoundBy::kTransceiverId);
     return true;
@@ -247,9 +247,9 @@ class PortSearch {
   std::vector<int> PortsAtSpeed(std::uint32_t baud) {
     std::vector<int> moved;
     for (const int portNo : settledPorts_) {
-      if (app_.lineSpeed == baud || ChangeLineSpeed(app_, portNo, baud)) moved.push_back(portNo);
+      if (link_.lineSpeed == baud || ChangeLineSpeed(link_, portNo, baud)) moved.push_back(portNo);
     }
-    app_.lineSpeed = baud;
+    link_.lineSpeed = baud;
     return moved;
   }
 
@@ -279,7 +279,10 @@ class PortSearch {
     }
   }
 
-  AppState& app_;
+  SerialLink& link_;
+  ConfigEntries& entries_;
+  LinkSelection& selection_;
+  Ui& ui_;
   const std::int64_t startMillis_;
   std::vector<int> settledPorts_;  // took their line settings: a radio may be behind them
   SearchReport report_;
@@ -287,30 +290,32 @@ class PortSearch {
 
 // Every port but the CAT port: a keyer, a rotator or another program may
 // want them for the rest of the run.
-void ReleaseAllButTheCatPort(AppState& app) {
-  const int catPortNo = PortNumberOf(app.catPortName);
+void ReleaseAllButTheCatPort(SerialLink& link, const Text& catPortName) {
+  const int catPortNo = PortNumberOf(catPortName);
   for (int portNo = 1; portNo <= kHighestPortNumber; ++portNo) {
-    if (portNo != catPortNo && app.portHandles[portNo] != kNoHandle) ClosePort(app, portNo);
+    if (portNo != catPortNo && link.portHandles[portNo] != kNoHandle) ClosePort(link, portNo);
   }
 }
 
 }  // namespace
 
-bool SearchForRadio(AppState& app) {
-  PortSearch search(app);
+bool SearchForRadio(SerialLink& link, ConfigEntries& entries, LinkSelection& selection, Ui& ui,
+                    const NativePath& programDir) {
+  PortSearch search(link, entries, selection, ui);
   search.ScanPorts();
-  app.ui.SetCaption(MainCaption(app));
-  if (app.catPortName == kNoPort) {
-    search.WriteReport(SearchSaved::kNothingFound);
-    FatalStop(app, kNoTransceiverMessage);
+  ui.SetCaption(MainCaption(selection));
+  if (selection.catPortName == kNoPort) {
+    search.WriteReport(programDir, SearchSaved::kNothingFound);
+    FatalStop(link, ui, programDir, kNoTransceiverMessage);
     return false;
   }
-  ReleaseAllButTheCatPort(app);
-  NoteLinkEntry(app);
-  search.WriteReport(SaveConfigFile(app) ? SearchSaved::kSaved : SearchSaved::kNotWritten);
+  ReleaseAllButTheCatPort(link, selection.catPortName);
+  NoteLinkEntry(entries, selection.catPortName, link.lineSpeed);
+  const bool saved = SaveConfigFile(entries, ui, programDir);
+  search.WriteReport(programDir, saved ? SearchSaved::kSaved : SearchSaved::kNotWritten);
   // The CAT port is still held by the search, so OpenCatPort's own open is
   // refused and the link runs on the search's handle.
-  OpenCatPort(app);
+  OpenCatPort(link, selection.catPortName);
   return true;
 }
 

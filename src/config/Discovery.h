@@ -1,7 +1,9 @@
 // Discovery of the ports COM1..COM255 and of the transceiver on them.
 #pragma once
 
-#include "core/AppState.h"
+#include "config/ConfigTable.h"
+#include "config/LinkSelection.h"
+#include "link/SerialLink.h"
 
 namespace pcat {
 
@@ -15,6 +17,7 @@ namespace pcat {
 // fatal stop has run and the program is ending.
 // A port that refuses its line settings is closed and passed over, as one
 // that cannot be opened.
-bool SearchForRadio(AppState& app);
+bool SearchForRadio(SerialLink& link, ConfigEntries& entries, LinkSelection& selection, Ui& ui,
+                    const NativePath& programDir);
 
 }  // namespace pcat

@@ -6,6 +6,8 @@
 
 namespace pcat {
 
+inline constexpr std::uint32_t kFirstLineSpeed = 9600;  // the CI-V speed the search tries first
+
 struct SearchSpeed {
   std::uint32_t baud;
   // The radios of the years before the ID command (the IC-706 and IC-756

@@ -23,18 +23,17 @@ class Ui {
   virtual void SetCaption(const Text& caption) = 0;
   virtual void SetFrequencyLabel(const Text& text) = 0;  // the frequency display
   virtual void SetModeLabel(const Text& text) = 0;       // the mode display
-  virtual bool IsFoxOnSelected() = 0;                    // the export switch stands at ON
-  virtual void EnableFoxGroup(bool enabled) = 0;         // the export switch's frame and its two buttons
+  virtual bool IsExportOnSelected() = 0;                 // the export switch stands at ON
+  virtual void EnableExportGroup(bool enabled) = 0;      // the export switch's frame and its two buttons
   // The system's own modal error box: error icon, title "Error", one OK.
   virtual void ShowErrorBox(const Text& message) = 0;
   // The toolkit's standard error report for an error that left a handler.
   virtual void ShowStandardError(const Text& message) = 0;
   virtual void ShowAboutBox(const Text& versionText) = 0;  // modal
   // Modal until the core closes it, its close box is used or the program
-  // is asked to end. The frontend writes what the user picked or typed in
-  // the PTT selector, unchanged, into pttPortName before OK runs and when the
-  // dialog closes.
-  virtual void ShowConfigDialog(const ConfigDialogTexts& texts) = 0;
+  // is asked to end. Gives what the user picked or typed in the PTT
+  // selector when it closed, unchanged; OK gets the same text as it runs.
+  virtual Text ShowConfigDialog(const ConfigDialogTexts& texts) = 0;
   virtual void CloseConfigDialog() = 0;
   virtual void SetWaitCursor(bool waiting) = 0;
   // The search calls this between its tries, which hold the window's thread

@@ -24,21 +24,21 @@ struct DigitsOf {
 
 Text ExportFrequencyDigits(const ExportFrequency& frequency) { return std::visit(DigitsOf{}, frequency); }
 
-void WriteExportFile(AppState& app) {
-  const Text field = FrequencyField(ExportFrequencyDigits(app.exportFrequency));
+void WriteExportFile(const NativePath& programDir, const RadioReading& reading, ExportState& state) {
+  const Text field = FrequencyField(ExportFrequencyDigits(reading.exportFrequency));
   const Text lengthByte = CharText(static_cast<std::uint8_t>(field.size() + kExportLengthBeyondField));
-  const Text key = field + "_" + CharText(app.modeDigit) + CharText(app.filterDigit);
+  const Text key = field + "_" + CharText(reading.modeDigit) + CharText(reading.filterDigit);
   // The key leaves out the fixed bytes and the length byte, which follows
   // from the field: unchanged content leaves the file alone.
-  if (key == app.lastExportKey) return;
+  if (key == state.lastKey) return;
   // Emptied and rewritten in place, write only; others may read meanwhile
   // but not write. A failure raises FileIoError to the calling handler,
   // before the key is taken.
-  SharedFile file(ExportFilePath(app.programDir), FileOpen::CreateWriteOnly, FileSharing::ReadOnly);
+  SharedFile file(ExportFilePath(programDir), FileOpen::CreateWriteOnly, FileSharing::ReadOnly);
   file.Write(Text(kExportRecordHead) + lengthByte + Text(kExportZerosAfterLength, '\0') + key +
              Text(kExportRecordTail));  // in one piece
   file.Close();
-  app.lastExportKey = key;
+  state.lastKey = key;
 }
 
 }  // namespace pcat

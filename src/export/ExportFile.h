@@ -2,13 +2,20 @@
 // filter, for another program to read.
 #pragma once
 
-#include "core/AppState.h"
+#include "core/ProgramFiles.h"
+#include "core/RadioReading.h"
 
 namespace pcat {
 
-// Rewrites the file when the key differs from the last one written. A file
-// error is not caught here: it reaches the calling handler as FileIoError.
-void WriteExportFile(AppState& app);
+// What the export remembers between writes.
+struct ExportState {
+  Text lastKey;  // the content of the last record written, less its fixed bytes
+};
+
+// Writes the reading into the file beside the program when its key differs
+// from the last one written. A file error is not caught here: it reaches the
+// calling handler as FileIoError.
+void WriteExportFile(const NativePath& programDir, const RadioReading& reading, ExportState& state);
 // The characters the record's frequency field is made of: none, the kHz
 // digits, or the undecodable reply's ten.
 Text ExportFrequencyDigits(const ExportFrequency& frequency);

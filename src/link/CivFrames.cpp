@@ -104,10 +104,6 @@ bool EndsInFrameFrom(std::span<const std::uint8_t> bytes, std::uint8_t address) 
   return body.size() >= 2 && body[1] == address && std::find(body.begin(), body.end(), civ::kCollision) == body.end();
 }
 
-std::span<const std::uint8_t> ReceivedBytes(const AppState& app) {
-  return std::span(app.received).first(std::min<std::size_t>(app.receivedCount, app.received.size()));
-}
-
 bool IsFromRadio(const CivFrame& frame, std::uint8_t address) { return frame.from == address; }
 
 bool IsAnswerFrom(const CivFrame& frame, std::uint8_t address) {

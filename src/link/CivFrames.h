@@ -10,7 +10,8 @@
 #include <span>
 #include <vector>
 
-#include "core/AppState.h"
+#include "core/CivProtocol.h"
+#include "text/TextHelpers.h"
 
 namespace pcat {
 
@@ -47,9 +48,6 @@ std::vector<CivFrame> SplitFrames(std::span<const std::uint8_t> bytes);
 // True when the bytes end inside a frame whose sender is `address`: a reply
 // under way that the read window cut off.
 bool EndsInFrameFrom(std::span<const std::uint8_t> bytes, std::uint8_t address);
-
-// The bytes the last exchange or probe read brought.
-std::span<const std::uint8_t> ReceivedBytes(const AppState& app);
 
 // A frame the radio at `address` sent, to whatever station.
 bool IsFromRadio(const CivFrame& frame, std::uint8_t address);

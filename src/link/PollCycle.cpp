@@ -20,14 +20,6 @@ const Mode* ModeOfCode(std::uint8_t code) {
   return nullptr;
 }
 
-// The label of the mode digit last set; empty before the first.
-Text LabelOfModeDigit(std::uint8_t modeDigit) {
-  for (const Mode& mode : kModes) {
-    if (mode.setsDigit && modeDigit == '0' + mode.code) return Text(mode.label);
-  }
-  return {};
-}
-
 // Hertz to kilohertz, an exact half going to the even neighbour.
 std::int64_t RoundToKilohertz(std::int64_t hz) {
   std::int64_t khz = hz / 1000;
@@ -64,41 +56,33 @@ bool CarriesRadioState(const CivFrame& frame, std::uint8_t address, std::uint8_t
          (frame.command == civ::kCmdTransceiveFrequency || frame.command == civ::kCmdTransceiveMode);
 }
 
-void TakeReport(AppState& app, const CivFrame& frame) {
-  if (IsFrequencyReport(frame.command)) DecodeFrequency(app, frame.data);
-  if (IsModeReport(frame.command)) DecodeMode(app, frame.data);
-}
-
-// One exchange of the cycle and what it brought. With CAT OFF nothing is
-// sent or read, and the buffer, which may hold the search's last probe, is
-// left alone: the labels keep what they show.
-void Ask(AppState& app, std::uint8_t command) {
-  if (!app.catOn) return;
-  PollExchange(app, EncodeFrame(app.radioAddress, command));
-  TakeRadioReports(app, command);
+void TakeReport(RadioReading& reading, Ui& ui, const CivFrame& frame) {
+  if (IsFrequencyReport(frame.command)) TakeFrequency(reading, ui, frame.data);
+  if (IsModeReport(frame.command)) TakeMode(reading, ui, frame.data);
 }
 
 }  // namespace
 
 // Every tick that finds polling on: the frequency, then the mode, then the
-// export file.
-void PollCycle(AppState& app) {
-  // Ticks delivered by a modal loop inside the cycle (the fatal stop's box)
-  // must not start another one.
-  app.pollingOn = false;
+// export file. With CAT OFF nothing is sent or read, and the labels keep what
+// they show.
+bool PollCycle(SerialLink& link, std::uint8_t radioAddress, RadioReading& reading, ExportState& exportState, Ui& ui,
+               const NativePath& programDir) {
   // A change made at the display goes out first: the frequency read that
   // follows shows where the radio went.
-  if (app.pendingTuneHz != 0 && app.catOn) SendFrequencyChange(app);
-  if (app.readsFrequency) Ask(app, civ::kCmdReadFrequency);
-  if (app.readsMode) {
-    Ask(app, civ::kCmdReadMode);
-    // The file is rewritten only while it exists: Fox OFF, or another
-    // program deleting it, stops the export for the rest of the run.
-    if (app.ui.IsFoxOnSelected() && FileExists(ExportFilePath(app.programDir))) WriteExportFile(app);
+  if (reading.pendingTuneHz != 0 && link.catOn) SendFrequencyChange(link, radioAddress, reading, ui);
+  bool linkLives = true;
+  for (const std::uint8_t command : {civ::kCmdReadFrequency, civ::kCmdReadMode}) {
+    if (!link.catOn) continue;
+    linkLives = PollExchange(link, ui, programDir, EncodeFrame(radioAddress, command));
+    TakeRadioReports(ReceivedBytes(link), radioAddress, command, reading, ui);
   }
-  // Not reached when an error leaves the cycle: polling then stays off until
-  // CAT is switched OFF and ON.
-  app.pollingOn = true;
+  // The file is rewritten only while it exists: export OFF, or another
+  // program deleting it, stops the export for the rest of the run.
+  if (ui.IsExportOnSelected() && FileExists(ExportFilePath(programDir))) {
+    WriteExportFile(programDir, reading, exportState);
+  }
+  return linkLives;
 }
 
 std::optional<Frame> SetFrequencyFrame(std::uint8_t address, std::int64_t hz, int digitPairs) {
@@ -111,77 +95,95 @@ std::optional<Frame> SetFrequencyFrame(std::uint8_t address, std::int64_t hz, in
 // range), and stays where it is then. Neither answer nor silence counts
 // toward the dead-link stop. A change below 0 Hz, or one the radio's
 // frequency form cannot carry, is dropped.
-void SendFrequencyChange(AppState& app) {
-  const std::int64_t change = std::exchange(app.pendingTuneHz, 0);
-  if (!app.frequencyHz) return;
-  const std::int64_t target = *app.frequencyHz + change;
+void SendFrequencyChange(SerialLink& link, std::uint8_t radioAddress, RadioReading& reading, Ui& ui) {
+  const std::int64_t change = std::exchange(reading.pendingTuneHz, 0);
+  if (!reading.frequencyHz) return;
+  const std::int64_t target = *reading.frequencyHz + change;
   if (target < 0) return;
-  const auto frame = SetFrequencyFrame(app.radioAddress, target, app.frequencyDigitPairs);
+  const auto frame = SetFrequencyFrame(radioAddress, target, reading.frequencyDigitPairs);
   if (!frame) return;
-  WriteThenRead(app, app.portHandles[app.catPortNumber], *frame);
+  WriteThenRead(link, link.portHandles[link.catPortNumber], *frame);
   // The radio's OK says it stands where it was told: shown at once, a read
   // window before the frequency read that follows confirms it. Broadcasts of
   // the change, if the radio sends them, are taken in their order too.
   const auto pairs =
-      std::span(*frame).subspan(civ::kFrameCommand + 1, static_cast<std::size_t>(app.frequencyDigitPairs));
-  for (const CivFrame& answer : SplitFrames(ReceivedBytes(app))) {
-    if (IsAnswerFrom(answer, app.radioAddress) && answer.command == civ::kOk) {
-      DecodeFrequency(app, pairs);
-    } else if (CarriesRadioState(answer, app.radioAddress, civ::kCmdSetFrequency)) {
-      TakeReport(app, answer);
+      std::span(*frame).subspan(civ::kFrameCommand + 1, static_cast<std::size_t>(reading.frequencyDigitPairs));
+  for (const CivFrame& answer : SplitFrames(ReceivedBytes(link))) {
+    if (IsAnswerFrom(answer, radioAddress) && answer.command == civ::kOk) {
+      TakeFrequency(reading, ui, pairs);
+    } else if (CarriesRadioState(answer, radioAddress, civ::kCmdSetFrequency)) {
+      TakeReport(reading, ui, answer);
     }
   }
 }
 
-void TakeRadioReports(AppState& app, std::uint8_t commandAsked) {
-  for (const CivFrame& frame : SplitFrames(ReceivedBytes(app))) {
-    if (CarriesRadioState(frame, app.radioAddress, commandAsked)) TakeReport(app, frame);
+void TakeRadioReports(std::span<const std::uint8_t> received, std::uint8_t radioAddress, std::uint8_t commandAsked,
+                      RadioReading& reading, Ui& ui) {
+  for (const CivFrame& frame : SplitFrames(received)) {
+    if (CarriesRadioState(frame, radioAddress, commandAsked)) TakeReport(reading, ui, frame);
   }
 }
 
-void DecodeFrequency(AppState& app, std::span<const std::uint8_t> digitPairs) {
+FrequencyReport DecodeFrequency(std::span<const std::uint8_t> digitPairs) {
   const bool fivePairs = digitPairs.size() == civ::kFrequencyDigitPairs;
   if (!fivePairs && digitPairs.size() != civ::kLongFrequencyDigitPairs &&
       digitPairs.size() != civ::kShortFrequencyDigitPairs) {
-    return;
+    return std::monostate{};
   }
   const auto hz = DecodeBcd(digitPairs);
-  if (!hz) {
-    // A half-byte above 9 in a five-byte frequency leaves its ten characters
-    // for the export file, which has always carried them then; a six-byte
-    // one would not fit the record's field, and a four-byte one is not the
-    // form that field has carried: both change nothing. The label and value
-    // stay as they were.
-    if (fivePairs) app.exportFrequency = UndecodableDigits{HexDigitsHighestFirst(digitPairs)};
-    return;
-  }
-  app.frequencyHz = *hz;
-  app.frequencyDigitPairs = static_cast<int>(digitPairs.size());
-  app.ui.SetFrequencyLabel(FrequencyLabel(*hz));
-  // The export file carries whole kilohertz.
-  app.exportFrequency = WholeKilohertz{RoundToKilohertz(*hz)};
+  if (hz) return DecodedFrequency{*hz, static_cast<int>(digitPairs.size())};
+  // A half-byte above 9 in a five-byte frequency leaves its ten characters
+  // for the export file, which has always carried them then; a six-byte one
+  // would not fit the record's field, and a four-byte one is not the form
+  // that field has carried: both change nothing.
+  if (fivePairs) return UndecodableDigits{HexDigitsHighestFirst(digitPairs)};
+  return std::monostate{};
 }
 
-void DecodeMode(AppState& app, std::span<const std::uint8_t> modeAndFilter) {
-  if (modeAndFilter.empty() || modeAndFilter.size() > 2) return;
-  // Codes 00 to 09 set the mode digit; the label follows that digit, except
-  // for the codes that are only shown.
-  const std::uint8_t code = modeAndFilter[0];
-  const Mode* mode = ModeOfCode(code);
-  if (mode && mode->setsDigit) app.modeDigit = static_cast<std::uint8_t>('0' + mode->code);
-  Text label;
-  if (!mode) {
-    label = Text(kUnknownModePrefix) + HexByte(code);
-  } else if (mode->setsDigit) {
-    label = LabelOfModeDigit(app.modeDigit);
-  } else {
-    label = mode->label;
+void TakeFrequency(RadioReading& reading, Ui& ui, std::span<const std::uint8_t> digitPairs) {
+  const FrequencyReport report = DecodeFrequency(digitPairs);
+  if (const auto* undecodable = std::get_if<UndecodableDigits>(&report)) {
+    // The label and value stay as they were.
+    reading.exportFrequency = *undecodable;
+    return;
   }
-  app.ui.SetModeLabel(label);  // set on every reply, an empty label too
+  const auto* decoded = std::get_if<DecodedFrequency>(&report);
+  if (!decoded) return;
+  reading.frequencyHz = decoded->hz;
+  reading.frequencyDigitPairs = decoded->digitPairs;
+  ui.SetFrequencyLabel(FrequencyLabel(decoded->hz));
+  // The export file carries whole kilohertz.
+  reading.exportFrequency = WholeKilohertz{RoundToKilohertz(decoded->hz)};
+}
+
+std::optional<ModeReport> DecodeMode(std::span<const std::uint8_t> modeAndFilter) {
+  if (modeAndFilter.empty() || modeAndFilter.size() > 2) return std::nullopt;
+  ModeReport report;
+  // Codes 00 to 09 set the mode digit, which the label follows; the other
+  // codes are only shown.
+  const std::uint8_t code = modeAndFilter[0];
+  if (const Mode* mode = ModeOfCode(code)) {
+    report.label = mode->label;
+    if (mode->setsDigit) report.modeDigit = static_cast<std::uint8_t>('0' + mode->code);
+  } else {
+    report.label = Text(kUnknownModePrefix) + HexByte(code);
+  }
   // The filter reaches only the export file.
-  if (modeAndFilter.size() < 2) return;
-  const std::uint8_t filter = modeAndFilter[1];
-  if (filter >= kLowestFilter && filter <= kHighestFilter) app.filterDigit = static_cast<std::uint8_t>('0' + filter);
+  if (modeAndFilter.size() == 2) {
+    const std::uint8_t filter = modeAndFilter[1];
+    if (filter >= kLowestFilter && filter <= kHighestFilter) {
+      report.filterDigit = static_cast<std::uint8_t>('0' + filter);
+    }
+  }
+  return report;
+}
+
+void TakeMode(RadioReading& reading, Ui& ui, std::span<const std::uint8_t> modeAndFilter) {
+  const auto report = DecodeMode(modeAndFilter);
+  if (!report) return;
+  if (report->modeDigit) reading.modeDigit = *report->modeDigit;
+  ui.SetModeLabel(report->label);  // set on every reply, an empty label too
+  if (report->filterDigit) reading.filterDigit = *report->filterDigit;
 }
 
 }  // namespace pcat

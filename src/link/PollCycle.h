@@ -4,26 +4,56 @@
 
 #include <optional>
 #include <span>
+#include <variant>
 
-#include "core/AppState.h"
+#include "core/RadioReading.h"
+#include "export/ExportFile.h"
 #include "link/CivFrames.h"
+#include "link/SerialLink.h"
 
 namespace pcat {
 
-void PollCycle(AppState& app);
+// The frequency, then the mode, from the radio at radioAddress, each shown
+// as it comes; then the export file, while the export switch stands at ON
+// and the file exists. A change the wheel made goes out first. False when
+// the link stopped for good on the way.
+bool PollCycle(SerialLink& link, std::uint8_t radioAddress, RadioReading& reading, ExportState& exportState, Ui& ui,
+               const NativePath& programDir);
 // FE FE address E0 05, the frequency in `digitPairs` BCD pairs, FD; nothing
 // when the frequency needs more pairs.
 std::optional<Frame> SetFrequencyFrame(std::uint8_t address, std::int64_t hz, int digitPairs);
 // Sends the change the wheel made at the display, from the radio's last
 // frequency, and takes the radio's answer in one read window.
-void SendFrequencyChange(AppState& app);
-// Takes from the last read what the radio at radioAddress reported: its reply
-// to the command asked, and its broadcasts of frequency and mode, in the
-// order they arrived, so the last one wins.
-void TakeRadioReports(AppState& app, std::uint8_t commandAsked);
-// A frequency as packed decimal pairs, lowest first: five, or six above 10 GHz.
-void DecodeFrequency(AppState& app, std::span<const std::uint8_t> digitPairs);
-// A mode code, and the filter code where the frame carries one.
-void DecodeMode(AppState& app, std::span<const std::uint8_t> modeAndFilter);
+void SendFrequencyChange(SerialLink& link, std::uint8_t radioAddress, RadioReading& reading, Ui& ui);
+// Takes from what a read brought what the radio at radioAddress reported:
+// its reply to the command asked, and its broadcasts of frequency and mode,
+// in the order they arrived, so the last one wins.
+void TakeRadioReports(std::span<const std::uint8_t> received, std::uint8_t radioAddress, std::uint8_t commandAsked,
+                      RadioReading& reading, Ui& ui);
+
+// A frequency report: its value in hertz and the pairs it came in; the ten
+// characters of a five-pair report with a half-byte above 9, which the export
+// file carries as they came; or nothing to take.
+struct DecodedFrequency {
+  std::int64_t hz;
+  int digitPairs;
+};
+using FrequencyReport = std::variant<std::monostate, DecodedFrequency, UndecodableDigits>;
+// Packed decimal pairs, lowest first: four, five, or six above 10 GHz.
+FrequencyReport DecodeFrequency(std::span<const std::uint8_t> digitPairs);
+// A decoded frequency is shown and exported; an undecodable one only exported.
+void TakeFrequency(RadioReading& reading, Ui& ui, std::span<const std::uint8_t> digitPairs);
+
+// A mode report: the label to show, and the digits it sets for the export
+// file where it sets them.
+struct ModeReport {
+  Text label;
+  std::optional<std::uint8_t> modeDigit;
+  std::optional<std::uint8_t> filterDigit;
+};
+// A mode code, and the filter code where the frame carries one; nothing for
+// a report of another length.
+std::optional<ModeReport> DecodeMode(std::span<const std::uint8_t> modeAndFilter);
+void TakeMode(RadioReading& reading, Ui& ui, std::span<const std::uint8_t> modeAndFilter);
 
 }  // namespace pcat

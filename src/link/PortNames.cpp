@@ -2,8 +2,6 @@
 
 #include <string_view>
 
-#include "core/AppState.h"
-
 namespace pcat {
 namespace {
 

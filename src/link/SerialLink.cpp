@@ -30,9 +30,9 @@ bool TakesLineSettings(CommApi& comm, CommHandle handle, std::uint32_t speed) {
 // refused on a port the slot already holds would otherwise leave that
 // handle open with no slot to close it, and the port held to the end of the
 // run.
-void StoreInSlot(AppState& app, int portNo, CommHandle handle) {
-  CommHandle& slot = app.portHandles[portNo];
-  if (slot != handle) ReleaseUnstoredHandle(app.comm, slot);
+void StoreInSlot(SerialLink& link, int portNo, CommHandle handle) {
+  CommHandle& slot = link.portHandles[portNo];
+  if (slot != handle) ReleaseUnstoredHandle(link.comm, slot);
   slot = handle;
 }
 
@@ -57,8 +57,8 @@ CommHandle OpenPortByName(CommApi& comm, const Text& name) {
                           kFileAttributeNormal);
 }
 
-PortOpening OpenPortInSlot(AppState& app, int portNo, const Text& name, PortUse use) {
-  CommApi& comm = app.comm;
+PortOpening OpenPortInSlot(SerialLink& link, int portNo, const Text& name, PortUse use) {
+  CommApi& comm = link.comm;
   const CommHandle handle = OpenPortByName(comm, name);
   CommState state;
   // A handle of 0 fails here; the invalid-handle value fails at the queue sizes.
@@ -72,122 +72,124 @@ PortOpening OpenPortInSlot(AppState& app, int portNo, const Text& name, PortUse 
       ReleaseUnstoredHandle(comm, handle);
       return opened ? PortOpening::SetUpRefused : PortOpening::NotOpened;
     }
-    StoreInSlot(app, portNo, handle);  // the PTT open stores what it got and carries on
+    StoreInSlot(link, portNo, handle);  // the PTT open stores what it got and carries on
     if (handle == kInvalidHandle) {
       comm.SetCommTimeouts(handle, LinkTimeouts());  // fails quietly
       return PortOpening::NotOpened;
     }
   } else {
-    StoreInSlot(app, portNo, handle);
+    StoreInSlot(link, portNo, handle);
   }
-  if (!TakesLineSettings(comm, handle, app.lineSpeed)) {
+  if (!TakesLineSettings(comm, handle, link.lineSpeed)) {
     // The link keeps such a port in its slot, without settings or time-outs;
     // the search cannot run a radio on it and lets it go.
-    if (use == PortUse::Search) ClosePort(app, portNo);
+    if (use == PortUse::Search) ClosePort(link, portNo);
     return PortOpening::LineRefused;
   }
   comm.SetCommTimeouts(handle, LinkTimeouts());  // its result is ignored
   return PortOpening::Ready;
 }
 
-PortOpening OpenCatPort(AppState& app) {
+PortOpening OpenCatPort(SerialLink& link, const Text& catPortName) {
   // Before any port is touched: a text without a final digit raises here.
-  app.catPortNumber = PortNumberOf(app.catPortName);
-  return OpenPortInSlot(app, app.catPortNumber, app.catPortName, PortUse::Cat);
+  link.catPortNumber = PortNumberOf(catPortName);
+  return OpenPortInSlot(link, link.catPortNumber, catPortName, PortUse::Cat);
 }
 
-void OpenPttPort(AppState& app) {
-  app.pttPortNumber = PortNumberOf(app.pttPortName);
-  OpenPortInSlot(app, app.pttPortNumber, app.pttPortName, PortUse::Ptt);
+void OpenPttPort(SerialLink& link, const Text& pttPortName) {
+  OpenPortInSlot(link, PortNumberOf(pttPortName), pttPortName, PortUse::Ptt);
 }
 
-void ClosePort(AppState& app, int portNo) {
-  app.comm.PurgeComm(app.portHandles[portNo], kPurgeAll);
-  app.comm.CloseHandle(app.portHandles[portNo]);
-  app.portHandles[portNo] = kNoHandle;
+void ClosePort(SerialLink& link, int portNo) {
+  link.comm.PurgeComm(link.portHandles[portNo], kPurgeAll);
+  link.comm.CloseHandle(link.portHandles[portNo]);
+  link.portHandles[portNo] = kNoHandle;
 }
 
 // Empty slots and ones holding the invalid-handle value go through the same
 // calls, which then fail quietly.
-void CloseAllPorts(AppState& app) {
-  for (int portNo = 1; portNo <= kPortCount; ++portNo) ClosePort(app, portNo);
+void CloseAllPorts(SerialLink& link) {
+  for (int portNo = 1; portNo <= kPortCount; ++portNo) ClosePort(link, portNo);
   // Above COM9 only the ports the program holds: 246 empty slots would
   // cost two failing system calls each.
   for (int portNo = kPortCount + 1; portNo <= kHighestPortNumber; ++portNo) {
-    if (app.portHandles[portNo] != kNoHandle) ClosePort(app, portNo);
+    if (link.portHandles[portNo] != kNoHandle) ClosePort(link, portNo);
   }
 }
 
-bool ChangeLineSpeed(AppState& app, int portNo, std::uint32_t speed) {
-  const CommHandle handle = app.portHandles[portNo];
-  if (!TakesLineSettings(app.comm, handle, speed)) return false;
-  app.comm.PurgeComm(handle, kPurgeAll);
+bool ChangeLineSpeed(SerialLink& link, int portNo, std::uint32_t speed) {
+  const CommHandle handle = link.portHandles[portNo];
+  if (!TakesLineSettings(link.comm, handle, speed)) return false;
+  link.comm.PurgeComm(handle, kPurgeAll);
   return true;
 }
 
-bool IsAnsweredByRadio(const AppState& app, std::uint8_t address) {
-  const auto received = ReceivedBytes(app);
+std::span<const std::uint8_t> ReceivedBytes(const SerialLink& link) {
+  return std::span(link.received).first(std::min<std::size_t>(link.receivedCount, link.received.size()));
+}
+
+bool IsAnsweredByRadio(const SerialLink& link, std::uint8_t address) {
+  const auto received = ReceivedBytes(link);
   const auto frames = SplitFrames(received);
   return std::any_of(frames.begin(), frames.end(), [&](const CivFrame& f) { return IsFromRadio(f, address); }) ||
          EndsInFrameFrom(received, address);
 }
 
-void PollExchange(AppState& app, std::span<const std::uint8_t> frame) {
+bool PollExchange(SerialLink& link, Ui& ui, const NativePath& programDir, std::span<const std::uint8_t> frame) {
   // CAT OFF, or after the fatal stop: nothing is sent and the buffer keeps
   // the last exchange.
-  if (!app.catOn) return;
+  if (!link.catOn) return true;
   std::array<std::uint8_t, civ::kRequestFrameSize> request{};
   std::copy_n(frame.begin(), std::min(frame.size(), request.size()), request.begin());
   const std::uint8_t radioAddress = request[civ::kFrameDestination];
   const bool asksFrequency = request[civ::kFrameCommand] == civ::kCmdReadFrequency;
   // Failures of the write and the read show only as a missing reply.
-  const CommHandle handle = app.portHandles[app.catPortNumber];
+  const CommHandle handle = link.portHandles[link.catPortNumber];
   std::uint32_t written = 0;
-  app.comm.WriteFile(handle, request.data(), civ::kRequestFrameSize, written);
-  app.received.fill(0);
-  ReadReply(app, handle);
+  link.comm.WriteFile(handle, request.data(), civ::kRequestFrameSize, written);
+  link.received.fill(0);
+  ReadReply(link, handle);
   // Any frame the radio sent, a refusal or a broadcast too, or a reply of
   // its that the window cut off, shows the link alive; the echo alone or
   // noise does not. An answered frequency read
   // ends the run of misses, so only a link silent for 22 reads in a row
   // stops the program. Mode reads neither count nor reset.
   if (asksFrequency) {
-    if (IsAnsweredByRadio(app, radioAddress)) {
-      app.unansweredReads = 0;
+    if (IsAnsweredByRadio(link, radioAddress)) {
+      link.unansweredReads = 0;
     } else {
-      ++app.unansweredReads;
+      ++link.unansweredReads;
     }
   }
-  if (app.unansweredReads >= kUnansweredReadsToStop) {
-    FatalStop(app, kNoReplyMessage);
-    app.unansweredReads = 0;
-  }
+  if (link.unansweredReads < kUnansweredReadsToStop) return true;
+  FatalStop(link, ui, programDir, kNoReplyMessage);
+  link.unansweredReads = 0;
+  return false;
 }
 
-void ReadReply(AppState& app, CommHandle handle) {
+void ReadReply(SerialLink& link, CommHandle handle) {
   std::uint32_t transferred = 0;
-  app.comm.ReadFile(handle, app.received.data(), civ::kReadBufferSize, transferred);
-  app.receivedCount = static_cast<int>(std::min<std::uint32_t>(transferred, civ::kReadBufferSize));
+  link.comm.ReadFile(handle, link.received.data(), civ::kReadBufferSize, transferred);
+  link.receivedCount = static_cast<int>(std::min<std::uint32_t>(transferred, civ::kReadBufferSize));
 }
 
-bool WriteThenRead(AppState& app, CommHandle handle, std::span<const std::uint8_t> frame) {
-  app.receivedCount = 0;
+bool WriteThenRead(SerialLink& link, CommHandle handle, std::span<const std::uint8_t> frame) {
+  link.receivedCount = 0;
   std::uint32_t written = 0;
-  if (!app.comm.WriteFile(handle, frame.data(), static_cast<std::uint32_t>(frame.size()), written)) return false;
-  app.received.fill(0);
-  ReadReply(app, handle);
+  if (!link.comm.WriteFile(handle, frame.data(), static_cast<std::uint32_t>(frame.size()), written)) return false;
+  link.received.fill(0);
+  ReadReply(link, handle);
   return true;
 }
 
 // The box comes before the deletions and the end request: a quit request
 // already waiting would close a Win32 message box at once.
-void FatalStop(AppState& app, const Text& message) {
-  app.catOn = false;
-  app.pollingOn = false;
-  app.ui.ShowErrorBox(message);
-  DeleteFileIfExists(ConfigFilePath(app.programDir));
-  DeleteFileIfExists(ExportFilePath(app.programDir));
-  app.ui.RequestQuit();
+void FatalStop(SerialLink& link, Ui& ui, const NativePath& programDir, const Text& message) {
+  link.catOn = false;
+  ui.ShowErrorBox(message);
+  DeleteFileIfExists(ConfigFilePath(programDir));
+  DeleteFileIfExists(ExportFilePath(programDir));
+  ui.RequestQuit();
 }
 
 }  // namespace pcat

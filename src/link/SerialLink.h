@@ -1,16 +1,37 @@
-// The serial link: opening and closing ports with the CI-V line settings,
-// the poll's 11-byte exchange, and the stop on a dead link.
+// The serial link: the ports it holds with the CI-V line settings, the
+// poll's exchange, and the stop on a dead link.
 #pragma once
 
+#include <array>
 #include <span>
 
-#include "core/AppState.h"
+#include "core/CivProtocol.h"
+#include "core/CommApi.h"
+#include "core/LineSpeeds.h"
+#include "core/ProgramFiles.h"
+#include "core/Ui.h"
 #include "link/PortNames.h"
 
 namespace pcat {
 
 inline constexpr std::uint32_t kQueueSize = 2048;
 inline constexpr int kUnansweredReadsToStop = 22;  // unanswered frequency reads in a row that stop the program
+
+// The ports the program holds and what the last read brought.
+struct SerialLink {
+  explicit SerialLink(CommApi& commApi) : comm(commApi) {}
+
+  CommApi& comm;
+  // Slot n holds the handle of COMn; slot 0 is unused.
+  std::array<CommHandle, kHighestPortNumber + 1> portHandles{};
+  std::uint32_t lineSpeed = kFirstLineSpeed;  // baud of every port the link opens
+  int catPortNumber = 0;
+  // CAT ON: the poll's exchanges go out. Off with CAT OFF and after the fatal stop.
+  bool catOn = false;
+  std::array<std::uint8_t, civ::kReadBufferSize> received{};
+  int receivedCount = 0;    // bytes the last read brought into `received`
+  int unansweredReads = 0;  // unanswered read-frequency exchanges in a row
+};
 
 // The line settings of every port the program opens: 8N2, binary only, at
 // `speed` baud (9600 unless the search found the radio at another speed).
@@ -33,37 +54,43 @@ enum class PortUse { Cat, Ptt, Search };
 enum class PortOpening { NotOpened, SetUpRefused, LineRefused, Ready };
 // Opens the port `name` into slot portNo: queue sizes, the line settings and
 // the time-outs, in that order.
-PortOpening OpenPortInSlot(AppState& app, int portNo, const Text& name, PortUse use);
+PortOpening OpenPortInSlot(SerialLink& link, int portNo, const Text& name, PortUse use);
 
 // The CAT and PTT opens of the port their text names, into the slot of its
 // last digit; a text without one raises ConversionError before any port is
 // touched. A port the program already holds refuses a second open: the CAT
 // slot keeps the handle it has and the link runs on that; the PTT slot
 // stores the refusal and closes the handle it held.
-PortOpening OpenCatPort(AppState& app);
-void OpenPttPort(AppState& app);
+PortOpening OpenCatPort(SerialLink& link, const Text& catPortName);
+void OpenPttPort(SerialLink& link, const Text& pttPortName);
 // Every slot of COM1..COM9, held or not, and every held slot above them.
-void CloseAllPorts(AppState& app);
+void CloseAllPorts(SerialLink& link);
 // Moves an open port to another speed with the link's other settings, and
 // drops what the line brought at the old one. False when the port refuses.
-bool ChangeLineSpeed(AppState& app, int portNo, std::uint32_t speed);
+bool ChangeLineSpeed(SerialLink& link, int portNo, std::uint32_t speed);
 // Purges and closes one slot and leaves it empty; results are ignored.
-void ClosePort(AppState& app, int portNo);
+void ClosePort(SerialLink& link, int portNo);
+
 // One exchange of the poll: writes `frame` as the poll's 11 bytes, zero
 // fillers after it, reads the reply, and counts an unanswered read-frequency
-// request toward the stop on a dead link.
-void PollExchange(AppState& app, std::span<const std::uint8_t> frame);
-// Reads what came back within one read window into the receive buffer and notes how
-// many bytes that was in receivedCount.
-void ReadReply(AppState& app, CommHandle handle);
+// request toward the stop on a dead link, which it runs at the 22nd. False
+// when it ran it: the link has stopped for good.
+bool PollExchange(SerialLink& link, Ui& ui, const NativePath& programDir, std::span<const std::uint8_t> frame);
+// Reads what came back within one read window into the receive buffer and
+// notes how many bytes that was.
+void ReadReply(SerialLink& link, CommHandle handle);
 // An exchange outside the poll's count: writes a whole frame of any length,
 // then, unless the write failed, reads into a cleared receive buffer. False when
 // the write failed.
-bool WriteThenRead(AppState& app, CommHandle handle, std::span<const std::uint8_t> frame);
-void FatalStop(AppState& app, const Text& message);
+bool WriteThenRead(SerialLink& link, CommHandle handle, std::span<const std::uint8_t> frame);
+// The link stops for good: CAT off, the message box, both files deleted,
+// and the program asked to end.
+void FatalStop(SerialLink& link, Ui& ui, const NativePath& programDir, const Text& message);
 
+// The bytes the last exchange or probe read brought.
+std::span<const std::uint8_t> ReceivedBytes(const SerialLink& link);
 // True when the last read brought a frame from the radio at `address`: a
 // whole one, or one under way when the read window closed.
-bool IsAnsweredByRadio(const AppState& app, std::uint8_t address);
+bool IsAnsweredByRadio(const SerialLink& link, std::uint8_t address);
 
 }  // namespace pcat

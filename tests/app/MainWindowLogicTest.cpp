@@ -38,24 +38,24 @@ TEST_F(MainWindowLogicTest, CatOffAndOnResumePollingOnTheOpenPort) {
   StartPolling();
   bus.Radio(kCatPort).settings().poweredOn = false;
   Tick();
-  ASSERT_EQ(app.unansweredReads, 1);
+  ASSERT_EQ(app.link.unansweredReads, 1);
   ui.SetFrequencyLabel("007.050,000");
   WriteBytes(ExportFile(), kExportBytes);
-  const CommHandle catHandle = app.portHandles[kCatPort];
+  const CommHandle catHandle = app.link.portHandles[kCatPort];
   const std::size_t opensBefore = bus.opens.size();
 
   OnCatOff(app);
-  EXPECT_FALSE(ui.foxGroupEnabled) << "CAT OFF disables the Fox group";
+  EXPECT_FALSE(ui.exportGroupEnabled) << "CAT OFF disables the Fox group";
   Tick();
   EXPECT_EQ(BytesSentToRadio(), 11u * 2) << "a tick with CAT OFF puts nothing on the line";
   OnCatOn(app);
-  EXPECT_TRUE(ui.foxGroupEnabled) << "CAT ON enables it again";
+  EXPECT_TRUE(ui.exportGroupEnabled) << "CAT ON enables it again";
 
   // The port, the no-reply count, the labels and the export file are left as they were.
-  EXPECT_EQ(app.portHandles[kCatPort], catHandle);
+  EXPECT_EQ(app.link.portHandles[kCatPort], catHandle);
   EXPECT_TRUE(bus.IsOpen(kCatPort));
   EXPECT_EQ(bus.opens.size(), opensBefore);
-  EXPECT_EQ(app.unansweredReads, 1);
+  EXPECT_EQ(app.link.unansweredReads, 1);
   EXPECT_EQ(ui.frequencyLabel, "007.050,000");
   EXPECT_EQ(ReadBytes(ExportFile()), kExportBytes);
 
@@ -76,16 +76,16 @@ TEST_F(MainWindowLogicTest, CloseStopsPollingClosesPortsDeletesExportFile) {
     test::ProgramUnderTest closing;
     closing.bus.AddPort(kCatPort);
     closing.bus.AddPort(kPttPort);
-    closing.app.catPortName = "COM3";
-    closing.app.pttPortName = "COM4";
-    OpenPttPort(closing.app);
-    OpenCatPort(closing.app);
+    closing.app.selection.catPortName = "COM3";
+    closing.app.selection.pttPortName = "COM4";
+    OpenPttPort(closing.app.link, closing.app.selection.pttPortName);
+    OpenCatPort(closing.app.link, closing.app.selection.catPortName);
     ASSERT_EQ(closing.bus.OpenHandleCount(), 2);
     // CloseAllPorts closes slot 1 to 9 in turn, the empty ones too.
     std::vector<CommHandle> closesExpected(kPortCount, kNoHandle);
-    closesExpected[kCatPort - 1] = closing.app.portHandles[kCatPort];
-    closesExpected[kPttPort - 1] = closing.app.portHandles[kPttPort];
-    closing.app.catOn = true;
+    closesExpected[kCatPort - 1] = closing.app.link.portHandles[kCatPort];
+    closesExpected[kPttPort - 1] = closing.app.link.portHandles[kPttPort];
+    closing.app.link.catOn = true;
     closing.app.pollingOn = true;
     WriteBytes(closing.ConfigFile(), "configuration");
     if (c.exportFileExists) WriteBytes(closing.ExportFile(), kExportBytes);
@@ -96,7 +96,7 @@ TEST_F(MainWindowLogicTest, CloseStopsPollingClosesPortsDeletesExportFile) {
     EXPECT_EQ(closing.bus.purges, std::vector<std::uint32_t>(kPortCount, 0x0F)) << "all four purge actions";
     EXPECT_EQ(closing.bus.closes, closesExpected);
     EXPECT_EQ(closing.bus.OpenHandleCount(), 0);
-    for (int portNo = 1; portNo <= kPortCount; ++portNo) EXPECT_EQ(closing.app.portHandles[portNo], kNoHandle);
+    for (int portNo = 1; portNo <= kPortCount; ++portNo) EXPECT_EQ(closing.app.link.portHandles[portNo], kNoHandle);
     EXPECT_FALSE(FileExists(closing.ExportFile()));
     EXPECT_EQ(ReadBytes(closing.ConfigFile()), "configuration") << "only the export file goes";
     EXPECT_TRUE(closing.ui.errorBoxes.empty());
@@ -156,8 +156,8 @@ TEST_F(MainWindowLogicTest, AnErrorLeavingAHandlerIsReportedAndTheProgramRunsOn)
 TEST_F(MainWindowLogicTest, ConfigItemSearchesShowsDialogResumesPolling) {
   bus.AddPort(1);
   bus.AddRadio(kCatPort);
-  app.pttPortName = "COM4";  // chosen in an earlier showing of the dialog
-  app.catOn = false;         // CAT is OFF
+  app.selection.pttPortName = "COM4";  // chosen in an earlier showing of the dialog
+  app.link.catOn = false;              // CAT is OFF
   app.pollingOn = false;
   int pollingOnWhileShown = -1;
   ui.whileModal = [&] { pollingOnWhileShown = app.pollingOn; };
@@ -172,7 +172,7 @@ TEST_F(MainWindowLogicTest, ConfigItemSearchesShowsDialogResumesPolling) {
   EXPECT_EQ(shown.modelName, "IC7600");
   EXPECT_EQ(shown.foundPorts, (std::vector<Text>{"COM1", "COM3"}));
   EXPECT_TRUE(app.pollingOn);
-  EXPECT_FALSE(app.catOn);
+  EXPECT_FALSE(app.link.catOn);
   EXPECT_TRUE(FileExists(ConfigFile()));
 }
 

@@ -10,6 +10,7 @@
 
 #include "ProgramUnderTest.h"
 #include "app/MainWindowLogic.h"
+#include "app/StartUp.h"
 #include "config/ConfigDialogLogic.h"
 #include "config/Discovery.h"
 
@@ -21,7 +22,7 @@ using test::ProgramUnderTest;
 std::set<CommHandle> HandlesInSlots(const AppState& app) {
   std::set<CommHandle> held;
   for (int portNo = 1; portNo <= kPortCount; ++portNo) {
-    const CommHandle handle = app.portHandles[portNo];
+    const CommHandle handle = app.link.portHandles[portNo];
     if (handle != kNoHandle && handle != kInvalidHandle) held.insert(handle);
   }
   return held;
@@ -43,8 +44,8 @@ std::function<void(ProgramUnderTest&)> SettingsWithPtt(const char* ptt) {
   return [ptt](ProgramUnderTest& p) {
     OnMainWindowShown(p.app);
     OnConfigCommand(p.app);
-    p.app.pttPortName = ptt;
-    OnConfigOk(p.app);
+    p.app.selection.pttPortName = ptt;
+    OnConfigOk(p.app, p.app.selection.pttPortName);
   };
 }
 
@@ -54,8 +55,8 @@ TEST(PortOwnershipTest, EveryOpenHandleHasASlotAndCloseAllLeavesNone) {
       // CAT open after it runs the link on that handle.
       {"search, then the CAT open",
        [](ProgramUnderTest& p) {
-         ASSERT_TRUE(SearchForRadio(p.app));
-         OpenCatPort(p.app);
+         ASSERT_TRUE(RunSearch(p.app));
+         OpenCatPort(p.app.link, p.app.selection.catPortName);
        },
        1},
       {"first start without a file", [](ProgramUnderTest& p) { OnMainWindowShown(p.app); }, 1},
@@ -65,17 +66,17 @@ TEST(PortOwnershipTest, EveryOpenHandleHasASlotAndCloseAllLeavesNone) {
       // and the slot lets go of the handle it held before taking that.
       {"the same PTT port opened twice",
        [](ProgramUnderTest& p) {
-         p.app.pttPortName = "COM4";
-         OpenPttPort(p.app);
-         OpenPttPort(p.app);
+         p.app.selection.pttPortName = "COM4";
+         OpenPttPort(p.app.link, p.app.selection.pttPortName);
+         OpenPttPort(p.app.link, p.app.selection.pttPortName);
        },
        0},
       {"PTT open of the port the search holds",
        [](ProgramUnderTest& p) {
-         ASSERT_TRUE(SearchForRadio(p.app));
-         p.app.pttPortName = p.app.catPortName;
-         OpenPttPort(p.app);
-         OpenCatPort(p.app);
+         ASSERT_TRUE(RunSearch(p.app));
+         p.app.selection.pttPortName = p.app.selection.catPortName;
+         OpenPttPort(p.app.link, p.app.selection.pttPortName);
+         OpenCatPort(p.app.link, p.app.selection.catPortName);
        },
        1},
   };
@@ -87,7 +88,7 @@ TEST(PortOwnershipTest, EveryOpenHandleHasASlotAndCloseAllLeavesNone) {
     c.run(p);
     EXPECT_EQ(HandlesOpenOnBus(p.bus), HandlesInSlots(p.app)) << c.what;
     EXPECT_EQ(p.bus.OpenHandleCount(), c.handlesHeld) << c.what;
-    CloseAllPorts(p.app);
+    CloseAllPorts(p.app.link);
     EXPECT_EQ(p.bus.OpenHandleCount(), 0) << c.what;
   }
 }

@@ -32,7 +32,7 @@ const std::string kStartExportRecord = test::ExportRecord(".", '\0', '\0');
 // The table that a discovery writes for an IC-7600 found on COM3.
 Table Ic7600OnCom3() {
   test::ProgramUnderTest scratch;
-  LoadDefaultTable(scratch.app);
+  LoadDefaultTable(scratch.app.configEntries);
   scratch.app.configEntries[3] = "yCOM3      CAT";
   scratch.app.configEntries[12] = "yIC7600      z";
   return scratch.app.configEntries;
@@ -61,14 +61,12 @@ class StartUpTest : public CoreFixture {
   }
 
   void ExpectPolling() {
-    EXPECT_TRUE(app.readsFrequency);
-    EXPECT_TRUE(app.readsMode);
-    EXPECT_TRUE(app.catOn);
+    EXPECT_TRUE(app.link.catOn);
     EXPECT_TRUE(app.pollingOn);
     EXPECT_EQ(ReadBytes(ExportFile()), kStartExportRecord);
   }
   void ExpectStoppedBeforePolling() {
-    EXPECT_FALSE(app.catOn);
+    EXPECT_FALSE(app.link.catOn);
     EXPECT_FALSE(app.pollingOn);
     for (const int flag : pollingOnInBoxes) EXPECT_EQ(flag, 0) << "a tick in a box must not start a cycle";
   }
@@ -119,18 +117,18 @@ TEST_F(StartUpTest, LinkSelectionFromTheTable) {
 
     RunEventHandler(p.app, [&] { OnMainWindowShown(p.app); });
 
-    EXPECT_EQ(p.app.catPortName, c.cat);
-    EXPECT_EQ(p.app.pttPortName, "CAT");
-    EXPECT_EQ(p.app.modelName, c.model);
-    EXPECT_EQ(p.app.radioAddress, c.address);
+    EXPECT_EQ(p.app.selection.catPortName, c.cat);
+    EXPECT_EQ(p.app.selection.pttPortName, "CAT");
+    EXPECT_EQ(p.app.selection.modelName, c.model);
+    EXPECT_EQ(p.app.selection.radioAddress, c.address);
     EXPECT_EQ(p.ui.caption, "CAT  " + c.model + "  " + c.cat);
     EXPECT_EQ(p.ui.captions.size(), c.discovers ? 2u : 1u);
     EXPECT_EQ(p.bus.Port(3).written.empty(), !c.discovers) << "probe frames only from a discovery";
     const int catPortNo = c.cat.back() - '0';
-    EXPECT_EQ(p.app.catPortNumber, catPortNo);
-    EXPECT_EQ(p.bus.PortOfHandle(p.app.portHandles[catPortNo]), catPortNo);
+    EXPECT_EQ(p.app.link.catPortNumber, catPortNo);
+    EXPECT_EQ(p.bus.PortOfHandle(p.app.link.portHandles[catPortNo]), catPortNo);
     EXPECT_TRUE(p.app.pollingOn);
-    EXPECT_TRUE(p.app.catOn);
+    EXPECT_TRUE(p.app.link.catOn);
     EXPECT_TRUE(p.ui.errorBoxes.empty());
     EXPECT_TRUE(p.ui.standardErrors.empty());
   }
@@ -153,8 +151,8 @@ TEST_F(StartUpTest, FirstRunDiscoversOnceAndStartsPolling) {
   EXPECT_EQ(app.configEntries[3], "yCOM3      CAT");
   // Discovery's own OpenCatPort and the start-up's are both refused: COM3 is held.
   EXPECT_EQ(bus.opens.size(), 255u + 2u);
-  EXPECT_EQ(bus.PortOfHandle(app.portHandles[3]), 3);
-  EXPECT_EQ(app.catPortNumber, 3);
+  EXPECT_EQ(bus.PortOfHandle(app.link.portHandles[3]), 3);
+  EXPECT_EQ(app.link.catPortNumber, 3);
   ExpectPolling();
 
   const std::size_t sent = bus.Port(3).written.size();
@@ -189,7 +187,7 @@ TEST_F(StartUpTest, CatOffClickedDuringTheSearchTakesEffectAfterIt) {
     RunEventHandler(app, [this] { OnPollTimer(app); });
     bus.AdvanceMillis(100);
   }
-  EXPECT_FALSE(app.catOn);
+  EXPECT_FALSE(app.link.catOn);
   EXPECT_EQ(bus.Port(9).written.size(), sent);
 }
 
@@ -205,10 +203,9 @@ TEST_F(StartUpTest, EveryPttEntryOpensItsPortBeforeTheCatPort) {
   Show();
 
   EXPECT_EQ(OpenedNames(), (std::vector<Text>{"COM4", "COM6", "COM3"}));
-  EXPECT_EQ(app.pttPortName, "COM6");
-  EXPECT_EQ(app.pttPortNumber, 6);
-  EXPECT_EQ(bus.PortOfHandle(app.portHandles[4]), 4);
-  EXPECT_EQ(bus.PortOfHandle(app.portHandles[6]), 6);
+  EXPECT_EQ(app.selection.pttPortName, "COM6");
+  EXPECT_EQ(bus.PortOfHandle(app.link.portHandles[4]), 4);
+  EXPECT_EQ(bus.PortOfHandle(app.link.portHandles[6]), 6);
   EXPECT_EQ(bus.Port(6).lastState.baudRate, 9600u);
   EXPECT_EQ(ReadBytes(ConfigFile()).size(), static_cast<std::size_t>(kConfigFileSize));
   ExpectPolling();
@@ -241,7 +238,6 @@ TEST_F(StartUpTest, DiscoveryFailingInTheStartUpEndsIt) {
   EXPECT_EQ(ui.captions, std::vector<Text>{"CAT  No  No"}) << "only discovery's caption";
   EXPECT_FALSE(FileExists(ConfigFile()));
   EXPECT_FALSE(FileExists(ExportFile()));
-  EXPECT_FALSE(app.readsFrequency);
   EXPECT_TRUE(ui.standardErrors.empty());
   ExpectStoppedBeforePolling();
 }
@@ -288,7 +284,7 @@ TEST_F(StartUpTest, FailingFirstExportWriteLeavesPollingOffUntilCatOffAndOn) {
 
   ASSERT_EQ(ui.standardErrors.size(), 1u);
   EXPECT_EQ(ui.caption, "CAT  IC7600  COM3");
-  EXPECT_EQ(bus.PortOfHandle(app.portHandles[3]), 3);
+  EXPECT_EQ(bus.PortOfHandle(app.link.portHandles[3]), 3);
   ExpectStoppedBeforePolling();
   RunEventHandler(app, [this] { OnPollTimer(app); });
   EXPECT_TRUE(bus.Port(3).written.empty()) << "no cycle while polling is off";
@@ -314,7 +310,7 @@ TEST_F(StartUpTest, CatPortThatFailedItsSetUpIsNotHeld) {
   Show();
 
   EXPECT_FALSE(bus.IsOpen(3));
-  EXPECT_EQ(app.portHandles[3], kNoHandle);
+  EXPECT_EQ(app.link.portHandles[3], kNoHandle);
   EXPECT_TRUE(app.pollingOn);
 
   bus.Port(3).failSetupComm = false;
@@ -322,7 +318,7 @@ TEST_F(StartUpTest, CatPortThatFailedItsSetUpIsNotHeld) {
 
   EXPECT_TRUE(ui.errorBoxes.empty()) << "discovery finds the radio on the released port";
   EXPECT_EQ(ui.configDialogs.size(), 1u);
-  EXPECT_EQ(app.catPortName, "COM3");
+  EXPECT_EQ(app.selection.catPortName, "COM3");
   EXPECT_TRUE(FileExists(ConfigFile()));
   EXPECT_TRUE(FileExists(ExportFile()));
 }
@@ -356,9 +352,9 @@ TEST_F(StartUpTest, LaterModelSavedByTheFirstStartIsPolledByTheSecond) {
     test::RecordingUi secondUi;
     AppState second(caseBus, secondUi, caseDir.path());
     RunEventHandler(second, [&] { OnMainWindowShown(second); });
-    EXPECT_EQ(second.modelName, model.name);
-    EXPECT_EQ(second.radioAddress, model.address);
-    EXPECT_EQ(second.catPortName, "COM3");
+    EXPECT_EQ(second.selection.modelName, model.name);
+    EXPECT_EQ(second.selection.radioAddress, model.address);
+    EXPECT_EQ(second.selection.catPortName, "COM3");
     EXPECT_EQ(secondUi.captions, std::vector<Text>{caption}) << "no search: the start-up's caption alone";
     EXPECT_EQ(caseBus.Port(3).written.size(), sentByTheFirstStart) << "no probe frame";
     EXPECT_TRUE(second.pollingOn);
@@ -425,14 +421,14 @@ TEST_F(StartUpTest, LinkEntrySavedByTheFirstStartOpensThePortAtItsSpeed) {
     EXPECT_EQ(secondUi.captions, std::vector<Text>{caption}) << "no search: the start-up's caption alone";
     ASSERT_EQ(caseBus.opens.size(), opensByTheFirstStart + 1) << "the CAT port's open alone";
     EXPECT_EQ(caseBus.opens.back().name, DevicePath(PortName(c.port)));
-    EXPECT_EQ(second.lineSpeed, c.speed);
+    EXPECT_EQ(second.link.lineSpeed, c.speed);
     EXPECT_EQ(caseBus.Port(c.port).lastState.baudRate, c.speed);
     EXPECT_EQ(caseBus.Port(c.port).written.size(), sentByTheFirstStart) << "no probe frame";
 
     RunEventHandler(second, [&] { OnPollTimer(second); });
     EXPECT_EQ(secondUi.frequencyLabel, "014.150,000");
     EXPECT_EQ(secondUi.modeLabel, "USB");
-    EXPECT_EQ(second.unansweredReads, 0);
+    EXPECT_EQ(second.link.unansweredReads, 0);
     EXPECT_TRUE(secondUi.errorBoxes.empty());
     EXPECT_TRUE(secondUi.standardErrors.empty());
   }
@@ -471,10 +467,10 @@ TEST_F(StartUpTest, LinkEntryBesideThePortEntries) {
     RunEventHandler(p.app, [&] { OnMainWindowShown(p.app); });
 
     EXPECT_EQ(p.ui.captions.size(), c.searches ? 2u : 1u);
-    EXPECT_EQ(p.app.catPortName, c.cat);
-    EXPECT_EQ(p.app.lineSpeed, c.speed);
+    EXPECT_EQ(p.app.selection.catPortName, c.cat);
+    EXPECT_EQ(p.app.link.lineSpeed, c.speed);
     const int catPortNo = PortNumberOf(c.cat);
-    EXPECT_EQ(p.bus.PortOfHandle(p.app.portHandles[catPortNo]), catPortNo);
+    EXPECT_EQ(p.bus.PortOfHandle(p.app.link.portHandles[catPortNo]), catPortNo);
     EXPECT_EQ(p.bus.Port(catPortNo).lastState.baudRate, c.speed);
     EXPECT_TRUE(p.app.pollingOn);
     const std::string file = ReadBytes(p.ConfigFile());
@@ -523,7 +519,7 @@ TEST_F(StartUpTest, FilesOfThisVersionReadByEarlierCopies) {
     SCOPED_TRACE(c.what);
     test::ProgramUnderTest p;
     p.bus.AddRadio(c.port, c.radio);
-    ASSERT_TRUE(SearchForRadio(p.app));
+    ASSERT_TRUE(RunSearch(p.app));
     Table saved;
     const std::string file = ReadBytes(p.ConfigFile());
     ASSERT_EQ(file.size(), static_cast<std::size_t>(kConfigFileSize));
@@ -541,7 +537,7 @@ TEST_F(StartUpTest, FilesOfThisVersionReadByEarlierCopies) {
   p.bus.AddPort(1);
   p.bus.AddPort(2);
   p.bus.AddRadio(3, {.address = 0x7A});
-  ASSERT_TRUE(SearchForRadio(p.app));
+  ASSERT_TRUE(RunSearch(p.app));
   EXPECT_EQ(ReadBytes(p.ConfigFile()), ReadHexFixture("dunmir-ic7600-on-com3.hex"));
 }
 

@@ -84,6 +84,8 @@ struct TunableLine {
   std::vector<Bytes> frames;  // every frame written, in order
 
   Bytes operator()(const Bytes& sent) {
+    // Each cycle's mode read gets the echo alone and is left out of `frames`.
+    if (sent[4] == 0x04) return sent;
     frames.push_back(sent);
     Bytes line = sent;  // the echo
     if (sent[4] == 0x05) {
@@ -108,7 +110,6 @@ class TuningTest : public test::CoreFixture {
   void SetUp() override {
     bus.AddPort(1).crafted = [line = line](const Bytes& sent) { return (*line)(sent); };
     test::StartPolling(app, "COM1");
-    app.readsMode = false;
     Tick();
     line->frames.clear();
   }
@@ -130,7 +131,7 @@ TEST_F(TuningTest, NotchesAddUpAndGoOutAsOneChangeBeforeTheFrequencyRead) {
   EXPECT_EQ(line->frames[0], (Bytes{0xFE, 0xFE, 0x7A, 0xE0, 0x05, 0x00, 0x39, 0x15, 0x14, 0x00, 0xFD}));
   EXPECT_EQ(line->frames[1][4], 0x03);
   EXPECT_EQ(ui.frequencyLabel, "014.153,900");
-  EXPECT_EQ(app.pendingTuneHz, 0);
+  EXPECT_EQ(app.reading.pendingTuneHz, 0);
   // Nothing more is sent until the wheel turns again.
   Tick();
   EXPECT_EQ(line->frames.size(), 3u);
@@ -143,8 +144,8 @@ TEST_F(TuningTest, TheRadiosOkShowsTheNewFrequencyAtOnce) {
   WheelOverFrequency(app, 1'000, 2);
   Tick();
   EXPECT_EQ(ui.frequencyLabel, "014.152,999");
-  EXPECT_EQ(ExportFrequencyDigits(app.exportFrequency), "14153");
-  EXPECT_EQ(app.frequencyHz, 14'152'999);
+  EXPECT_EQ(ExportFrequencyDigits(app.reading.exportFrequency), "14153");
+  EXPECT_EQ(app.reading.frequencyHz, 14'152'999);
   line->refuse = true;
   WheelOverFrequency(app, 1'000, 2);
   Tick();
@@ -157,32 +158,32 @@ TEST_F(TuningTest, ARefusalOrSilenceLeavesTheRadioWhereItIsAndCountsNothing) {
   Tick();
   EXPECT_EQ(line->frames.front()[4], 0x05);
   EXPECT_EQ(ui.frequencyLabel, "014.150,999");
-  EXPECT_EQ(app.unansweredReads, 0);
+  EXPECT_EQ(app.link.unansweredReads, 0);
   EXPECT_TRUE(ui.errorBoxes.empty());
   EXPECT_TRUE(app.pollingOn);
 
   // Set-frequency exchanges that bring nothing never reach the dead-link stop.
-  app.unansweredReads = 21;
+  app.link.unansweredReads = 21;
   bus.Port(1).crafted = [](const Bytes&) { return Bytes{}; };
   for (int i = 0; i < 30; ++i) {
     WheelOverFrequency(app, 1'000, 1);
-    SendFrequencyChange(app);
+    SendFrequencyChange(app.link, app.selection.radioAddress, app.reading, app.ui);
   }
-  EXPECT_EQ(app.unansweredReads, 21);
+  EXPECT_EQ(app.link.unansweredReads, 21);
   EXPECT_TRUE(ui.errorBoxes.empty());
 }
 
 TEST_F(TuningTest, AChangeBelowZeroOrBeyondTheFrequencyFormIsNotSent) {
-  app.frequencyHz = 500;
+  app.reading.frequencyHz = 500;
   WheelOverFrequency(app, 1'000, -1);
   Tick();
   EXPECT_EQ(line->frames.front()[4], 0x03);
-  app.frequencyHz = 9'999'999'999;
+  app.reading.frequencyHz = 9'999'999'999;
   WheelOverFrequency(app, 1, 1);
   line->frames.clear();
   Tick();
   EXPECT_EQ(line->frames.front()[4], 0x03);
-  EXPECT_EQ(app.pendingTuneHz, 0);
+  EXPECT_EQ(app.reading.pendingTuneHz, 0);
 }
 
 // Where the wheel does nothing: nothing is kept, and nothing reaches the radio.
@@ -192,11 +193,11 @@ TEST_F(TuningTest, NothingHappensWhereTheProgramIsNotPolling) {
     void (*arrange)(AppState&);
   } cases[] = {
       {"CAT OFF", [](AppState& a) { OnCatOff(a); }},
-      {"before the first frequency", [](AppState& a) { a.frequencyHz.reset(); }},
+      {"before the first frequency", [](AppState& a) { a.reading.frequencyHz.reset(); }},
       {"during the search or the dialog", [](AppState& a) { a.pollingOn = false; }},
       {"after the fatal stop",
        [](AppState& a) {
-         a.catOn = false;
+         a.link.catOn = false;
          a.pollingOn = false;
        }},
   };
@@ -209,7 +210,7 @@ TEST_F(TuningTest, NothingHappensWhereTheProgramIsNotPolling) {
     OnPollTimer(p.app);
     c.arrange(p.app);
     WheelOverFrequency(p.app, 1'000, 3);
-    EXPECT_EQ(p.app.pendingTuneHz, 0);
+    EXPECT_EQ(p.app.reading.pendingTuneHz, 0);
     p.app.pollingOn = true;
     OnPollTimer(p.app);
     for (const Bytes& frame : radio.frames) EXPECT_NE(frame[4], 0x05);
@@ -258,7 +259,7 @@ TEST(TuningOnTheRadio, TheRadioFollowsTheWheelAndRefusesWhatLiesBeyondItsRange) 
     tick();
     EXPECT_EQ(radio.settings().frequencyHz, 14'153'000);
     EXPECT_EQ(p.ui.frequencyLabel, "014.153,000");
-    EXPECT_EQ(p.app.unansweredReads, 0);
+    EXPECT_EQ(p.app.link.unansweredReads, 0);
     EXPECT_TRUE(p.ui.errorBoxes.empty());
     EXPECT_TRUE(p.app.pollingOn);
 
@@ -296,9 +297,9 @@ TEST(TuningOnTheRadio, ANotchGoesOutInTheFormTheRadioReports) {
     settings.frequencyHz = c.startHz;
     sim::RadioModel& radio = p.bus.AddRadio(1, settings);
     test::StartPolling(p.app, "COM1");
-    p.app.radioAddress = settings.address;
+    p.app.selection.radioAddress = settings.address;
     RunEventHandler(p.app, [&p] { OnPollTimer(p.app); });
-    ASSERT_EQ(p.app.frequencyDigitPairs, static_cast<int>(c.pairs));
+    ASSERT_EQ(p.app.reading.frequencyDigitPairs, static_cast<int>(c.pairs));
     const std::size_t sentBefore = p.bus.Port(1).written.size();
 
     WheelOverFrequency(p.app, 1'000, 1);

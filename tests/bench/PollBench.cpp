@@ -15,9 +15,9 @@ void BM_PollCycle(benchmark::State& state) {
   AppState& app = program.app;
   program.bus.AddRadio(1);
   test::StartPolling(app, "COM1");
-  WriteExportFile(app);
+  WriteExportFile(app.programDir, app.reading, app.exportFile);
   for (auto _ : state) {
-    PollCycle(app);
+    PollCycle(app.link, app.selection.radioAddress, app.reading, app.exportFile, app.ui, app.programDir);
     program.bus.AdvanceMillis(100);
   }
   if (program.ui.frequencyLabel != "014.150,000") state.SkipWithError("the cycle decoded nothing");
@@ -27,23 +27,23 @@ BENCHMARK(BM_PollCycle);
 void BM_WriteExportFileUnchangedKey(benchmark::State& state) {
   test::ProgramUnderTest program;
   AppState& app = program.app;
-  app.exportFrequency = WholeKilohertz{14150};
-  app.modeDigit = '1';
-  app.filterDigit = '1';
-  WriteExportFile(app);
-  for (auto _ : state) WriteExportFile(app);
+  app.reading.exportFrequency = WholeKilohertz{14150};
+  app.reading.modeDigit = '1';
+  app.reading.filterDigit = '1';
+  WriteExportFile(app.programDir, app.reading, app.exportFile);
+  for (auto _ : state) WriteExportFile(app.programDir, app.reading, app.exportFile);
 }
 BENCHMARK(BM_WriteExportFileUnchangedKey);
 
 void BM_WriteExportFileChangedKey(benchmark::State& state) {
   test::ProgramUnderTest program;
   AppState& app = program.app;
-  app.modeDigit = '1';
-  app.filterDigit = '1';
+  app.reading.modeDigit = '1';
+  app.reading.filterDigit = '1';
   int khz = 14000;
   for (auto _ : state) {
-    app.exportFrequency = WholeKilohertz{++khz};
-    WriteExportFile(app);
+    app.reading.exportFrequency = WholeKilohertz{++khz};
+    WriteExportFile(app.programDir, app.reading, app.exportFile);
   }
 }
 BENCHMARK(BM_WriteExportFileChangedKey);

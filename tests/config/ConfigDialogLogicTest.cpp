@@ -34,9 +34,7 @@ class DialogRun : public test::ProgramUnderTest {
     bus.AddPort(1);
     bus.AddPort(2);
     bus.AddRadio(kCatPort);
-    app.readsFrequency = true;
-    app.readsMode = true;
-    app.catOn = catOn;
+    app.link.catOn = catOn;
     app.pollingOn = catOn;
     WriteBytes(test::ExportFileIn(dir.path()), kExportBytes);
   }
@@ -56,10 +54,10 @@ class DialogRun : public test::ProgramUnderTest {
     RunEventHandler(app, [this] { OnConfigCommand(app); });
     ui.whileModal = nullptr;
   }
-  // The frontend writes the selector's text as the user picks or types it.
-  void Pick(const Text& pttText) { app.pttPortName = pttText; }
+  // What the user picks or types in the PTT selector.
+  void Pick(const Text& pttText) { ui.pttSelectorText = pttText; }
   void PressOk() {
-    RunEventHandler(app, [this] { OnConfigOk(app); });
+    RunEventHandler(app, [this] { OnConfigOk(app, ui.pttSelectorText); });
   }
   void PressExit() {
     RunEventHandler(app, [this] { OnConfigExit(app); });
@@ -122,8 +120,8 @@ TEST(ConfigDialogTest, OkReopensThePortsAsChosen) {
     EXPECT_EQ(run.ui.configDialogCloses, 1);
     EXPECT_EQ(run.OpensSinceShown(), c.opensOnOk) << "the PTT port first, then the CAT port";
     EXPECT_EQ(run.OpenPorts(), c.openAfter) << "the other ports discovery held are closed";
-    for (const int portNo : c.openAfter) EXPECT_EQ(run.bus.PortOfHandle(run.app.portHandles[portNo]), portNo);
-    EXPECT_EQ(run.app.catPortNumber, kCatPort);
+    for (const int portNo : c.openAfter) EXPECT_EQ(run.bus.PortOfHandle(run.app.link.portHandles[portNo]), portNo);
+    EXPECT_EQ(run.app.link.catPortNumber, kCatPort);
     Table expected = run.tableShown;
     if (c.markedEntry != 0) expected[c.markedEntry] = c.markedAs;
     EXPECT_EQ(run.app.configEntries, expected);
@@ -132,7 +130,7 @@ TEST(ConfigDialogTest, OkReopensThePortsAsChosen) {
     EXPECT_EQ(run.ExportFileBytes(), kExportBytes);
     // Polling resumes whatever CAT showed; only CAT ON puts frames on the line.
     EXPECT_TRUE(run.app.pollingOn);
-    EXPECT_EQ(run.app.catOn, c.catOn);
+    EXPECT_EQ(run.app.link.catOn, c.catOn);
     EXPECT_EQ(run.BytesSentInOneTick(), c.catOn == 1 ? 22u : 0u);
     EXPECT_EQ(run.ui.frequencyLabel, c.catOn == 1 ? kFrequencyShown : "000.000,000");
   }
@@ -151,7 +149,7 @@ TEST(ConfigDialogTest, PttTextWithoutFinalDigitFailsAndTheDialogStaysOpen) {
     EXPECT_EQ(run.ui.configDialogCloses, 0);
     EXPECT_TRUE(run.OpensSinceShown().empty()) << "the CAT port is not reopened";
     EXPECT_EQ(run.bus.OpenHandleCount(), 0);
-    for (int portNo = 1; portNo <= kPortCount; ++portNo) EXPECT_EQ(run.app.portHandles[portNo], kNoHandle);
+    for (int portNo = 1; portNo <= kPortCount; ++portNo) EXPECT_EQ(run.app.link.portHandles[portNo], kNoHandle);
     EXPECT_EQ(run.app.configEntries, run.tableShown) << "no entry is named COMX";
     EXPECT_EQ(run.ui.quitRequests, 0);
 
@@ -179,9 +177,9 @@ TEST(ConfigDialogTest, CloseBoxLeavesThePortsAsDiscoveryLeftThem) {
   EXPECT_EQ(openWhileShown, std::set<int>{3}) << "the search keeps the CAT port alone";
   EXPECT_EQ(run.OpenPorts(), openWhileShown);
   EXPECT_TRUE(run.OpensSinceShown().empty());
-  EXPECT_EQ(run.app.pttPortNumber, 0) << "no PTT port opened";
+  EXPECT_EQ(run.app.link.portHandles[2], kNoHandle) << "no PTT port opened";
   EXPECT_EQ(run.app.configEntries, run.tableShown);
-  EXPECT_EQ(run.app.pttPortName, "COM2") << "the selector keeps its text";
+  EXPECT_EQ(run.app.selection.pttPortName, "COM2") << "the selector keeps its text";
   EXPECT_TRUE(run.app.pollingOn);
   EXPECT_EQ(run.BytesSentInOneTick(), 22u) << "polling goes on through discovery's handle";
   EXPECT_EQ(run.ui.frequencyLabel, kFrequencyShown);
@@ -195,7 +193,7 @@ TEST(ConfigDialogTest, SecondShowingAfterAPttChoice) {
     run.Pick("COM2");
     run.PressOk();
   });
-  const CommHandle pttHandle = run.app.portHandles[2];
+  const CommHandle pttHandle = run.app.link.portHandles[2];
   ASSERT_EQ(run.bus.PortOfHandle(pttHandle), 2);
 
   bool pttOpenClosedWhileShown = false;

@@ -46,7 +46,7 @@ TEST_F(ConfigTableTest, DefaultTableHoldsTheListedTexts) {
       {152, "014100000     "}, {153, "014100000     "}, {154, "014100000     "},
   };
   app.configEntries.fill("left over");
-  LoadDefaultTable(app);
+  LoadDefaultTable(app.configEntries);
 
   std::array<Text, kConfigEntryCount> expected{};
   for (const auto& [index, text] : listed) expected[index] = text;
@@ -60,7 +60,7 @@ TEST_F(ConfigTableTest, WriteThenReadGivesTheTableBackCutTo14Characters) {
   app.configEntries[2] = Text("\0x\xFF", 3);
   app.configEntries[3] = Cp1251FromUtf8("Привет");
   app.configEntries[159] = "last";
-  SaveConfigFile(app);
+  SaveConfigFile(app.configEntries, app.ui, app.programDir);
 
   const std::string bytes = ReadBytes(ConfigFile());
   ASSERT_EQ(bytes.size(), 3200u);
@@ -73,7 +73,7 @@ TEST_F(ConfigTableTest, WriteThenReadGivesTheTableBackCutTo14Characters) {
 
   const auto written = app.configEntries;
   app.configEntries.fill("stale");
-  ASSERT_EQ(LoadConfigFile(app), ConfigFileLoad::kLoaded);
+  ASSERT_EQ(LoadConfigFile(app.configEntries, app.ui, app.programDir), ConfigFileLoad::kLoaded);
   for (int i = 0; i < kConfigEntryCount; ++i) {
     EXPECT_EQ(app.configEntries[i], LeftText(written[i], 14)) << "entry " << i;
   }
@@ -105,7 +105,7 @@ TEST_F(ConfigTableTest, ReaderTakesLengthBytesUpToTheRecordsEnd) {
     std::string bytes = NumberedRecords(kConfigEntryCount);
     bytes.replace(20, 20, test::ConfigRecordBytes(c.record));
     WriteBytes(ConfigFile(), bytes);
-    EXPECT_EQ(LoadConfigFile(app), ConfigFileLoad::kLoaded) << c.what;
+    EXPECT_EQ(LoadConfigFile(app.configEntries, app.ui, app.programDir), ConfigFileLoad::kLoaded) << c.what;
     EXPECT_EQ(app.configEntries[1], c.entry) << c.what;
     // The next record is read from its own place.
     EXPECT_EQ(app.configEntries[2], "E2") << c.what;
@@ -115,7 +115,7 @@ TEST_F(ConfigTableTest, ReaderTakesLengthBytesUpToTheRecordsEnd) {
 
 TEST_F(ConfigTableTest, BytesPastTheLastRecordAreIgnored) {
   WriteBytes(ConfigFile(), NumberedRecords(kConfigEntryCount) + test::ConfigRecord("extra"));
-  ASSERT_EQ(LoadConfigFile(app), ConfigFileLoad::kLoaded);
+  ASSERT_EQ(LoadConfigFile(app.configEntries, app.ui, app.programDir), ConfigFileLoad::kLoaded);
   EXPECT_EQ(app.configEntries[159], "E159");
   EXPECT_EQ(ui.quitRequests, 0);
 }
@@ -125,7 +125,7 @@ TEST_F(ConfigTableTest, ShortFileStopsTheProgramAfterTheRecordsItHolds) {
   WriteBytes(ConfigFile(), bytes);
   app.configEntries[159] = "stale";
 
-  EXPECT_EQ(LoadConfigFile(app), ConfigFileLoad::kFailed);
+  EXPECT_EQ(LoadConfigFile(app.configEntries, app.ui, app.programDir), ConfigFileLoad::kFailed);
   EXPECT_EQ(app.configEntries[0], "E0");
   EXPECT_EQ(app.configEntries[158], "E158");
   EXPECT_EQ(app.configEntries[159], "");
@@ -157,7 +157,7 @@ TEST_F(ConfigTableTest, FileThatCannotBeWrittenIsStillRead) {
       test::MakeReadOnly(p.ConfigFile());
     }
 
-    EXPECT_EQ(LoadConfigFile(p.app), ConfigFileLoad::kLoaded);
+    EXPECT_EQ(LoadConfigFile(p.app.configEntries, p.app.ui, p.app.programDir), ConfigFileLoad::kLoaded);
     EXPECT_EQ(p.app.configEntries[0], "E0");
     EXPECT_EQ(p.app.configEntries[159], "E159");
     EXPECT_EQ(ReadBytes(p.ConfigFile()), bytes);
@@ -189,9 +189,9 @@ TEST_F(ConfigTableTest, WriterFailureShowsItsBoxAndTheProgramGoesOn) {
     } else {
       test::MakeReadOnly(p.ConfigFile());
     }
-    LoadDefaultTable(p.app);
+    LoadDefaultTable(p.app.configEntries);
 
-    SaveConfigFile(p.app);
+    SaveConfigFile(p.app.configEntries, p.app.ui, p.app.programDir);
 
     EXPECT_EQ(p.ui.errorBoxes, std::vector<Text>{kWriteFailed});
     EXPECT_EQ(p.ui.quitRequests, 0);
@@ -212,10 +212,10 @@ TEST_F(ConfigTableTest, WriteThatFailsPartWayLeavesNoFile) {
     SCOPED_TRACE(oldFileThere ? "over an old file" : "no file before");
     test::ProgramUnderTest p;
     if (oldFileThere) WriteBytes(p.ConfigFile(), "old");
-    LoadDefaultTable(p.app);
+    LoadDefaultTable(p.app.configEntries);
 
     const int boxShown = test::RunWithFileSizeLimit(kRoomOnDisk, [&p] {
-      SaveConfigFile(p.app);
+      SaveConfigFile(p.app.configEntries, p.app.ui, p.app.programDir);
       return p.ui.errorBoxes == std::vector<Text>{kWriteFailed} && p.ui.quitRequests == 0 ? 1 : 0;
     });
 
@@ -230,7 +230,7 @@ TEST_F(ConfigTableTest, MissingFileLeavesTheTableEmpty) {
   bus.AddRadio(3);
   app.configEntries.fill("stale");
 
-  EXPECT_EQ(LoadConfigFile(app), ConfigFileLoad::kNoFile);
+  EXPECT_EQ(LoadConfigFile(app.configEntries, app.ui, app.programDir), ConfigFileLoad::kNoFile);
   for (const Text& entry : app.configEntries) EXPECT_EQ(entry, "");
   EXPECT_TRUE(bus.opens.empty()) << "no search";
   EXPECT_FALSE(FileExists(ConfigFile()));

@@ -106,7 +106,7 @@ class DiscoveryTest : public CoreFixture {
   void ExpectFailurePath() {
     EXPECT_EQ(ui.errorBoxes, std::vector<Text>{kNoTransceiver});
     EXPECT_EQ(ui.quitRequests, 1);
-    EXPECT_FALSE(app.catOn);
+    EXPECT_FALSE(app.link.catOn);
     EXPECT_FALSE(app.pollingOn);
     EXPECT_FALSE(FileExists(ConfigFile()));
     EXPECT_FALSE(FileExists(ExportFile()));
@@ -116,18 +116,17 @@ class DiscoveryTest : public CoreFixture {
 TEST_F(DiscoveryTest, NoPortOpensEndsTheProgramAndDeletesBothFiles) {
   WriteBytes(ConfigFile(), "old configuration");
   WriteBytes(ExportFile(), "old export");
-  app.catOn = true;
-  app.pollingOn = true;
+  app.link.catOn = true;
 
-  app.radioAddress = 0x12;  // nothing was probed, so nothing changes it
-  EXPECT_FALSE(SearchForRadio(app));
-  EXPECT_EQ(app.radioAddress, 0x12);
+  app.selection.radioAddress = 0x12;  // nothing was probed, so nothing changes it
+  EXPECT_FALSE(SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir));
+  EXPECT_EQ(app.selection.radioAddress, 0x12);
   // Every port number is asked once: COM1..COM9 by name, the rest by device form.
   ASSERT_EQ(bus.opens.size(), 255u);
   EXPECT_EQ(bus.opens[8].name, "COM9");
   EXPECT_EQ(bus.opens[9].name, "\\\\.\\COM10");
   EXPECT_EQ(bus.opens[254].name, "\\\\.\\COM255");
-  EXPECT_TRUE(app.foundPorts.empty());
+  EXPECT_TRUE(app.selection.foundPorts.empty());
   EXPECT_EQ(ui.captions, std::vector<Text>{"CAT  No  No"});
   ExpectFailurePath();
   ExpectWaitCursorShownOnceAndRestored();
@@ -138,18 +137,18 @@ TEST_F(DiscoveryTest, TransceiverOnTheThirdPortAfterTwoSilentOnes) {
   bus.AddPort(2);
   bus.AddRadio(3, {.address = 0x7A});
 
-  ASSERT_TRUE(SearchForRadio(app));
+  ASSERT_TRUE(SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir));
   // Ten tries on each silent port, three on the radio's port.
   EXPECT_EQ(bus.Port(1).written, ProbeFrames(10));
   EXPECT_EQ(bus.Port(2).written, ProbeFrames(10));
   EXPECT_EQ(bus.Port(3).written, ProbeFrames(3));
   EXPECT_EQ(bus.readCount, 23);
 
-  EXPECT_EQ(app.modelName, "IC7600");
-  EXPECT_EQ(app.radioAddress, 0x7A);
-  EXPECT_EQ(app.catPortName, "COM3");
-  EXPECT_EQ(app.pttPortName, "CAT");
-  EXPECT_EQ(app.foundPorts, (std::vector<Text>{"COM1", "COM2", "COM3"}));
+  EXPECT_EQ(app.selection.modelName, "IC7600");
+  EXPECT_EQ(app.selection.radioAddress, 0x7A);
+  EXPECT_EQ(app.selection.catPortName, "COM3");
+  EXPECT_EQ(app.selection.pttPortName, "CAT");
+  EXPECT_EQ(app.selection.foundPorts, (std::vector<Text>{"COM1", "COM2", "COM3"}));
   EXPECT_EQ(app.configEntries[1], "yCOM1      No ");
   EXPECT_EQ(app.configEntries[3], "yCOM3      CAT");
   EXPECT_EQ(app.configEntries[4], "nCOM4      No ");
@@ -165,12 +164,12 @@ TEST_F(DiscoveryTest, TransceiverOnTheThirdPortAfterTwoSilentOnes) {
   EXPECT_FALSE(bus.IsOpen(1));
   EXPECT_FALSE(bus.IsOpen(2));
   EXPECT_EQ(bus.OpenHandleCount(), 1);
-  EXPECT_EQ(bus.PortOfHandle(app.portHandles[3]), 3);
-  for (const int n : {1, 2, 4, 5, 6, 7, 8, 9}) EXPECT_EQ(app.portHandles[n], kNoHandle) << n;
+  EXPECT_EQ(bus.PortOfHandle(app.link.portHandles[3]), 3);
+  for (const int n : {1, 2, 4, 5, 6, 7, 8, 9}) EXPECT_EQ(app.link.portHandles[n], kNoHandle) << n;
   EXPECT_EQ(bus.purges, std::vector<std::uint32_t>(9 + 2, 0x0F));  // the nine of the first close, then COM1 and COM2
   EXPECT_EQ(bus.opens.back().name, "COM3");
   EXPECT_EQ(bus.opens.size(), 256u);  // every port number, then OpenCatPort's
-  EXPECT_EQ(app.catPortNumber, 3);
+  EXPECT_EQ(app.link.catPortNumber, 3);
   EXPECT_EQ(bus.Port(3).lastState.baudRate, 9600u);
   EXPECT_EQ(bus.Port(3).lastState.stopBits, 2);
   EXPECT_EQ(bus.Port(3).lastTimeouts.readTotalTimeoutConstant, 70u);
@@ -183,19 +182,19 @@ TEST_F(DiscoveryTest, PortsAfterTheFoundOneAreOpenedMarkedAndListedButNotProbed)
   bus.AddRadio(4, {.address = 0x6A});  // would answer the very first try
   bus.AddPort(9);
 
-  ASSERT_TRUE(SearchForRadio(app));
-  EXPECT_EQ(app.modelName, "IC7600");
+  ASSERT_TRUE(SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir));
+  EXPECT_EQ(app.selection.modelName, "IC7600");
   EXPECT_TRUE(bus.Port(4).written.empty());
   EXPECT_TRUE(bus.Port(9).written.empty());
-  EXPECT_EQ(app.foundPorts, (std::vector<Text>{"COM2", "COM4", "COM9"}));
+  EXPECT_EQ(app.selection.foundPorts, (std::vector<Text>{"COM2", "COM4", "COM9"}));
   EXPECT_EQ(app.configEntries[4], "yCOM4      No ");
   EXPECT_EQ(app.configEntries[9], "yCOM9      No ");
   EXPECT_EQ(app.configEntries[10], "nIC7800      j");
   // COM4 and COM9 were set up as the link does, then released with the search.
   EXPECT_EQ(bus.Port(4).lastState.baudRate, 9600u);
   EXPECT_EQ(bus.Port(9).setTimeoutsCount, 1);
-  EXPECT_EQ(app.portHandles[4], kNoHandle);
-  EXPECT_EQ(app.portHandles[9], kNoHandle);
+  EXPECT_EQ(app.link.portHandles[4], kNoHandle);
+  EXPECT_EQ(app.link.portHandles[9], kNoHandle);
   EXPECT_EQ(bus.OpenHandleCount(), 1);
   EXPECT_TRUE(bus.IsOpen(2));
 }
@@ -242,18 +241,18 @@ TEST_F(DiscoveryTest, ProbeAcceptance) {
     test::ProgramUnderTest p;
     p.bus.AddRadio(1, c.radio);
 
-    const bool found = SearchForRadio(p.app);
+    const bool found = SearchForRadio(p.app.link, p.app.configEntries, p.app.selection, p.app.ui, p.app.programDir);
     EXPECT_EQ(found, c.model != nullptr) << c.what;
     EXPECT_EQ(p.bus.Port(1).written, ExchangeFrames(c.exchanges)) << c.what;
-    EXPECT_EQ(p.app.radioAddress, LastAddressAsked(c.exchanges)) << c.what;
+    EXPECT_EQ(p.app.selection.radioAddress, LastAddressAsked(c.exchanges)) << c.what;
     if (c.model) {
-      EXPECT_EQ(p.app.modelName, c.model) << c.what;
-      EXPECT_EQ(p.app.catPortName, "COM1") << c.what;
+      EXPECT_EQ(p.app.selection.modelName, c.model) << c.what;
+      EXPECT_EQ(p.app.selection.catPortName, "COM1") << c.what;
       EXPECT_EQ(p.app.configEntries[1], "yCOM1      CAT") << c.what;
       EXPECT_EQ(p.app.configEntries[c.modelEntry][0], 'y') << c.what;
-      EXPECT_EQ(p.app.lineSpeed, 9600u) << c.what;
+      EXPECT_EQ(p.app.link.lineSpeed, 9600u) << c.what;
     } else {
-      EXPECT_EQ(p.app.modelName, "No") << c.what;
+      EXPECT_EQ(p.app.selection.modelName, "No") << c.what;
       EXPECT_EQ(p.ui.errorBoxes, std::vector<Text>{kNoTransceiver}) << c.what;
     }
     // At most one model entry is marked, the one of the answering address.
@@ -306,10 +305,10 @@ TEST_F(DiscoveryTest, ProbeTakesTheAnswerByItsFrame) {
       return line;
     };
 
-    EXPECT_EQ(SearchForRadio(p.app), c.accepted);
+    EXPECT_EQ(SearchForRadio(p.app.link, p.app.configEntries, p.app.selection, p.app.ui, p.app.programDir), c.accepted);
     EXPECT_EQ(p.bus.Port(1).written, c.accepted ? ProbeFrames(1) : SearchFrames(kEveryLaterExchange));
-    EXPECT_EQ(p.app.modelName, c.accepted ? "IC7800" : "No");
-    EXPECT_EQ(p.app.catPortName, c.accepted ? "COM1" : "No");
+    EXPECT_EQ(p.app.selection.modelName, c.accepted ? "IC7800" : "No");
+    EXPECT_EQ(p.app.selection.catPortName, c.accepted ? "COM1" : "No");
   }
 }
 
@@ -317,11 +316,11 @@ TEST_F(DiscoveryTest, ProbeTakesTheAnswerByItsFrame) {
 // command, which sit behind an interface that does, are not asked there.
 TEST_F(DiscoveryTest, SilentPortGetsEveryTryOfBothPasses) {
   bus.AddPort(5);
-  EXPECT_FALSE(SearchForRadio(app));
+  EXPECT_FALSE(SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir));
   EXPECT_EQ(bus.Port(5).written, SearchFrames(kLaterExchangesWithoutEcho));
   EXPECT_EQ(bus.readCount, kFirstPassTries + kLaterExchangesWithoutEcho);
-  EXPECT_EQ(app.radioAddress, 0x96);  // the last address tried
-  EXPECT_EQ(app.foundPorts, std::vector<Text>{"COM5"});
+  EXPECT_EQ(app.selection.radioAddress, 0x96);  // the last address tried
+  EXPECT_EQ(app.selection.foundPorts, std::vector<Text>{"COM5"});
   EXPECT_EQ(ui.captions, std::vector<Text>{"CAT  No  No"});
   ExpectFailurePath();
 }
@@ -337,12 +336,12 @@ TEST_F(DiscoveryTest, FailedProbeWriteEndsTheProbeOnThatPortAtOnce) {
   bus.AddRadio(1, {.address = 0x66});
   bus.Port(1).failWritesFrom = 3;
 
-  EXPECT_FALSE(SearchForRadio(app));
+  EXPECT_FALSE(SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir));
   EXPECT_EQ(bus.Port(1).writeCalls, 3 + kIdRequests + 1 + 1);
   EXPECT_EQ(bus.Port(1).written, ProbeFrames(2));
   EXPECT_EQ(bus.readCount, 2);
-  EXPECT_EQ(app.radioAddress, 0x5C);  // the address of the last try: the first radio without the ID command
-  EXPECT_EQ(app.foundPorts, std::vector<Text>{"COM1"});
+  EXPECT_EQ(app.selection.radioAddress, 0x5C);  // the address of the last try: the first radio without the ID command
+  EXPECT_EQ(app.selection.foundPorts, std::vector<Text>{"COM1"});
   ExpectFailurePath();
 }
 
@@ -351,12 +350,12 @@ TEST_F(DiscoveryTest, FailedProbeWriteLeavesTheNextPortToBeProbed) {
   bus.AddPort(1).failWritesFrom = 1;
   bus.AddRadio(2, {.address = 0x7A});
 
-  ASSERT_TRUE(SearchForRadio(app));
+  ASSERT_TRUE(SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir));
   EXPECT_EQ(bus.Port(1).writeCalls, 1);
   EXPECT_EQ(bus.Port(2).writeCalls, 3);
   EXPECT_EQ(bus.readCount, 3);  // none on COM1, three tries on COM2
-  EXPECT_EQ(app.foundPorts, (std::vector<Text>{"COM1", "COM2"}));
-  EXPECT_EQ(app.catPortName, "COM2");
+  EXPECT_EQ(app.selection.foundPorts, (std::vector<Text>{"COM1", "COM2"}));
+  EXPECT_EQ(app.selection.catPortName, "COM2");
   EXPECT_EQ(app.configEntries[1], "yCOM1      No ");
 }
 
@@ -368,10 +367,10 @@ TEST_F(DiscoveryTest, PortsFailingTheirFirstSetUpStepsAreSkippedAndReleased) {
   bus.AddPort(3).refuseOpen = true;
   bus.AddRadio(4, {.address = 0x7A});
 
-  ASSERT_TRUE(SearchForRadio(app));
-  EXPECT_EQ(app.foundPorts, std::vector<Text>{"COM4"});
+  ASSERT_TRUE(SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir));
+  EXPECT_EQ(app.selection.foundPorts, std::vector<Text>{"COM4"});
   for (int n = 1; n <= 3; ++n) {
-    EXPECT_EQ(app.portHandles[n], kNoHandle) << n;
+    EXPECT_EQ(app.link.portHandles[n], kNoHandle) << n;
     EXPECT_FALSE(bus.IsOpen(n)) << n;
     EXPECT_TRUE(bus.Port(n).written.empty()) << n;
     EXPECT_EQ(app.configEntries[n][0], 'n') << n;
@@ -399,16 +398,16 @@ TEST_F(DiscoveryTest, PortRefusingItsSettingsIsPassedOver) {
     c.configure(p.bus.AddPort(2));
     p.bus.AddRadio(3, {.address = 0x7A});
 
-    EXPECT_TRUE(SearchForRadio(p.app));
+    EXPECT_TRUE(SearchForRadio(p.app.link, p.app.configEntries, p.app.selection, p.app.ui, p.app.programDir));
     EXPECT_TRUE(p.bus.Port(2).written.empty());
     EXPECT_EQ(p.bus.Port(2).setTimeoutsCount, 0);
     EXPECT_FALSE(p.bus.IsOpen(2));
-    EXPECT_EQ(p.app.portHandles[2], kNoHandle);
+    EXPECT_EQ(p.app.link.portHandles[2], kNoHandle);
     EXPECT_EQ(p.app.configEntries[2], "yCOM2      No ");
-    EXPECT_EQ(p.app.foundPorts, (std::vector<Text>{"COM1", "COM3"}));
-    EXPECT_EQ(p.app.modelName, "IC7600");
-    EXPECT_EQ(p.app.catPortName, "COM3");
-    EXPECT_EQ(p.app.catPortNumber, 3);
+    EXPECT_EQ(p.app.selection.foundPorts, (std::vector<Text>{"COM1", "COM3"}));
+    EXPECT_EQ(p.app.selection.modelName, "IC7600");
+    EXPECT_EQ(p.app.selection.catPortName, "COM3");
+    EXPECT_EQ(p.app.link.catPortNumber, 3);
     EXPECT_EQ(p.ui.captions, std::vector<Text>{"CAT  IC7600  COM3"});
     EXPECT_TRUE(p.ui.errorBoxes.empty());
     EXPECT_EQ(p.ui.quitRequests, 0);
@@ -421,23 +420,23 @@ TEST_F(DiscoveryTest, PortRefusingItsSettingsIsPassedOver) {
 TEST_F(DiscoveryTest, SecondDiscoveryRebuildsEverythingAndWritesTheSameBytes) {
   bus.AddPort(1);
   bus.AddRadio(2, {.address = 0x64});
-  ASSERT_TRUE(SearchForRadio(app));
+  ASSERT_TRUE(SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir));
   const std::string firstFile = ReadBytes(ConfigFile());
   const auto firstTable = app.configEntries;
 
   // What the configuration dialog and a run may leave behind.
   app.configEntries[1] = "yCOM1     PTT";
   app.configEntries[100] = "left over";
-  app.pttPortName = "COM1";
-  app.foundPorts.push_back("COM7");
+  app.selection.pttPortName = "COM1";
+  app.selection.foundPorts.push_back("COM7");
   WriteBytes(ConfigFile(), "changed on disk");
 
-  ASSERT_TRUE(SearchForRadio(app));
+  ASSERT_TRUE(SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir));
   EXPECT_EQ(ReadBytes(ConfigFile()), firstFile);
   EXPECT_EQ(app.configEntries, firstTable);
-  EXPECT_EQ(app.pttPortName, "CAT");
-  EXPECT_EQ(app.foundPorts, (std::vector<Text>{"COM1", "COM2"}));
-  EXPECT_EQ(app.modelName, "IC756PRO2");
+  EXPECT_EQ(app.selection.pttPortName, "CAT");
+  EXPECT_EQ(app.selection.foundPorts, (std::vector<Text>{"COM1", "COM2"}));
+  EXPECT_EQ(app.selection.modelName, "IC756PRO2");
   // Both ports were opened and probed again; the CAT port alone stays open.
   EXPECT_EQ(bus.OpenHandleCount(), 1);
   EXPECT_TRUE(bus.IsOpen(2));
@@ -450,12 +449,12 @@ TEST_F(DiscoveryTest, FileWriteFailureIsReportedAndTheCatPortStillOpens) {
   const test::HeldByAnotherProgram held(ConfigFile());
   bus.AddRadio(6, {.address = 0x7A});
 
-  EXPECT_TRUE(SearchForRadio(app));
+  EXPECT_TRUE(SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir));
   EXPECT_EQ(ui.errorBoxes, std::vector<Text>{test::kWriteFailedMessage});
   EXPECT_EQ(ui.quitRequests, 0);
   // Neither rewritten nor deleted: the holder lets nobody do either.
   EXPECT_EQ(ReadBytes(ConfigFile()), "from the last run");
-  EXPECT_EQ(app.catPortNumber, 6);
+  EXPECT_EQ(app.link.catPortNumber, 6);
   EXPECT_EQ(bus.opens.back().name, "COM6");
 }
 
@@ -477,24 +476,24 @@ TEST_F(DiscoveryTest, LaterModelFoundInTheSecondPassBehindARadioOffPort) {
       p.bus.AddRadio(3, {.address = model.address, .echo = echo});
       p.bus.AddRadio(4, {.poweredOn = false});
 
-      ASSERT_TRUE(SearchForRadio(p.app));
+      ASSERT_TRUE(SearchForRadio(p.app.link, p.app.configEntries, p.app.selection, p.app.ui, p.app.programDir));
       EXPECT_EQ(p.bus.Port(1).written, SearchFrames(kIdRequests + kSecondPassTries));
       EXPECT_EQ(p.bus.Port(2).written, SearchFrames(kIdRequests + kSecondPassTries));
       EXPECT_EQ(p.bus.Port(3).written, SearchFrames(kIdRequests + k + 1));
       EXPECT_EQ(p.bus.Port(4).written, SearchFrames(kIdRequests));
       EXPECT_EQ(p.bus.readCount, 4 * (kFirstPassTries + kIdRequests) + 2 * kSecondPassTries + k + 1);
-      EXPECT_EQ(p.app.lineSpeed, 9600u);
+      EXPECT_EQ(p.app.link.lineSpeed, 9600u);
       EXPECT_EQ(p.bus.Port(3).lastState.baudRate, 9600u);
 
-      EXPECT_EQ(p.app.modelName, model.name);
-      EXPECT_EQ(p.app.radioAddress, model.address);
-      EXPECT_EQ(p.app.catPortName, "COM3");
-      EXPECT_EQ(p.app.foundPorts, (std::vector<Text>{"COM1", "COM2", "COM3", "COM4"}));
+      EXPECT_EQ(p.app.selection.modelName, model.name);
+      EXPECT_EQ(p.app.selection.radioAddress, model.address);
+      EXPECT_EQ(p.app.selection.catPortName, "COM3");
+      EXPECT_EQ(p.app.selection.foundPorts, (std::vector<Text>{"COM1", "COM2", "COM3", "COM4"}));
       EXPECT_EQ(p.ui.captions, std::vector<Text>{"CAT  " + std::string(model.name) + "  COM3"});
       EXPECT_TRUE(p.ui.errorBoxes.empty());
       EXPECT_EQ(p.bus.OpenHandleCount(), 1);
-      EXPECT_EQ(p.app.catPortNumber, 3);
-      EXPECT_EQ(p.bus.PortOfHandle(p.app.portHandles[3]), 3);
+      EXPECT_EQ(p.app.link.catPortNumber, 3);
+      EXPECT_EQ(p.bus.PortOfHandle(p.app.link.portHandles[3]), 3);
 
       // Entry 20 + k: "y", the name filled up to 12 characters, the address
       // byte as it is, also above 7F. Entry 12 keeps its "n".
@@ -522,14 +521,14 @@ TEST_F(DiscoveryTest, FirstPassRadioOnALaterPortIsFoundWithNoSecondPassAnywhere)
   bus.AddRadio(3, {.address = 0x7A});
   bus.AddRadio(4, {.address = 0xA4});
 
-  ASSERT_TRUE(SearchForRadio(app));
+  ASSERT_TRUE(SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir));
   EXPECT_EQ(bus.Port(1).written, ProbeFrames(kFirstPassTries));
   EXPECT_EQ(bus.Port(2).written, ProbeFrames(kFirstPassTries));
   EXPECT_EQ(bus.Port(3).written, ProbeFrames(3));
   EXPECT_TRUE(bus.Port(4).written.empty());
   EXPECT_EQ(bus.readCount, 23);
-  EXPECT_EQ(app.modelName, "IC7600");
-  EXPECT_EQ(app.radioAddress, 0x7A);
+  EXPECT_EQ(app.selection.modelName, "IC7600");
+  EXPECT_EQ(app.selection.radioAddress, 0x7A);
   EXPECT_EQ(ui.captions, std::vector<Text>{"CAT  IC7600  COM3"});
   std::string expectedFile = ReadHexFixture("dunmir-ic7600-on-com3.hex");
   expectedFile.replace(4 * kConfigRecordSize, kConfigRecordSize, test::ConfigRecord("yCOM4      No "));
@@ -547,13 +546,13 @@ TEST_F(DiscoveryTest, NothingFoundInEitherPassEndsTheProgram) {
   bus.AddPort(3);
   bus.AddRadio(5, {.address = 0x10});
 
-  EXPECT_FALSE(SearchForRadio(app));
+  EXPECT_FALSE(SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir));
   for (const int n : {1, 5}) EXPECT_EQ(bus.Port(n).written, SearchFrames(kEveryLaterExchange)) << n;
   for (const int n : {2, 3}) EXPECT_EQ(bus.Port(n).written, SearchFrames(kLaterExchangesWithoutEcho)) << n;
   EXPECT_EQ(bus.readCount, 4 * kFirstPassTries + 2 * kEveryLaterExchange + 2 * kLaterExchangesWithoutEcho);
-  EXPECT_EQ(app.radioAddress, 0x48);  // the last address tried
-  EXPECT_EQ(app.modelName, "No");
-  EXPECT_EQ(app.foundPorts, (std::vector<Text>{"COM1", "COM2", "COM3", "COM5"}));
+  EXPECT_EQ(app.selection.radioAddress, 0x48);  // the last address tried
+  EXPECT_EQ(app.selection.modelName, "No");
+  EXPECT_EQ(app.selection.foundPorts, (std::vector<Text>{"COM1", "COM2", "COM3", "COM5"}));
   EXPECT_EQ(ui.captions, std::vector<Text>{"CAT  No  No"});
   ExpectFailurePath();
   ExpectWaitCursorShownOnceAndRestored();
@@ -567,12 +566,12 @@ TEST_F(DiscoveryTest, FailedWriteInTheSecondPassEndsItOnThatPortOnly) {
   bus.Port(1).failWritesFrom = kFirstPassTries + kIdRequests + 1;
   bus.AddRadio(2, {.address = 0xA4});
 
-  ASSERT_TRUE(SearchForRadio(app));
+  ASSERT_TRUE(SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir));
   EXPECT_EQ(bus.Port(1).writeCalls, kFirstPassTries + kIdRequests + 1);
   EXPECT_EQ(bus.Port(1).written, SearchFrames(kIdRequests));
   EXPECT_EQ(bus.Port(2).written, SearchFrames(kIdRequests + 3));
-  EXPECT_EQ(app.modelName, "IC705");
-  EXPECT_EQ(app.catPortName, "COM2");
+  EXPECT_EQ(app.selection.modelName, "IC705");
+  EXPECT_EQ(app.selection.catPortName, "COM2");
   EXPECT_EQ(app.configEntries[22], "yIC705       \xA4");
 }
 
@@ -619,21 +618,22 @@ TEST_F(DiscoveryTest, TransceiverIdFindsTheModelAtTheAddressItAnswers) {
     p.bus.AddPort(2).crafted = answeringOnly(c.answer, c.echo);
     p.bus.AddPort(3);
 
-    EXPECT_EQ(SearchForRadio(p.app), c.model != nullptr);
+    EXPECT_EQ(SearchForRadio(p.app.link, p.app.configEntries, p.app.selection, p.app.ui, p.app.programDir),
+              c.model != nullptr);
     if (!c.model) {
       EXPECT_EQ(p.bus.Port(1).written, SearchFrames(kEveryLaterExchange));
       EXPECT_EQ(p.bus.Port(2).written, SearchFrames(c.echo ? kEveryLaterExchange : kLaterExchangesWithoutEcho));
       EXPECT_EQ(p.bus.Port(3).written, SearchFrames(kLaterExchangesWithoutEcho));
-      EXPECT_EQ(p.app.modelName, "No");
+      EXPECT_EQ(p.app.selection.modelName, "No");
       continue;
     }
     // COM1 was asked first; COM3 never after the answer; no later address anywhere.
     EXPECT_EQ(p.bus.Port(1).written, SearchFrames(1));
     EXPECT_EQ(p.bus.Port(2).written, SearchFrames(1));
     EXPECT_EQ(p.bus.Port(3).written, ProbeFrames(kFirstPassTries));
-    EXPECT_EQ(p.app.modelName, c.model);
-    EXPECT_EQ(p.app.radioAddress, c.address);
-    EXPECT_EQ(p.app.catPortName, "COM2");
+    EXPECT_EQ(p.app.selection.modelName, c.model);
+    EXPECT_EQ(p.app.selection.radioAddress, c.address);
+    EXPECT_EQ(p.app.selection.catPortName, "COM2");
     EXPECT_EQ(p.app.configEntries[2], "yCOM2      CAT");
     const KnownModel* model = ModelNamed(c.model);
     ASSERT_NE(model, nullptr);
@@ -712,7 +712,7 @@ TEST_F(DiscoveryTest, SearchKeepsTheWindowDrawnBetweenEveryTwoTries) {
       EXPECT_TRUE(p.ui.errorBoxes.empty());
     };
 
-    EXPECT_EQ(SearchForRadio(p.app), c.found);
+    EXPECT_EQ(SearchForRadio(p.app.link, p.app.configEntries, p.app.selection, p.app.ui, p.app.programDir), c.found);
     samples.push_back({p.bus.NowMicros(), writesSoFar()});
     std::int64_t longestGap = 0;
     for (std::size_t i = 1; i < samples.size(); ++i) {
@@ -763,7 +763,7 @@ TEST(DiscoverySlowPorts, WindowIsDrawnAfterEveryPortThatTakesTimeToOpen) {
     for (int n = 1; n <= kPortCount; ++n) p.bus.Port(n).openMillis = kOpenMillis;
     p.ui.clockMicros = [&p] { return p.bus.NowMicros(); };
 
-    EXPECT_EQ(SearchForRadio(p.app), c.found);
+    EXPECT_EQ(SearchForRadio(p.app.link, p.app.configEntries, p.app.selection, p.app.ui, p.app.programDir), c.found);
     ASSERT_EQ(p.ui.waitCursorAtMicros.size(), 2u);
     EXPECT_GE(p.ui.waitCursorAtMicros[1] - p.ui.waitCursorAtMicros[0], 9 * kOpenMillis * 1000) << "every port was slow";
     EXPECT_LE(p.ui.LongestUndrawnWhileWaitingMicros(), 250'000);
@@ -789,7 +789,7 @@ TEST_F(DiscoveryTest, LaterPassesAskEveryPortAtEachSpeedInOrder) {
     };
   }
 
-  EXPECT_FALSE(SearchForRadio(app));
+  EXPECT_FALSE(SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir));
 
   const auto probe = [](std::uint8_t address) { return Bytes{0xFE, 0xFE, address, 0xE0, 0x03, 0xFD}; };
   std::vector<Write> expected;
@@ -811,7 +811,7 @@ TEST_F(DiscoveryTest, LaterPassesAskEveryPortAtEachSpeedInOrder) {
   for (std::size_t i = 0; i < writes.size(); ++i) {
     EXPECT_EQ(writes[i], expected[i]) << "write " << i << " to COM" << writes[i].port << " at " << writes[i].speed;
   }
-  EXPECT_EQ(app.foundPorts, (std::vector<Text>{"COM2", "COM12"}));
+  EXPECT_EQ(app.selection.foundPorts, (std::vector<Text>{"COM2", "COM12"}));
   ExpectFailurePath();
 }
 
@@ -875,17 +875,17 @@ TEST_F(DiscoveryTest, RadiosOnPortsAboveNineAndAtOtherSpeeds) {
     p.bus.AddRadio(1, {.poweredOn = false});
     p.bus.AddRadio(c.radioPort, c.radio);
 
-    ASSERT_TRUE(SearchForRadio(p.app));
+    ASSERT_TRUE(SearchForRadio(p.app.link, p.app.configEntries, p.app.selection, p.app.ui, p.app.programDir));
     EXPECT_EQ(p.bus.Port(c.radioPort).written, SearchFrames(c.laterExchanges));
-    EXPECT_EQ(p.app.modelName, c.model);
-    EXPECT_EQ(p.app.catPortName, PortName(c.radioPort));
-    EXPECT_EQ(p.app.lineSpeed, c.speed);
+    EXPECT_EQ(p.app.selection.modelName, c.model);
+    EXPECT_EQ(p.app.selection.catPortName, PortName(c.radioPort));
+    EXPECT_EQ(p.app.link.lineSpeed, c.speed);
     EXPECT_EQ(p.app.configEntries[c.modelEntry][0], 'y');
     EXPECT_EQ(p.app.configEntries[kLinkEntry], c.linkEntry);
     // The link runs on the search's handle, at the speed the radio answered.
     EXPECT_EQ(p.bus.OpenHandleCount(), 1);
-    EXPECT_EQ(p.bus.PortOfHandle(p.app.portHandles[c.radioPort]), c.radioPort);
-    EXPECT_EQ(p.app.catPortNumber, c.radioPort);
+    EXPECT_EQ(p.bus.PortOfHandle(p.app.link.portHandles[c.radioPort]), c.radioPort);
+    EXPECT_EQ(p.app.link.catPortNumber, c.radioPort);
     EXPECT_EQ(p.bus.Port(c.radioPort).lastState.baudRate, c.speed);
     EXPECT_EQ(p.ui.captions, std::vector<Text>{"CAT  " + std::string(c.model) + "  " + PortName(c.radioPort)});
     // Only COM1..COM9 have port entries: one above them is named by the link
@@ -894,7 +894,7 @@ TEST_F(DiscoveryTest, RadiosOnPortsAboveNineAndAtOtherSpeeds) {
       EXPECT_EQ(ParsePortEntry(p.app.configEntries[entry]).role == PortRole::kCat, entry == c.radioPort) << entry;
     }
     test::ProgramUnderTest defaults;
-    LoadDefaultTable(defaults.app);
+    LoadDefaultTable(defaults.app.configEntries);
     for (int entry = kPortCount + 1; entry < kConfigEntryCount; ++entry) {
       if (entry != c.modelEntry && entry != kLinkEntry) {
         EXPECT_EQ(p.app.configEntries[entry], defaults.app.configEntries[entry]) << entry;
@@ -911,7 +911,7 @@ TEST_F(DiscoveryTest, RadiosOnPortsAboveNineAndAtOtherSpeeds) {
 TEST_F(DiscoveryTest, AbsentPortsAboveNineGetOneOpenEach) {
   for (const int n : {1, 3}) bus.AddRadio(n, {.poweredOn = false});
   bus.AddRadio(11, {.address = 0x94, .echo = false, .transceive = true});
-  ASSERT_TRUE(SearchForRadio(app));
+  ASSERT_TRUE(SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir));
   // The first pass on each of the three, then the ID request at 9600.
   const int exchanges = 3 * (kFirstPassTries + 1);
   EXPECT_EQ(bus.readCount, exchanges);

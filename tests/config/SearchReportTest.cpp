@@ -130,7 +130,7 @@ TEST_F(SearchReportFileTest, SearchWritesALineForEachPortThatExists) {
   bus.AddRadio(11, {.address = 0x94, .echo = false, .transceive = true});
   ui.clockMicros = [this] { return bus.NowMicros(); };
 
-  ASSERT_TRUE(SearchForRadio(app));
+  ASSERT_TRUE(SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir));
 
   const std::vector<std::string> expected = {
       "PCat: the last search for a radio, COM1 to COM255.",
@@ -166,7 +166,7 @@ TEST_F(SearchReportFileTest, StopOnNothingFoundKeepsTheReport) {
   bool reportDuringTheBox = false;
   ui.whileModal = [&] { reportDuringTheBox = std::filesystem::exists(ReportFile()); };
 
-  EXPECT_FALSE(SearchForRadio(app));
+  EXPECT_FALSE(SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir));
 
   EXPECT_TRUE(reportDuringTheBox);
   EXPECT_EQ(ui.errorBoxes, std::vector<Text>{test::kNoTransceiverMessage});
@@ -193,7 +193,7 @@ TEST_F(SearchReportFileTest, ReportWriteFaultsLeaveTheSearchAsItWas) {
     p.bus.AddPort(1);
     p.bus.AddRadio(3, {.address = 0x7A});
     spoil(p.dir.path());
-    const bool found = SearchForRadio(p.app);
+    const bool found = SearchForRadio(p.app.link, p.app.configEntries, p.app.selection, p.app.ui, p.app.programDir);
     return Outcome{found, p.ui.captions, p.ui.errorBoxes, FileExists(p.ConfigFile()) ? ReadBytes(p.ConfigFile()) : "",
                    p.bus.OpenHandleCount()};
   };
@@ -227,7 +227,7 @@ TEST_F(SearchReportFileTest, FullDiskLeavesNoHalfWrittenReport) {
     p.bus.AddRadio(ports + 1, {.address = 0x7A});
     WriteBytes(p.dir.path() / "pcat-search.txt", "an earlier report\r\n");
     const int code = test::RunWithFileSizeLimit(1024, [&] {
-      const bool found = SearchForRadio(p.app);
+      const bool found = SearchForRadio(p.app.link, p.app.configEntries, p.app.selection, p.app.ui, p.app.programDir);
       const bool boxed = p.ui.errorBoxes == std::vector<Text>{test::kWriteFailedMessage};
       return (found ? 1 : 0) | (boxed ? 2 : 0);
     });

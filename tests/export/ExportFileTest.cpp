@@ -44,41 +44,41 @@ TEST_F(ExportFileTest, RecordBytesForEachFieldForm) {
   };
   for (const auto& c : cases) {
     test::ProgramUnderTest p;
-    p.app.exportFrequency = c.frequency;
-    p.app.modeDigit = c.modeChar;
-    p.app.filterDigit = c.filterChar;
-    WriteExportFile(p.app);
+    p.app.reading.exportFrequency = c.frequency;
+    p.app.reading.modeDigit = c.modeChar;
+    p.app.reading.filterDigit = c.filterChar;
+    WriteExportFile(p.app.programDir, p.app.reading, p.app.exportFile);
     EXPECT_EQ(test::ReadBytes(p.ExportFile()), c.expected) << ExportFrequencyDigits(c.frequency);
   }
 }
 
 TEST_F(ExportFileTest, SameKeyLeavesTheFileUntouched) {
-  app.exportFrequency = WholeKilohertz{14150};
-  app.modeDigit = '1';
-  app.filterDigit = '1';
-  WriteExportFile(app);
+  app.reading.exportFrequency = WholeKilohertz{14150};
+  app.reading.modeDigit = '1';
+  app.reading.filterDigit = '1';
+  WriteExportFile(app.programDir, app.reading, app.exportFile);
   // Mark the file as old and overwrite its content: an untouched file keeps both.
   test::WriteBytes(ExportFile(), "kept");
   const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
   std::filesystem::last_write_time(ExportFile(), old);
-  WriteExportFile(app);
+  WriteExportFile(app.programDir, app.reading, app.exportFile);
   EXPECT_EQ(std::filesystem::last_write_time(ExportFile()), old);
   EXPECT_EQ(test::ReadBytes(ExportFile()), "kept");
 
-  app.filterDigit = '2';
-  WriteExportFile(app);
+  app.reading.filterDigit = '2';
+  WriteExportFile(app.programDir, app.reading, app.exportFile);
   EXPECT_EQ(test::ReadBytes(ExportFile()).size(), 43u);
-  EXPECT_EQ(app.lastExportKey, "14.150_12");
+  EXPECT_EQ(app.exportFile.lastKey, "14.150_12");
 }
 
 // Before the first mode digit modeDigit is 00: the key still tells the filters
 // apart, byte for byte.
 TEST_F(ExportFileTest, KeyComparesZeroBytesToo) {
-  app.exportFrequency = WholeKilohertz{14150};
-  app.filterDigit = '1';
-  WriteExportFile(app);
-  app.filterDigit = '2';
-  WriteExportFile(app);
+  app.reading.exportFrequency = WholeKilohertz{14150};
+  app.reading.filterDigit = '1';
+  WriteExportFile(app.programDir, app.reading, app.exportFile);
+  app.reading.filterDigit = '2';
+  WriteExportFile(app.programDir, app.reading, app.exportFile);
   EXPECT_EQ(test::ReadBytes(ExportFile()), kHead + "\x0A" + kFifteenZeros +
                                                "14.150_\0"
                                                "2\0\x1A"s);
@@ -87,9 +87,9 @@ TEST_F(ExportFileTest, KeyComparesZeroBytesToo) {
 TEST_F(ExportFileTest, ReadOnlyFileFailsAndKeepsTheOldKey) {
   test::WriteBytes(ExportFile(), "other program");
   test::MakeReadOnly(ExportFile());
-  app.exportFrequency = WholeKilohertz{14150};
-  EXPECT_THROW(WriteExportFile(app), FileIoError);
-  EXPECT_EQ(app.lastExportKey, "");
+  app.reading.exportFrequency = WholeKilohertz{14150};
+  EXPECT_THROW(WriteExportFile(app.programDir, app.reading, app.exportFile), FileIoError);
+  EXPECT_EQ(app.exportFile.lastKey, "");
   EXPECT_EQ(test::ReadBytes(ExportFile()), "other program");
 }
 
@@ -114,13 +114,13 @@ TEST_F(ExportFileTest, WhileHeldNoOtherProgramMayWriteIt) {
   const std::string path = ExportFile().string();
   ASSERT_LT(path.size(), sizeof exportPathForTheOtherProgram);
   std::strcpy(exportPathForTheOtherProgram, path.c_str());
-  app.exportFrequency = WholeKilohertz{14150};
+  app.reading.exportFrequency = WholeKilohertz{14150};
 
   const int other = test::RunWithFileSizeLimit(
       0,
       [this] {
         try {
-          WriteExportFile(app);
+          WriteExportFile(app.programDir, app.reading, app.exportFile);
         } catch (const FileIoError&) {
           return static_cast<int>(otherWriter);
         }
@@ -136,7 +136,7 @@ class ExportInCycleTest : public test::RunningLinkFixture {
  protected:
   void SetUp() override {
     RunningLinkFixture::SetUp();
-    WriteExportFile(app);  // as at start-up
+    WriteExportFile(app.programDir, app.reading, app.exportFile);  // as at start-up
     test::WriteBytes(ConfigFile(), "configuration");
   }
   void Click(void (*handler)(AppState&)) {
@@ -144,21 +144,13 @@ class ExportInCycleTest : public test::RunningLinkFixture {
   }
 };
 
-TEST_F(ExportInCycleTest, NoExportWithoutTheModePass) {
-  app.readsMode = false;
-  test::WriteBytes(ExportFile(), "start-up record");
-  Tick();
-  EXPECT_EQ(test::ReadBytes(ExportFile()), "start-up record");
-  EXPECT_EQ(ui.frequencyLabel, "014.150,000");
-}
-
 // What the Fox switch does to the file while polling goes on: the file follows
 // the radio only while Fox ON is selected and the file is there.
 struct FoxCase {
   const char* what;
   int foxOffClicks;
   bool otherProgramMakesTheFile;
-  bool foxOnSelected;
+  bool exportOnSelected;
   std::optional<std::string> fileAfter;  // none: no file
 };
 
@@ -173,7 +165,7 @@ TEST_P(FoxSwitchTest, FileFollows) {
 
   for (int i = 0; i < c.foxOffClicks; ++i) Click(OnExportOff);
   if (c.otherProgramMakesTheFile) test::WriteBytes(ExportFile(), "another program's");
-  ui.foxOnSelected = c.foxOnSelected;  // Fox ON has no handler
+  ui.exportOnSelected = c.exportOnSelected;  // Fox ON has no handler
   radio.settings().frequencyHz = 7'074'000;
   radio.settings().mode = 0x00;
   Tick();
@@ -227,7 +219,7 @@ TEST_P(ExportWriteFailureTest, StopsPollingTillCatOn) {
   ASSERT_EQ(ui.standardErrors.size(), 1u);
   EXPECT_FALSE(app.pollingOn);
   EXPECT_EQ(ui.frequencyLabel, "014.150,000") << "the cycle got as far as the export";
-  EXPECT_EQ(app.lastExportKey, "._\0\0"s) << "the start-up record's key stays";
+  EXPECT_EQ(app.exportFile.lastKey, "._\0\0"s) << "the start-up record's key stays";
   const std::size_t sentBefore = sent();
   Tick();
   EXPECT_EQ(sent(), sentBefore) << "no cycle until CAT is switched OFF and ON";

@@ -34,7 +34,7 @@ std::string ConfigBytes(const std::map<int, Text>& changes) {
   test::VirtualBus scratchBus;
   test::RecordingUi scratchUi;
   AppState scratch(scratchBus, scratchUi, {});
-  LoadDefaultTable(scratch);
+  LoadDefaultTable(scratch.configEntries);
   for (const auto& [index, text] : changes) scratch.configEntries[index] = text;
   return test::ConfigFileBytes(scratch.configEntries);
 }
@@ -296,8 +296,8 @@ TEST_P(FaultMatrixTest, Case) {
   EXPECT_EQ(s.stopTick, c.errorBoxes.empty() ? -1 : c.stopTick);
   EXPECT_EQ(s.ui.quitRequests, c.errorBoxes.empty() ? 0 : 1);
   EXPECT_EQ(static_cast<int>(s.ui.standardErrors.size()), c.standardErrors);
-  EXPECT_EQ(s.app.unansweredReads, c.noReplyCount);
-  EXPECT_EQ(s.app.pollingOn && s.app.catOn, c.pollingAtEnd);
+  EXPECT_EQ(s.app.link.unansweredReads, c.noReplyCount);
+  EXPECT_EQ(s.app.pollingOn && s.app.link.catOn, c.pollingAtEnd);
   EXPECT_EQ(s.ui.frequencyLabel, c.frequencyLabel);
   EXPECT_EQ(s.ui.modeLabel, c.modeLabel);
   ExpectFile(s.ConfigFile(), c.config, c.configAtStart);

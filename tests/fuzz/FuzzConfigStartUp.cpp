@@ -8,9 +8,9 @@
 #include "FuzzSupport.h"
 #include "RecordingUi.h"
 #include "VirtualBus.h"
+#include "app/AppState.h"
 #include "app/MainWindowLogic.h"
 #include "config/ConfigEntries.h"
-#include "core/AppState.h"
 #include "core/Caption.h"
 #include "link/PortNames.h"
 
@@ -38,23 +38,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!ui.errorBoxes.empty()) {
     // The reader's or discovery's stop: the program is ending, polling never came on.
     Require(ui.errorBoxes.size() == 1 && ui.quitRequests == 1, "one stop, one end request");
-    Require(!app.pollingOn && !app.catOn, "no polling after a stop");
+    Require(!app.pollingOn && !app.link.catOn, "no polling after a stop");
     Require(!FileExists(configFile), "a stop deletes the configuration file");
   } else if (!ui.standardErrors.empty()) {
     Require(ui.standardErrors.size() == 1, "one error leaves the start-up");
-    Require(!app.pollingOn && !app.catOn, "an error leaves polling off");
+    Require(!app.pollingOn && !app.link.catOn, "an error leaves polling off");
   } else {
-    Require(app.pollingOn && app.catOn, "a whole start-up turns polling on");
-    Require(ui.caption == MainCaption(app), "the caption follows the link selection");
+    Require(app.pollingOn && app.link.catOn, "a whole start-up turns polling on");
+    Require(ui.caption == MainCaption(app.selection), "the caption follows the link selection");
   }
   // Only discovery writes the configuration file; the reader leaves it as it was.
   if (!discovered && ui.errorBoxes.empty()) Require(test::ReadBytes(configFile) == contents, "file untouched");
   // A link entry the start-up read names the CAT port and the speed it opens at.
   const LinkEntryReading link = ParseLinkEntry(app.configEntries[kLinkEntry]);
   if (!discovered && ui.errorBoxes.empty() && link.state == LinkEntryState::kRead) {
-    Require(app.catPortName == link.link.portName && app.lineSpeed == link.link.speed,
+    Require(app.selection.catPortName == link.link.portName && app.link.lineSpeed == link.link.speed,
             "the link entry's port and speed");
-    const CommHandle handle = app.portHandles[SerialPortNumber(link.link.portName)];
+    const CommHandle handle = app.link.portHandles[SerialPortNumber(link.link.portName)];
     if (bus.PortOfHandle(handle) != 0) {
       Require(bus.Port(bus.PortOfHandle(handle)).lastState.baudRate == link.link.speed, "opened at its speed");
     }

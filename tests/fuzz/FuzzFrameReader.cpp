@@ -96,14 +96,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   test::VirtualBus bus;
   test::RecordingUi ui;
   AppState app(bus, ui, {});
-  app.radioAddress = address;
-  std::copy(read.begin(), read.end(), app.received.begin());
-  app.receivedCount = static_cast<int>(read.size());
-  for (const std::uint8_t asked : {civ::kCmdReadFrequency, civ::kCmdReadMode}) TakeRadioReports(app, asked);
+  app.selection.radioAddress = address;
+  std::copy(read.begin(), read.end(), app.link.received.begin());
+  app.link.receivedCount = static_cast<int>(read.size());
+  for (const std::uint8_t asked : {civ::kCmdReadFrequency, civ::kCmdReadMode})
+    TakeRadioReports(ReceivedBytes(app.link), app.selection.radioAddress, asked, app.reading, app.ui);
 
   fuzz::Require(fuzz::IsFrequencyLabel(ui.frequencyLabel), "frequency label shape");
   fuzz::Require(fuzz::IsModeLabel(ui.modeLabel), "mode label from the table");
-  fuzz::Require(fuzz::IsExportFrequencyText(ExportFrequencyDigits(app.exportFrequency)), "export frequency shape");
+  fuzz::Require(fuzz::IsExportFrequencyText(ExportFrequencyDigits(app.reading.exportFrequency)),
+                "export frequency shape");
   if (ui.frequencyLabel != "000.000,000") {
     const auto reported = fuzz::FrequencyLabelsReported(read, address);
     fuzz::Require(std::find(reported.begin(), reported.end(), ui.frequencyLabel) != reported.end(),

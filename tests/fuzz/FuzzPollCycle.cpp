@@ -8,8 +8,8 @@
 
 #include "FuzzSupport.h"
 #include "ProgramUnderTest.h"
+#include "app/AppState.h"
 #include "app/MainWindowLogic.h"
-#include "core/AppState.h"
 #include "export/ExportFile.h"
 #include "link/SerialLink.h"
 
@@ -69,14 +69,16 @@ void CheckAfterTick(const AppState& app, const test::RecordingUi& ui) {
   Require(app.pollingOn, "every cycle re-opens the guard");
   Require(IsFrequencyLabel(ui.frequencyLabel), "frequency label shape");
   Require(IsModeLabel(ui.modeLabel), "mode label from the table");
-  Require(IsExportFrequencyText(ExportFrequencyDigits(app.exportFrequency)), "export frequency shape");
-  Require(app.modeDigit == 0 || IsDigit(static_cast<char>(app.modeDigit)), "modeDigit a digit");
-  Require(app.filterDigit == 0 || (app.filterDigit >= '1' && app.filterDigit <= '3'), "filterDigit 1 to 3");
-  Require(app.unansweredReads >= 0 && app.unansweredReads < kUnansweredReadsToStop, "no-reply count below the stop");
+  Require(IsExportFrequencyText(ExportFrequencyDigits(app.reading.exportFrequency)), "export frequency shape");
+  Require(app.reading.modeDigit == 0 || IsDigit(static_cast<char>(app.reading.modeDigit)), "modeDigit a digit");
+  Require(app.reading.filterDigit == 0 || (app.reading.filterDigit >= '1' && app.reading.filterDigit <= '3'),
+          "filterDigit 1 to 3");
+  Require(app.link.unansweredReads >= 0 && app.link.unansweredReads < kUnansweredReadsToStop,
+          "no-reply count below the stop");
   if (!ui.errorBoxes.empty()) {
     // The fatal stop: once, with both files gone and the link off.
     Require(ui.errorBoxes.size() == 1 && ui.quitRequests == 1, "one fatal stop");
-    Require(!app.catOn, "the stop switches the link off");
+    Require(!app.link.catOn, "the stop switches the link off");
     Require(!FileExists(test::ExportFileIn(app.programDir)), "the stop deletes the export file");
   }
 }
@@ -92,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   AppState app(line, ui, dir);
   // The state the start-up leaves: IC-7600 on COM1, the start record written.
   test::StartPolling(app, "COM1");
-  WriteExportFile(app);
+  WriteExportFile(app.programDir, app.reading, app.exportFile);
 
   for (int tick = 0; tick < fuzz::kMostTicks && !line.Exhausted(); ++tick) {
     RunEventHandler(app, [&] { OnPollTimer(app); });

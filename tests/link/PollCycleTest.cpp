@@ -25,10 +25,10 @@ sim::Bytes Joined(const sim::Bytes& first, const sim::Bytes& second) {
   return joined;
 }
 
-// What one timer tick puts on the line and shows, by the flags the tick finds.
+// What one timer tick puts on the line and shows, with polling on or off.
 struct TickCase {
   const char* what;
-  int pollingOn, readsFrequency, readsMode;
+  int pollingOn;
   sim::Bytes sent;
   int reads;
   int pollingOnAfter;
@@ -42,10 +42,8 @@ class TickTest : public PollCycleTest, public ::testing::WithParamInterface<Tick
 TEST_P(TickTest, SendsAndShows) {
   const TickCase& c = GetParam();
   radio.settings().address = 0x66;  // an IC-7400: the requests go to the address found
-  app.radioAddress = 0x66;
+  app.selection.radioAddress = 0x66;
   app.pollingOn = c.pollingOn;
-  app.readsFrequency = c.readsFrequency;
-  app.readsMode = c.readsMode;
 
   Tick();
 
@@ -57,15 +55,12 @@ TEST_P(TickTest, SendsAndShows) {
   EXPECT_TRUE(ui.standardErrors.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Flags, TickTest,
-    ::testing::Values(TickCase{"PollingOnSendsBothRequests", 1, 1, 1, Joined(kFrequencyRequest, kModeRequest), 2, 1,
-                               "014.150,000", "USB"},
-                      TickCase{"PollingOffDoesNothing", 0, 1, 1, {}, 0, 0, "000.000,000", "Mode"},
-                      TickCase{"FrequencyPassOnly", 1, 1, 0, kFrequencyRequest, 1, 1, "014.150,000", "Mode"},
-                      TickCase{"ModePassOnly", 1, 0, 1, kModeRequest, 1, 1, "000.000,000", "USB"},
-                      TickCase{"BothPassesOffSendNothing", 1, 0, 0, {}, 0, 1, "000.000,000", "Mode"}),
-    [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Flags, TickTest,
+                         ::testing::Values(TickCase{"PollingOnSendsBothRequests", 1,
+                                                    Joined(kFrequencyRequest, kModeRequest), 2, 1, "014.150,000",
+                                                    "USB"},
+                                           TickCase{"PollingOffDoesNothing", 0, {}, 0, 0, "000.000,000", "Mode"}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(PollCycleTest, FrequencyWorkedExamples) {
   struct Case {
@@ -85,7 +80,7 @@ TEST_F(PollCycleTest, FrequencyWorkedExamples) {
     radio.settings().frequencyHz = c.hz;
     Tick();
     EXPECT_EQ(ui.frequencyLabel, c.label) << c.hz;
-    EXPECT_EQ(ExportFrequencyDigits(app.exportFrequency), c.freqText) << c.hz;
+    EXPECT_EQ(ExportFrequencyDigits(app.reading.exportFrequency), c.freqText) << c.hz;
     EXPECT_TRUE(app.pollingOn) << c.hz;
   }
 }
@@ -96,8 +91,8 @@ TEST_F(PollCycleTest, BadBcdDigitKeepsTheLabelAndLeavesTheHexText) {
   radio.settings().frequencyHz = 7'000'000;
   Tick();
   EXPECT_EQ(ui.frequencyLabel, "014.150,000");
-  EXPECT_EQ(ExportFrequencyDigits(app.exportFrequency), "00071A0000");
-  EXPECT_EQ(app.frequencyHz, 14'150'000);
+  EXPECT_EQ(ExportFrequencyDigits(app.reading.exportFrequency), "00071A0000");
+  EXPECT_EQ(app.reading.frequencyHz, 14'150'000);
 }
 
 struct ReplyCase {
@@ -115,9 +110,9 @@ TEST_P(ReplyFoundByItsFrameTest, WholeReplyOnly) {
   Tick();
   Tick();
   EXPECT_EQ(ui.frequencyLabel, c.frequencyDecoded ? "014.150,000" : "000.000,000");
-  EXPECT_EQ(ExportFrequencyDigits(app.exportFrequency), c.frequencyDecoded ? "14150" : "");
+  EXPECT_EQ(ExportFrequencyDigits(app.reading.exportFrequency), c.frequencyDecoded ? "14150" : "");
   EXPECT_EQ(ui.modeLabel, c.modeDecoded ? "USB" : "Mode");
-  EXPECT_EQ(app.modeDigit, c.modeDecoded ? '1' : 0);
+  EXPECT_EQ(app.reading.modeDigit, c.modeDecoded ? '1' : 0);
   EXPECT_TRUE(app.pollingOn);
 }
 
@@ -147,12 +142,13 @@ TEST_F(PollCycleTest, FrequencyReplyIsTakenOnlyFromAWholeFrame) {
                         0xFE, 0xFE, 0xE0, 0x7A, 0x03, 0x00, 0x00, 0x15, 0x14, 0x00, 0xFD};
   for (const auto& c : cases) {
     test::ProgramUnderTest p;
-    p.app.radioAddress = 0x7A;
+    p.app.selection.radioAddress = 0x7A;
     sim::Bytes reply = good;
     if (c.position >= 0) reply[c.position] = c.value;
-    std::copy(reply.begin(), reply.end(), p.app.received.begin());
-    p.app.receivedCount = static_cast<int>(reply.size());
-    TakeRadioReports(p.app, civ::kCmdReadFrequency);
+    std::copy(reply.begin(), reply.end(), p.app.link.received.begin());
+    p.app.link.receivedCount = static_cast<int>(reply.size());
+    TakeRadioReports(ReceivedBytes(p.app.link), p.app.selection.radioAddress, civ::kCmdReadFrequency, p.app.reading,
+                     p.app.ui);
     EXPECT_EQ(p.ui.frequencyLabel, c.decoded ? "014.150,000" : "000.000,000") << c.position;
   }
 }
@@ -190,11 +186,12 @@ TEST(TakeRadioReports, BroadcastsCarryThePresentStateAndTheLastWins) {
   };
   for (const Case& c : cases) {
     test::ProgramUnderTest p;
-    p.app.radioAddress = 0x94;
-    ASSERT_LE(c.line.size(), p.app.received.size()) << c.what;
-    std::copy(c.line.begin(), c.line.end(), p.app.received.begin());
-    p.app.receivedCount = static_cast<int>(c.line.size());
-    TakeRadioReports(p.app, civ::kCmdReadFrequency);
+    p.app.selection.radioAddress = 0x94;
+    ASSERT_LE(c.line.size(), p.app.link.received.size()) << c.what;
+    std::copy(c.line.begin(), c.line.end(), p.app.link.received.begin());
+    p.app.link.receivedCount = static_cast<int>(c.line.size());
+    TakeRadioReports(ReceivedBytes(p.app.link), p.app.selection.radioAddress, civ::kCmdReadFrequency, p.app.reading,
+                     p.app.ui);
     EXPECT_EQ(p.ui.frequencyLabel, c.frequencyLabel) << c.what;
     EXPECT_EQ(p.ui.modeLabel, c.modeLabel) << c.what;
   }
@@ -204,14 +201,14 @@ TEST(TakeRadioReports, BroadcastsCarryThePresentStateAndTheLastWins) {
 // bytes left from the staged request, are no frame.
 TEST(TakeRadioReports, LooksOnlyAtTheBytesTheReadBrought) {
   test::ProgramUnderTest p;
-  p.app.radioAddress = 0x7A;
+  p.app.selection.radioAddress = 0x7A;
   const sim::Bytes whole{0xFE, 0xFE, 0xE0, 0x7A, 0x04, 0x03, 0x02, 0xFD};
-  std::copy(whole.begin(), whole.end(), p.app.received.begin());
-  p.app.receivedCount = 7;
-  TakeRadioReports(p.app, civ::kCmdReadMode);
+  std::copy(whole.begin(), whole.end(), p.app.link.received.begin());
+  p.app.link.receivedCount = 7;
+  TakeRadioReports(ReceivedBytes(p.app.link), p.app.selection.radioAddress, civ::kCmdReadMode, p.app.reading, p.app.ui);
   EXPECT_EQ(p.ui.modeLabel, "Mode");
-  p.app.receivedCount = 8;
-  TakeRadioReports(p.app, civ::kCmdReadMode);
+  p.app.link.receivedCount = 8;
+  TakeRadioReports(ReceivedBytes(p.app.link), p.app.selection.radioAddress, civ::kCmdReadMode, p.app.reading, p.app.ui);
   EXPECT_EQ(p.ui.modeLabel, "CW");
 }
 
@@ -236,9 +233,9 @@ TEST(DecodeFrequency, FourFiveOrSixDigitPairs) {
   };
   for (const Case& c : cases) {
     test::ProgramUnderTest p;
-    DecodeFrequency(p.app, c.pairs);
+    TakeFrequency(p.app.reading, p.app.ui, c.pairs);
     EXPECT_EQ(p.ui.frequencyLabel, c.label) << c.what;
-    EXPECT_EQ(ExportFrequencyDigits(p.app.exportFrequency), c.freqText) << c.what;
+    EXPECT_EQ(ExportFrequencyDigits(p.app.reading.exportFrequency), c.freqText) << c.what;
   }
 }
 
@@ -253,7 +250,7 @@ TEST_F(PollCycleTest, WithCatOffACycleSendsNothingAndChangesNothingVisible) {
   app.pollingOn = true;
   radio.settings().frequencyHz = 7'000'000;
   radio.settings().mode = 0x00;
-  const auto bufferBefore = app.received;
+  const auto bufferBefore = app.link.received;
   const std::size_t sent = bus.Port(1).written.size();
   const int reads = bus.readCount;
 
@@ -261,8 +258,8 @@ TEST_F(PollCycleTest, WithCatOffACycleSendsNothingAndChangesNothingVisible) {
 
   EXPECT_EQ(bus.Port(1).written.size(), sent);
   EXPECT_EQ(bus.readCount, reads);
-  EXPECT_EQ(app.received, bufferBefore);
-  EXPECT_EQ(app.unansweredReads, 0);
+  EXPECT_EQ(app.link.received, bufferBefore);
+  EXPECT_EQ(app.link.unansweredReads, 0);
   EXPECT_EQ(ui.frequencyLabel, "014.150,000");
   EXPECT_EQ(ui.modeLabel, "CW");
   EXPECT_TRUE(app.pollingOn);
@@ -307,12 +304,12 @@ TEST(DecodeMode, ModeAndFilterTables) {
     test::ProgramUnderTest program;
     AppState& app = program.app;
     const test::RecordingUi& ui = program.ui;
-    app.modeDigit = c.startMode;
-    app.filterDigit = c.startFilter;
-    DecodeMode(app, sim::Bytes{c.mode, c.filter});
+    app.reading.modeDigit = c.startMode;
+    app.reading.filterDigit = c.startFilter;
+    TakeMode(app.reading, app.ui, sim::Bytes{c.mode, c.filter});
     EXPECT_EQ(ui.modeLabel, c.label) << int(c.mode);
-    EXPECT_EQ(app.modeDigit, c.modeChar) << int(c.mode);
-    EXPECT_EQ(app.filterDigit, c.filterChar) << int(c.mode);
+    EXPECT_EQ(app.reading.modeDigit, c.modeChar) << int(c.mode);
+    EXPECT_EQ(app.reading.filterDigit, c.filterChar) << int(c.mode);
   }
 }
 
@@ -328,21 +325,21 @@ TEST(DecodeMode, TakenOnlyFromAWholeModeReply) {
     test::ProgramUnderTest program;
     AppState& app = program.app;
     const test::RecordingUi& ui = program.ui;
-    app.radioAddress = 0x7A;
+    app.selection.radioAddress = 0x7A;
     const sim::Bytes reply = test::Changed(good, spoilt);
-    std::copy(reply.begin(), reply.end(), app.received.begin());
-    app.receivedCount = static_cast<int>(reply.size());
-    TakeRadioReports(app, civ::kCmdReadMode);
+    std::copy(reply.begin(), reply.end(), app.link.received.begin());
+    app.link.receivedCount = static_cast<int>(reply.size());
+    TakeRadioReports(ReceivedBytes(app.link), app.selection.radioAddress, civ::kCmdReadMode, app.reading, app.ui);
     const bool decoded = spoilt.empty();
     EXPECT_EQ(ui.modeLabel, decoded ? "CW" : "Mode") << position;
-    EXPECT_EQ(app.modeDigit, decoded ? '3' : 0) << position;
-    EXPECT_EQ(app.filterDigit, decoded ? '2' : 0) << position;
+    EXPECT_EQ(app.reading.modeDigit, decoded ? '3' : 0) << position;
+    EXPECT_EQ(app.reading.filterDigit, decoded ? '2' : 0) << position;
   }
 }
 
 TEST_F(PollCycleTest, TicksDuringTheFatalStopBoxStartNoCycle) {
   radio.settings().poweredOn = false;
-  app.unansweredReads = 21;
+  app.link.unansweredReads = 21;
   test::WriteBytes(ExportFile(), "old");
   std::size_t sentWhenBoxOpened = 0;
   int pollingOnInBox = -1;

@@ -20,19 +20,19 @@ Bytes RequestFrame(std::uint8_t address, std::uint8_t command) {
 }
 
 Bytes ReceivedPrefix(const AppState& app, std::size_t count) {
-  return Bytes(app.received.begin(), app.received.begin() + static_cast<long>(count));
+  return Bytes(app.link.received.begin(), app.link.received.begin() + static_cast<long>(count));
 }
 
 class SerialLinkTest : public CoreFixture {
  protected:
-  void SelectCat(const Text& port) { app.catPortName = port; }
+  void SelectCat(const Text& port) { app.selection.catPortName = port; }
   void ActivateOn(int portNo) {
-    app.catPortName = "COM" + std::to_string(portNo);
-    OpenCatPort(app);
-    app.catOn = true;
+    app.selection.catPortName = "COM" + std::to_string(portNo);
+    OpenCatPort(app.link, app.selection.catPortName);
+    app.link.catOn = true;
   }
   void Exchange(std::uint8_t command) {
-    PollExchange(app, RequestFrame(0x7A, command));
+    PollExchange(app.link, app.ui, app.programDir, RequestFrame(0x7A, command));
     bus.AdvanceMillis(100);
   }
 };
@@ -41,7 +41,7 @@ TEST_F(SerialLinkTest, OpenCatPortAppliesTheLinkSettingsAndKeepsOtherFields) {
   bus.AddPort(3).lastState.xonLim = 1234;
   bus.Port(3).lastState.evtChar = 'e';
   SelectCat("COM3");
-  OpenCatPort(app);
+  OpenCatPort(app.link, app.selection.catPortName);
 
   ASSERT_EQ(bus.opens.size(), 1u);
   const test::OpenRecord& open = bus.opens[0];
@@ -51,8 +51,8 @@ TEST_F(SerialLinkTest, OpenCatPortAppliesTheLinkSettingsAndKeepsOtherFields) {
   EXPECT_EQ(open.creationDisposition, 3u);
   EXPECT_EQ(open.flagsAndAttributes, 0x80u);
 
-  EXPECT_EQ(app.catPortNumber, 3);
-  EXPECT_EQ(bus.PortOfHandle(app.portHandles[3]), 3);
+  EXPECT_EQ(app.link.catPortNumber, 3);
+  EXPECT_EQ(bus.PortOfHandle(app.link.portHandles[3]), 3);
   const CommState& state = bus.Port(3).lastState;
   EXPECT_EQ(state.baudRate, 9600u);
   EXPECT_EQ(state.byteSize, 8);
@@ -92,18 +92,17 @@ TEST_F(SerialLinkTest, FailedSetUpStepsPerRole) {
     for (const bool ptt : {false, true}) {
       test::ProgramUnderTest p;
       c.configure(p.bus.AddPort(4));
-      p.app.portHandles[4] = kEarlier;
+      p.app.link.portHandles[4] = kEarlier;
       if (ptt) {
-        p.app.pttPortName = "COM4";
-        OpenPttPort(p.app);
-        EXPECT_EQ(p.app.pttPortNumber, 4) << c.what;
+        p.app.selection.pttPortName = "COM4";
+        OpenPttPort(p.app.link, p.app.selection.pttPortName);
       } else {
-        p.app.catPortName = "COM4";
-        OpenCatPort(p.app);
-        EXPECT_EQ(p.app.catPortNumber, 4) << c.what;
+        p.app.selection.catPortName = "COM4";
+        OpenCatPort(p.app.link, p.app.selection.catPortName);
+        EXPECT_EQ(p.app.link.catPortNumber, 4) << c.what;
       }
       const Slot expected = ptt ? c.pttSlot : c.catSlot;
-      const CommHandle slot = p.app.portHandles[4];
+      const CommHandle slot = p.app.link.portHandles[4];
       switch (expected) {
         case Slot::Untouched: EXPECT_EQ(slot, kEarlier) << c.what; break;
         case Slot::Invalid: EXPECT_EQ(slot, kInvalidHandle) << c.what; break;
@@ -122,21 +121,21 @@ TEST_F(SerialLinkTest, FailedSetUpStepsPerRole) {
 
 TEST_F(SerialLinkTest, PortTextWithoutDigitRaisesBeforeAnyPortIsTouched) {
   for (const Text text : {"No", "COMx", ""}) {
-    app.catPortName = text;
-    EXPECT_THROW(OpenCatPort(app), ConversionError) << text;
-    app.pttPortName = text;
-    EXPECT_THROW(OpenPttPort(app), ConversionError) << text;
+    app.selection.catPortName = text;
+    EXPECT_THROW(OpenCatPort(app.link, app.selection.catPortName), ConversionError) << text;
+    app.selection.pttPortName = text;
+    EXPECT_THROW(OpenPttPort(app.link, app.selection.pttPortName), ConversionError) << text;
   }
   EXPECT_TRUE(bus.opens.empty());
-  for (int n = 1; n <= 9; ++n) EXPECT_EQ(app.portHandles[n], kNoHandle);
+  for (int n = 1; n <= 9; ++n) EXPECT_EQ(app.link.portHandles[n], kNoHandle);
 }
 
 TEST_F(SerialLinkTest, UnopenablePttPortKeepsInvalidHandleUntilCloseAll) {
-  app.pttPortName = "COM5";
-  OpenPttPort(app);
-  EXPECT_EQ(app.portHandles[5], kInvalidHandle);
-  CloseAllPorts(app);
-  for (int n = 1; n <= 9; ++n) EXPECT_EQ(app.portHandles[n], kNoHandle);
+  app.selection.pttPortName = "COM5";
+  OpenPttPort(app.link, app.selection.pttPortName);
+  EXPECT_EQ(app.link.portHandles[5], kInvalidHandle);
+  CloseAllPorts(app.link);
+  for (int n = 1; n <= 9; ++n) EXPECT_EQ(app.link.portHandles[n], kNoHandle);
   EXPECT_EQ(bus.purges, std::vector<std::uint32_t>(9, 0x0F));
   EXPECT_EQ(bus.closes.size(), 9u);
   EXPECT_TRUE(ui.errorBoxes.empty());
@@ -144,31 +143,31 @@ TEST_F(SerialLinkTest, UnopenablePttPortKeepsInvalidHandleUntilCloseAll) {
 
 TEST_F(SerialLinkTest, PttNamingTheCatPortTakesItAndTheLinkRunsOnThatHandle) {
   bus.AddRadio(3);
-  app.pttPortName = "COM3";
-  OpenPttPort(app);
-  const CommHandle pttHandle = app.portHandles[3];
-  app.catPortName = "COM3";
-  OpenCatPort(app);
-  EXPECT_EQ(app.portHandles[3], pttHandle);
+  app.selection.pttPortName = "COM3";
+  OpenPttPort(app.link, app.selection.pttPortName);
+  const CommHandle pttHandle = app.link.portHandles[3];
+  app.selection.catPortName = "COM3";
+  OpenCatPort(app.link, app.selection.catPortName);
+  EXPECT_EQ(app.link.portHandles[3], pttHandle);
   EXPECT_EQ(bus.OpenHandleCount(), 1);
 
-  app.catOn = true;
+  app.link.catOn = true;
   Exchange(civ::kCmdReadFrequency);
-  EXPECT_EQ(app.received[15], civ::kCmdReadFrequency);
-  EXPECT_EQ(app.received[21], civ::kEndOfMessage);
+  EXPECT_EQ(app.link.received[15], civ::kCmdReadFrequency);
+  EXPECT_EQ(app.link.received[21], civ::kEndOfMessage);
 }
 
 TEST_F(SerialLinkTest, ShortFrameIsSentAsElevenBytesAndEchoPrecedesTheReply) {
   bus.AddRadio(2, {.frequencyHz = 14'150'000});
   ActivateOn(2);
-  PollExchange(app, Bytes{0xFE, 0xFE, 0x7A, 0xE0, 0x03, 0xFD});
+  PollExchange(app.link, app.ui, app.programDir, Bytes{0xFE, 0xFE, 0x7A, 0xE0, 0x03, 0xFD});
   const Bytes frame{0xFE, 0xFE, 0x7A, 0xE0, 0x03, 0xFD, 0, 0, 0, 0, 0};
   EXPECT_EQ(bus.Port(2).written, frame);
   const Bytes expected{0xFE, 0xFE, 0x7A, 0xE0, 0x03, 0xFD, 0,    0,    0,    0,    0,
                        0xFE, 0xFE, 0xE0, 0x7A, 0x03, 0x00, 0x00, 0x15, 0x14, 0x00, 0xFD};
   EXPECT_EQ(ReceivedPrefix(app, 22), expected);
-  EXPECT_EQ(app.received[22], 0);
-  EXPECT_EQ(app.unansweredReads, 0);
+  EXPECT_EQ(app.link.received[22], 0);
+  EXPECT_EQ(app.link.unansweredReads, 0);
 }
 
 TEST_F(SerialLinkTest, WhatCountsAsAnUnansweredExchange) {
@@ -199,11 +198,11 @@ TEST_F(SerialLinkTest, WhatCountsAsAnUnansweredExchange) {
     } else {
       p.bus.AddPort(1);
     }
-    p.app.catPortName = "COM1";
-    OpenCatPort(p.app);
-    p.app.catOn = true;
-    PollExchange(p.app, RequestFrame(0x7A, c.command));
-    EXPECT_EQ(p.app.unansweredReads, c.counted) << c.what;
+    p.app.selection.catPortName = "COM1";
+    OpenCatPort(p.app.link, p.app.selection.catPortName);
+    p.app.link.catOn = true;
+    PollExchange(p.app.link, p.app.ui, p.app.programDir, RequestFrame(0x7A, c.command));
+    EXPECT_EQ(p.app.link.unansweredReads, c.counted) << c.what;
   }
 }
 
@@ -242,11 +241,11 @@ TEST_F(SerialLinkTest, OnlyAFrameOfTheRadioAnswersAFrequencyRead) {
     SCOPED_TRACE(c.what);
     test::ProgramUnderTest p;
     p.bus.AddPort(1).crafted = [&c](const Bytes&) { return c.line; };
-    p.app.catPortName = "COM1";
-    OpenCatPort(p.app);
-    p.app.catOn = true;
-    PollExchange(p.app, RequestFrame(0x7A, civ::kCmdReadFrequency));
-    EXPECT_EQ(p.app.unansweredReads, c.counted);
+    p.app.selection.catPortName = "COM1";
+    OpenCatPort(p.app.link, p.app.selection.catPortName);
+    p.app.link.catOn = true;
+    PollExchange(p.app.link, p.app.ui, p.app.programDir, RequestFrame(0x7A, civ::kCmdReadFrequency));
+    EXPECT_EQ(p.app.link.unansweredReads, c.counted);
   }
 }
 
@@ -280,9 +279,9 @@ TEST_F(SerialLinkTest, OnlyTwentyTwoUnansweredFrequencyReadsInARowStopTheProgram
     SCOPED_TRACE(c.what);
     test::ProgramUnderTest p;
     sim::RadioModel& radio = p.bus.AddRadio(1);
-    p.app.catPortName = "COM1";
-    OpenCatPort(p.app);
-    p.app.catOn = true;
+    p.app.selection.catPortName = "COM1";
+    OpenCatPort(p.app.link, p.app.selection.catPortName);
+    p.app.link.catOn = true;
     for (const char step : c.steps) {
       if (step == 'C') {
         OnCatOff(p.app);
@@ -290,22 +289,23 @@ TEST_F(SerialLinkTest, OnlyTwentyTwoUnansweredFrequencyReadsInARowStopTheProgram
         continue;
       }
       radio.settings().poweredOn = step == 'f' || step == 'm';
-      PollExchange(p.app, RequestFrame(0x7A, step == 'F' || step == 'f' ? civ::kCmdReadFrequency : civ::kCmdReadMode));
+      PollExchange(p.app.link, p.app.ui, p.app.programDir,
+                   RequestFrame(0x7A, step == 'F' || step == 'f' ? civ::kCmdReadFrequency : civ::kCmdReadMode));
       p.bus.AdvanceMillis(100);
       if (!p.ui.errorBoxes.empty()) break;
     }
     EXPECT_EQ(p.ui.errorBoxes, c.stops ? std::vector<Text>{test::kNoReplyMessage} : std::vector<Text>{});
     EXPECT_EQ(p.ui.quitRequests, c.stops ? 1 : 0);
-    EXPECT_EQ(p.app.unansweredReads, c.countAtEnd);
+    EXPECT_EQ(p.app.link.unansweredReads, c.countAtEnd);
   }
 }
 
 TEST_F(SerialLinkTest, UnopenedPortBringsNothingAndCounts) {
-  app.catOn = true;
-  app.catPortNumber = 0;
-  PollExchange(app, RequestFrame(0x7A, civ::kCmdReadFrequency));
-  EXPECT_TRUE(ReceivedBytes(app).empty());
-  EXPECT_EQ(app.unansweredReads, 1);
+  app.link.catOn = true;
+  app.link.catPortNumber = 0;
+  PollExchange(app.link, app.ui, app.programDir, RequestFrame(0x7A, civ::kCmdReadFrequency));
+  EXPECT_TRUE(ReceivedBytes(app.link).empty());
+  EXPECT_EQ(app.link.unansweredReads, 1);
 }
 
 class FatalStopTest : public SerialLinkTest, public ::testing::WithParamInterface<bool> {};
@@ -329,7 +329,7 @@ TEST_P(FatalStopTest, TwentySecondUnansweredReadStops) {
     Exchange(civ::kCmdReadFrequency);
     Exchange(civ::kCmdReadMode);
   }
-  EXPECT_EQ(app.unansweredReads, 21);
+  EXPECT_EQ(app.link.unansweredReads, 21);
   EXPECT_TRUE(ui.errorBoxes.empty());
   EXPECT_EQ(FileExists(ConfigFile()), filesPresent);
 
@@ -342,7 +342,7 @@ TEST_P(FatalStopTest, TwentySecondUnansweredReadStops) {
     configFileDuringBox = FileExists(ConfigFile());
   };
   radio.settings().poweredOn = false;
-  Exchange(civ::kCmdReadFrequency);
+  RunEventHandler(app, [this] { OnPollTimer(app); });  // its frequency read is the 22nd
 
   ASSERT_EQ(ui.errorBoxes.size(), 1u);
   EXPECT_EQ(ui.errorBoxes[0], test::kNoReplyMessage);
@@ -351,9 +351,9 @@ TEST_P(FatalStopTest, TwentySecondUnansweredReadStops) {
   EXPECT_EQ(pollingOnDuringBox, 0);
   EXPECT_EQ(quitRequestsDuringBox, 0);
   EXPECT_EQ(configFileDuringBox, filesPresent);
-  EXPECT_FALSE(app.catOn);
+  EXPECT_FALSE(app.link.catOn);
   EXPECT_FALSE(app.pollingOn);
-  EXPECT_EQ(app.unansweredReads, 0);
+  EXPECT_EQ(app.link.unansweredReads, 0);
   EXPECT_EQ(ui.quitRequests, 1);
   EXPECT_FALSE(FileExists(ConfigFile()));
   EXPECT_FALSE(FileExists(ExportFile()));
@@ -362,7 +362,7 @@ TEST_P(FatalStopTest, TwentySecondUnansweredReadStops) {
   const std::size_t sent = bus.Port(1).written.size();
   Exchange(civ::kCmdReadFrequency);
   EXPECT_EQ(bus.Port(1).written.size(), sent);
-  EXPECT_EQ(app.unansweredReads, 0);
+  EXPECT_EQ(app.link.unansweredReads, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutFiles, FatalStopTest, ::testing::Bool());
@@ -371,20 +371,20 @@ TEST_F(SerialLinkTest, LateReplySpillsIntoTheNextRead) {
   // The reply starts 65 ms after the request: its tail misses the 70 ms window.
   sim::RadioModel& radio = bus.AddRadio(1, {.replyDelayMicros = 65'000});
   ActivateOn(1);
-  PollExchange(app, RequestFrame(0x7A, civ::kCmdReadFrequency));
-  EXPECT_EQ(app.received[11], 0xFE);  // the reply began
-  EXPECT_EQ(app.received[21], 0x00);  // but its end missed the window
+  PollExchange(app.link, app.ui, app.programDir, RequestFrame(0x7A, civ::kCmdReadFrequency));
+  EXPECT_EQ(app.link.received[11], 0xFE);  // the reply began
+  EXPECT_EQ(app.link.received[21], 0x00);  // but its end missed the window
   EXPECT_GT(radio.QueuedCount(), 0u);
 
   bus.AdvanceMillis(100);
   radio.settings().poweredOn = false;
-  PollExchange(app, RequestFrame(0x7A, civ::kCmdReadFrequency));
+  PollExchange(app.link, app.ui, app.programDir, RequestFrame(0x7A, civ::kCmdReadFrequency));
   // The tail of the old reply (its last two bytes) comes first, then the echo.
   const Bytes expected{0x00, 0xFD, 0xFE, 0xFE, 0x7A, 0xE0, 0x03, 0xFD, 0, 0, 0, 0, 0};
   EXPECT_EQ(ReceivedPrefix(app, expected.size()), expected);
   // The first exchange got a reply under way; the second only an old tail
   // and its own echo, from a radio now switched off.
-  EXPECT_EQ(app.unansweredReads, 1);
+  EXPECT_EQ(app.link.unansweredReads, 1);
 }
 
 }  // namespace

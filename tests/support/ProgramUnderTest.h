@@ -8,7 +8,7 @@
 #include "RecordingUi.h"
 #include "TestFiles.h"
 #include "VirtualBus.h"
-#include "core/AppState.h"
+#include "app/AppState.h"
 #include "link/SerialLink.h"
 
 namespace pcat::test {
@@ -26,12 +26,10 @@ struct ProgramUnderTest {
 // As the start-up leaves the link: the CAT port open to an IC-7600 (CI-V
 // address 7A), both poll passes on, CAT active, polling on.
 inline void StartPolling(AppState& app, const Text& catPort) {
-  app.catPortName = catPort;
-  OpenCatPort(app);
-  app.radioAddress = 0x7A;
-  app.readsFrequency = true;
-  app.readsMode = true;
-  app.catOn = true;
+  app.selection.catPortName = catPort;
+  OpenCatPort(app.link, app.selection.catPortName);
+  app.selection.radioAddress = 0x7A;
+  app.link.catOn = true;
   app.pollingOn = true;
 }
 

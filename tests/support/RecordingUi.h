@@ -17,8 +17,8 @@ class RecordingUi : public Ui {
   Text caption = "CAT";
   Text frequencyLabel = "000.000,000";
   Text modeLabel = "Mode";
-  bool foxOnSelected = true;
-  bool foxGroupEnabled = true;
+  bool exportOnSelected = true;
+  bool exportGroupEnabled = true;
   bool waitCursor = false;
   std::vector<Text> captions;                    // every caption set, in order
   std::vector<Text> searchProgress;              // every progress text of the search, in order
@@ -26,6 +26,7 @@ class RecordingUi : public Ui {
   std::vector<Text> standardErrors;              // the toolkit's error reports
   std::vector<Text> aboutBoxes;                  // the version text of each opening
   std::vector<ConfigDialogTexts> configDialogs;  // what each showing of the dialog showed
+  Text pttSelectorText;                          // the PTT selector's text while the dialog is up
   int configDialogCloses = 0;                    // closings by the core (OK)
   int waitCursorShown = 0;
   int keepDrawnCalls = 0;
@@ -47,8 +48,8 @@ class RecordingUi : public Ui {
   }
   void SetFrequencyLabel(const Text& text) override { frequencyLabel = text; }
   void SetModeLabel(const Text& text) override { modeLabel = text; }
-  bool IsFoxOnSelected() override { return foxOnSelected; }
-  void EnableFoxGroup(bool enabled) override { foxGroupEnabled = enabled; }
+  bool IsExportOnSelected() override { return exportOnSelected; }
+  void EnableExportGroup(bool enabled) override { exportGroupEnabled = enabled; }
   void ShowErrorBox(const Text& message) override {
     errorBoxes.push_back(message);
     RunModal();
@@ -61,9 +62,13 @@ class RecordingUi : public Ui {
     aboutBoxes.push_back(versionText);
     RunModal();
   }
-  void ShowConfigDialog(const ConfigDialogTexts& texts) override {
+  // The PTT selector shows the selection's text; a test types into it
+  // while the dialog is up.
+  Text ShowConfigDialog(const ConfigDialogTexts& texts) override {
     configDialogs.push_back(texts);
+    pttSelectorText = texts.pttPortName;
     RunModal();
+    return pttSelectorText;
   }
   void CloseConfigDialog() override { ++configDialogCloses; }
   void SetWaitCursor(bool waiting) override {

@@ -18,12 +18,12 @@ class ConsoleUi : public Ui {
   void SetCaption(const Text& text) override { caption = text; }
   void SetFrequencyLabel(const Text&) override {}
   void SetModeLabel(const Text&) override {}
-  bool IsFoxOnSelected() override { return false; }
-  void EnableFoxGroup(bool) override {}
+  bool IsExportOnSelected() override { return false; }
+  void EnableExportGroup(bool) override {}
   void ShowErrorBox(const Text& message) override { std::printf("error box: %s\n", message.c_str()); }
   void ShowStandardError(const Text& message) override { std::printf("standard error: %s\n", message.c_str()); }
   void ShowAboutBox(const Text&) override {}
-  void ShowConfigDialog(const ConfigDialogTexts&) override {}
+  Text ShowConfigDialog(const ConfigDialogTexts& texts) override { return texts.pttPortName; }
   void CloseConfigDialog() override {}
   void SetWaitCursor(bool) override {}
   void KeepDrawn() override {}

@@ -18,8 +18,8 @@
 #include <string>
 
 #include "ConsoleUi.h"
+#include "app/AppState.h"
 #include "app/win32/WinHandles.h"
-#include "core/AppState.h"
 #include "core/ProgramFiles.h"
 #include "link/SerialLink.h"
 #include "link/win32/DcbFlags.h"
@@ -136,40 +136,40 @@ bool CheckLineAsSet(CommHandle handle) {
 }
 
 bool CheckSecondOpenRefused(AppState& app) {
-  const CommHandle first = app.portHandles[kSmokePort];
-  bool ok = Check(OpenPortByName(app.comm, "COM3") == kInvalidHandle, "a second open of COM3 is refused");
-  OpenCatPort(app);
-  ok &= Check(app.portHandles[kSmokePort] == first, "opening the CAT port again keeps the first handle");
+  const CommHandle first = app.link.portHandles[kSmokePort];
+  bool ok = Check(OpenPortByName(app.link.comm, "COM3") == kInvalidHandle, "a second open of COM3 is refused");
+  OpenCatPort(app.link, app.selection.catPortName);
+  ok &= Check(app.link.portHandles[kSmokePort] == first, "opening the CAT port again keeps the first handle");
   return ok;
 }
 
 bool CheckExchange(AppState& app, long long hz) {
-  const Frame request = ReadFrequencyRequest(app.radioAddress);
-  const Frame reply = ReadFrequencyReply(app.radioAddress, hz);
-  app.catOn = true;
+  const Frame request = ReadFrequencyRequest(app.selection.radioAddress);
+  const Frame reply = ReadFrequencyReply(app.selection.radioAddress, hz);
+  app.link.catOn = true;
 
   const auto start = std::chrono::steady_clock::now();
-  PollExchange(app, std::span(request.data(), request.size()));
+  PollExchange(app.link, app.ui, app.programDir, std::span(request.data(), request.size()));
   const auto millis =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   std::printf("exchange took %lld ms\n", static_cast<long long>(millis));
   PrintBytes("sent", request.data(), request.size());
-  PrintBytes("received", app.received.data(), app.received.size());
+  PrintBytes("received", app.link.received.data(), app.link.received.size());
 
-  const Frame rx(app.received.begin(), app.received.end());
+  const Frame rx(app.link.received.begin(), app.link.received.end());
   const std::size_t replyEnd = request.size() + reply.size();
   bool ok = Check(rx.substr(0, request.size()) == request, "bytes 0..10 are the echo of the request");
   ok &= Check(rx.substr(request.size(), reply.size()) == reply, "bytes 11..21 are the frequency reply");
   ok &= Check(rx.substr(replyEnd) == Frame(rx.size() - replyEnd, 0), "bytes 22..31 stay 00");
-  ok &= Check(app.unansweredReads == 0, "the answered exchange is not counted as unanswered");
+  ok &= Check(app.link.unansweredReads == 0, "the answered exchange is not counted as unanswered");
   return ok;
 }
 
 bool CheckPortReleased(AppState& app) {
-  CloseAllPorts(app);
-  const CommHandle again = OpenPortByName(app.comm, "COM3");
+  CloseAllPorts(app.link);
+  const CommHandle again = OpenPortByName(app.link.comm, "COM3");
   const bool ok = Check(again != kInvalidHandle && again != kNoHandle, "COM3 opens again after CloseAllPorts");
-  app.comm.CloseHandle(again);
+  app.link.comm.CloseHandle(again);
   return ok;
 }
 
@@ -223,11 +223,11 @@ int Run(long long hz, std::uint8_t address) {
   Win32CommApi comm;
   ConsoleUi ui;
   AppState app(comm, ui, std::filesystem::temp_directory_path());
-  app.catPortName = "COM3";
-  app.radioAddress = address;
+  app.selection.catPortName = "COM3";
+  app.selection.radioAddress = address;
 
-  OpenCatPort(app);
-  const CommHandle handle = app.portHandles[kSmokePort];
+  OpenCatPort(app.link, app.selection.catPortName);
+  const CommHandle handle = app.link.portHandles[kSmokePort];
   if (!Check(handle != kNoHandle && handle != kInvalidHandle, "COM3 opens and is set up")) return 1;
   bool ok = CheckLineAsSet(handle);
   ok &= CheckSecondOpenRefused(app);

@@ -16,8 +16,8 @@
 #include <utility>
 
 #include "ConsoleUi.h"
+#include "app/AppState.h"
 #include "config/Discovery.h"
-#include "core/AppState.h"
 #include "core/KnownModels.h"
 #include "core/ProgramFiles.h"
 #include "link/SerialLink.h"
@@ -124,15 +124,16 @@ int Run() {
   AppState app(comm, ui, dir.path());
 
   const Clock::time_point start = Clock::now();
-  const bool found = SearchForRadio(app);
+  const bool found = SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir);
   const double elapsed = MillisSince(start);
 
   std::error_code ignored;
   const auto fileSize = std::filesystem::file_size(ConfigFilePath(dir.path()), ignored);
-  std::printf("outcome: %s %s on %s\n", found ? "found" : "not found", app.modelName.c_str(), app.catPortName.c_str());
-  std::printf("ports listed: %s\n", Joined(app.foundPorts).c_str());
+  std::printf("outcome: %s %s on %s\n", found ? "found" : "not found", app.selection.modelName.c_str(),
+              app.selection.catPortName.c_str());
+  std::printf("ports listed: %s\n", Joined(app.selection.foundPorts).c_str());
   std::printf("caption: %s\n", ui.caption.c_str());
-  std::printf("address: %02X\n", app.radioAddress);
+  std::printf("address: %02X\n", app.selection.radioAddress);
   std::printf("config file: %s\n", ignored ? "none" : (std::to_string(fileSize) + " bytes").c_str());
   std::printf("probe tries: %d writes (%.1f ms in all), %d reads (%.1f ms in all, longest %.1f ms)\n", comm.writes,
               comm.writeMillis, comm.reads, comm.readMillis, comm.longestReadMillis);
@@ -143,7 +144,7 @@ int Run() {
   std::printf("elapsed: %.0f ms\n", elapsed);
   std::fflush(stdout);
 
-  CloseAllPorts(app);
+  CloseAllPorts(app.link);
   return found ? 0 : 1;
 }
 

@@ -7,7 +7,6 @@
 
 #include "WideText.h"
 #include "app/MainWindowLogic.h"
-#include "config/ConfigDialogLogic.h"
 #include "core/KnownModels.h"
 #include "link/PortNames.h"
 #include "resource.h"
@@ -103,31 +102,17 @@ constexpr ConfigControl kControls[] = {
      false},
 };
 
-// The selectors of the link selection: the text each shows when the dialog
-// opens, and the state its text goes back to, as the user picked or typed
-// it (null: none).
+// The selectors of the link selection and the text each shows when the
+// dialog opens.
 struct Selector {
   int id;
   Text ConfigDialogTexts::*shows;
-  Text AppState::*keeps;
 };
 
 constexpr Selector kSelectors[] = {
-    {IDC_MODEL, &ConfigDialogTexts::modelName, nullptr},
-    {IDC_CAT_PORT, &ConfigDialogTexts::catPortName, nullptr},
-    {IDC_PTT_PORT, &ConfigDialogTexts::pttPortName, &AppState::pttPortName},
-};
-
-// The buttons and what each runs; OK takes the selectors' texts back first.
-struct Button {
-  int id;
-  void (*handler)(AppState&);
-  bool keepsSelectorTexts;
-};
-
-constexpr Button kButtons[] = {
-    {IDC_OK_BUTTON, &OnConfigOk, true},
-    {IDC_EXIT_BUTTON, &OnConfigExit, false},
+    {IDC_MODEL, &ConfigDialogTexts::modelName},
+    {IDC_CAT_PORT, &ConfigDialogTexts::catPortName},
+    {IDC_PTT_PORT, &ConfigDialogTexts::pttPortName},
 };
 
 constexpr FontDesign kFonts[] = {
@@ -215,8 +200,8 @@ void ConfigDialog::FitComboHeight(HWND combo, int height) {
   if (height > frame) SendMessageW(combo, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), height - frame);
 }
 
-void ConfigDialog::ShowWithTexts(const ConfigDialogTexts& texts) {
-  if (!hwnd()) return;
+Text ConfigDialog::ShowWithTexts(const ConfigDialogTexts& texts) {
+  if (!hwnd()) return texts.pttPortName;
   // The CAT and PTT selectors list what this search found above COM9 too;
   // their texts are set below. The hidden ones keep theirs.
   for (const ConfigControl& control : kControls) {
@@ -237,15 +222,10 @@ void ConfigDialog::ShowWithTexts(const ConfigDialogTexts& texts) {
   }
   ShowModal();
   // The close box and Exit end the showing too; the selector keeps its text.
-  KeepSelectorTexts();
+  return hwnd() ? PttSelectorText() : texts.pttPortName;
 }
 
-void ConfigDialog::KeepSelectorTexts() {
-  if (!hwnd()) return;
-  for (const Selector& selector : kSelectors) {
-    if (selector.keeps) app_.*selector.keeps = Cp1251FromWide(WindowTextOf(Control(selector.id)));
-  }
-}
+Text ConfigDialog::PttSelectorText() const { return Cp1251FromWide(WindowTextOf(Control(IDC_PTT_PORT))); }
 
 LRESULT ConfigDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
@@ -260,13 +240,9 @@ LRESULT ConfigDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
 }
 
 void ConfigDialog::OnCommand(int id) {
-  for (const Button& button : kButtons) {
-    if (button.id != id) continue;
-    RunEventHandler(app_, [this, &button] {
-      if (button.keepsSelectorTexts) KeepSelectorTexts();
-      button.handler(app_);
-    });
-    return;
+  switch (id) {
+    case IDC_OK_BUTTON: RunEventHandler(app_, [this] { OnConfigOk(app_, PttSelectorText()); }); break;
+    case IDC_EXIT_BUTTON: RunEventHandler(app_, [this] { OnConfigExit(app_); }); break;
   }
 }
 

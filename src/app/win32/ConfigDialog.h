@@ -1,12 +1,12 @@
 // The configuration dialog. It exists, hidden, from the start of the
-// run to its end; its selectors show the link selection kept in AppState,
-// and the PTT selector's text goes back there unchanged.
+// run to its end; its selectors show the link selection, and the PTT
+// selector's text goes back unchanged to OK and to the end of the showing.
 #pragma once
 
 #include "Controls.h"
 #include "WinHandles.h"
 #include "Window.h"
-#include "core/AppState.h"
+#include "app/AppState.h"
 
 namespace pcat::win {
 
@@ -18,8 +18,8 @@ class ConfigDialog : public ModalWindow {
   // Creates the dialog, hidden, owned by the main window.
   void Create(HINSTANCE instance, HWND owner);
   // Shows the texts, then the dialog until OK, its close box or the end of
-  // the program.
-  void ShowWithTexts(const ConfigDialogTexts& texts);
+  // the program; gives the PTT selector's text then.
+  Text ShowWithTexts(const ConfigDialogTexts& texts);
   // OK's end of the showing.
   void Close() { EndModal(); }
 
@@ -31,9 +31,8 @@ class ConfigDialog : public ModalWindow {
   void FitComboHeight(HWND combo, int height);
   void OnCommand(int id);
   void OnActivate(bool active);
-  // The texts of the selectors that keep one (the PTT selector's, into
-  // pttPortName), as the user picked or typed them.
-  void KeepSelectorTexts();
+  // The PTT selector's text as the user picked or typed it.
+  Text PttSelectorText() const;
 
   AppState& app_;
   WindowFonts fonts_;

@@ -25,7 +25,7 @@ constexpr COLORREF kNavy = RGB(0, 0, 128);
 
 // Buttons inside a group box stand at the box's position plus their own.
 constexpr int kCatGroupLeft = 4;
-constexpr int kFoxGroupLeft = 232;
+constexpr int kExportGroupLeft = 232;
 constexpr int kGroupTop = 0;
 
 constexpr DWORD kLabel = SS_LEFT | SS_NOPREFIX;
@@ -44,10 +44,10 @@ constexpr ControlLayout kControls[] = {
     {IDC_CAT_ON, L"BUTTON", L"ON", kRadio | WS_GROUP | WS_TABSTOP, kCatGroupLeft + 8, kGroupTop + 16, 49, 17,
      FontRole::Window},
     {IDC_CAT_OFF, L"BUTTON", L"OFF", kRadio, kCatGroupLeft + 8, kGroupTop + 32, 49, 17, FontRole::Window},
-    {IDC_FOX_GROUP, L"BUTTON", L"Fox", BS_GROUPBOX | WS_GROUP, kFoxGroupLeft, kGroupTop, 65, 57, FontRole::Window},
-    {IDC_FOX_ON, L"BUTTON", L"ON", kRadio | WS_GROUP | WS_TABSTOP, kFoxGroupLeft + 8, kGroupTop + 16, 49, 17,
+    {IDC_FOX_GROUP, L"BUTTON", L"Fox", BS_GROUPBOX | WS_GROUP, kExportGroupLeft, kGroupTop, 65, 57, FontRole::Window},
+    {IDC_FOX_ON, L"BUTTON", L"ON", kRadio | WS_GROUP | WS_TABSTOP, kExportGroupLeft + 8, kGroupTop + 16, 49, 17,
      FontRole::Window},
-    {IDC_FOX_OFF, L"BUTTON", L"OFF", kRadio, kFoxGroupLeft + 8, kGroupTop + 32, 49, 17, FontRole::Window},
+    {IDC_FOX_OFF, L"BUTTON", L"OFF", kRadio, kExportGroupLeft + 8, kGroupTop + 32, 49, 17, FontRole::Window},
 };
 
 constexpr FontDesign kFrequencyFont{FontRole::Frequency, L"Courier New",         nullptr, 24,
@@ -56,7 +56,7 @@ constexpr FontDesign kFrequencyFont{FontRole::Frequency, L"Courier New",        
 // The frequency display is eleven cells of its font wide ("014.150,000"). From 1 GHz the text
 // has up to thirteen ("10368.100,000"): it is then drawn in the same font
 // narrowed to thirteen cells in the label's width, so it never reaches the
-// Fox group beside it.
+// export group ("Fox") beside it.
 constexpr std::size_t kFrequencyCells = 11;
 constexpr int kLongFrequencyCells = 13;
 
@@ -66,7 +66,7 @@ constexpr FontDesign kFonts[] = {
     {FontRole::Mode, L"Courier New", nullptr, 15, RUSSIAN_CHARSET, FIXED_PITCH | FF_MODERN},
 };
 
-constexpr int kFoxGroup[] = {IDC_FOX_GROUP, IDC_FOX_ON, IDC_FOX_OFF};
+constexpr int kExportGroup[] = {IDC_FOX_GROUP, IDC_FOX_ON, IDC_FOX_OFF};
 
 using Handler = void (*)(AppState&);
 
@@ -82,8 +82,8 @@ constexpr MenuCommand kMenuCommands[] = {
     {IDM_CONFIG, &OnConfigCommand},
 };
 
-// The two switches, CAT and Fox (export): the button that stands for ON, the
-// one for OFF, and what a change of the selection runs. Fox ON runs nothing:
+// The two switches, CAT and the export (its frame reads "Fox"): the button that stands for ON, the
+// one for OFF, and what a change of the selection runs. Export ON runs nothing:
 // the poll cycle reads the switch.
 struct Switch {
   int onButton;
@@ -131,7 +131,7 @@ void MainWindow::CreateControls(HINSTANCE instance) {
   CheckDlgButton(hwnd(), IDC_FOX_ON, BST_CHECKED);
   frequencyLabel_ = {Control(IDC_FREQUENCY), WindowTextOf(Control(IDC_FREQUENCY))};
   modeLabel_ = {Control(IDC_MODE), WindowTextOf(Control(IDC_MODE))};
-  foxStartButton_ = Control(IDC_FOX_ON);
+  exportOnButton_ = Control(IDC_FOX_ON);
 }
 
 FontHandle MainWindow::LongFrequencyFont() const {
@@ -190,17 +190,17 @@ void MainWindow::SetLabelText(int controlId, const std::wstring& text) {
   UpdateWindow(hwnd());
 }
 
-bool MainWindow::IsFoxOnSelected() const {
-  return hwnd() && SendMessageW(foxStartButton_, BM_GETCHECK, 0, 0) == BST_CHECKED;
+bool MainWindow::IsExportOnSelected() const {
+  return hwnd() && SendMessageW(exportOnButton_, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
 bool MainWindow::IsChecked(int controlId) const {
   return hwnd() && IsDlgButtonChecked(hwnd(), controlId) == BST_CHECKED;
 }
 
-void MainWindow::EnableFoxGroup(bool enabled) {
+void MainWindow::EnableExportGroup(bool enabled) {
   if (!hwnd()) return;
-  for (const int id : kFoxGroup) EnableWindow(Control(id), enabled);
+  for (const int id : kExportGroup) EnableWindow(Control(id), enabled);
 }
 
 void MainWindow::SetWaitCursor(bool waiting) {

@@ -1,4 +1,4 @@
-// The main window: frequency and mode display, the CAT and Fox (export)
+// The main window: frequency and mode display, the CAT and export ("Fox")
 // switches, the menu and the poll timer. Every event runs its core handler inside
 // RunEventHandler.
 #pragma once
@@ -10,7 +10,7 @@
 #include "Controls.h"
 #include "WinHandles.h"
 #include "Window.h"
-#include "core/AppState.h"
+#include "app/AppState.h"
 
 namespace pcat::win {
 
@@ -20,7 +20,7 @@ class MainWindow : public Window {
   // end-to-end UI driver finds it: the name stays.
   static constexpr wchar_t kWindowClass[] = L"TFCat";
 
-  static constexpr std::size_t kSwitchCount = 2;  // CAT and Fox
+  static constexpr std::size_t kSwitchCount = 2;  // CAT and the export
 
   explicit MainWindow(AppState& app) : app_(app) {}
   ~MainWindow() override { Destroy(); }
@@ -32,8 +32,8 @@ class MainWindow : public Window {
 
   // Sets the frequency or the mode display and paints it at once; a text that stays costs nothing.
   void SetLabelText(int controlId, const std::wstring& text);
-  bool IsFoxOnSelected() const;
-  void EnableFoxGroup(bool enabled);
+  bool IsExportOnSelected() const;
+  void EnableExportGroup(bool enabled);
   void SetWaitCursor(bool waiting);
 
  private:
@@ -62,10 +62,10 @@ class MainWindow : public Window {
   AppState& app_;
   DisplayLabel frequencyLabel_;
   DisplayLabel modeLabel_;
-  HWND foxStartButton_ = nullptr;
+  HWND exportOnButton_ = nullptr;
   WindowFonts fonts_;
   FontHandle longFrequencyFont_;  // the frequency display's font for texts of 1 GHz and more
-  // The selection each switch (CAT, Fox) had when its handler last ran: a
+  // The selection each switch (CAT, export) had when its handler last ran: a
   // click on the button already selected runs nothing.
   std::array<bool, kSwitchCount> switchOn_{true, true};
   bool waitCursor_ = false;

@@ -14,7 +14,7 @@
 #include "SingleCopyGuard.h"
 #include "WideText.h"
 #include "Win32Ui.h"
-#include "core/AppState.h"
+#include "app/AppState.h"
 #include "link/win32/Win32CommApi.h"
 
 namespace pcat::win {

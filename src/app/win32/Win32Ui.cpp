@@ -41,10 +41,10 @@ void Win32Ui::SetModeLabel(const Text& text) {
   if (mainWindow_) mainWindow_->SetLabelText(IDC_MODE, WideFromCp1251(text));
 }
 
-bool Win32Ui::IsFoxOnSelected() { return mainWindow_ && mainWindow_->IsFoxOnSelected(); }
+bool Win32Ui::IsExportOnSelected() { return mainWindow_ && mainWindow_->IsExportOnSelected(); }
 
-void Win32Ui::EnableFoxGroup(bool enabled) {
-  if (mainWindow_) mainWindow_->EnableFoxGroup(enabled);
+void Win32Ui::EnableExportGroup(bool enabled) {
+  if (mainWindow_) mainWindow_->EnableExportGroup(enabled);
 }
 
 void Win32Ui::ShowErrorBox(const Text& message) {
@@ -59,8 +59,8 @@ void Win32Ui::ShowAboutBox(const Text& versionText) {
   if (about_) about_->ShowWithVersion(WideFromCp1251(versionText));
 }
 
-void Win32Ui::ShowConfigDialog(const ConfigDialogTexts& texts) {
-  if (config_) config_->ShowWithTexts(texts);
+Text Win32Ui::ShowConfigDialog(const ConfigDialogTexts& texts) {
+  return config_ ? config_->ShowWithTexts(texts) : texts.pttPortName;
 }
 
 void Win32Ui::CloseConfigDialog() {

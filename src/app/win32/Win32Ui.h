@@ -18,12 +18,12 @@ class Win32Ui : public Ui {
   void SetCaption(const Text& caption) override;
   void SetFrequencyLabel(const Text& text) override;
   void SetModeLabel(const Text& text) override;
-  bool IsFoxOnSelected() override;
-  void EnableFoxGroup(bool enabled) override;
+  bool IsExportOnSelected() override;
+  void EnableExportGroup(bool enabled) override;
   void ShowErrorBox(const Text& message) override;
   void ShowStandardError(const Text& message) override;
   void ShowAboutBox(const Text& versionText) override;
-  void ShowConfigDialog(const ConfigDialogTexts& texts) override;
+  Text ShowConfigDialog(const ConfigDialogTexts& texts) override;
   void CloseConfigDialog() override;
   void SetWaitCursor(bool waiting) override;
   void KeepDrawn() override;

@@ -1,0 +1,34 @@
+// The program's state: one object, owned by the program entry, made of the
+// parts each layer owns. Handlers take it whole; the routines below them
+// take only the parts they read and change. Tests build a fresh one each.
+#pragma once
+
+#include "config/ConfigTable.h"
+#include "config/LinkSelection.h"
+#include "core/ProgramFiles.h"
+#include "core/RadioReading.h"
+#include "core/Ui.h"
+#include "export/ExportFile.h"
+#include "link/SerialLink.h"
+
+namespace pcat {
+
+struct AppState {
+  AppState(CommApi& comm, Ui& userInterface, NativePath directory)
+      : ui(userInterface), programDir(std::move(directory)), link(comm) {}
+
+  Ui& ui;
+  NativePath programDir;  // directory of the program's executable
+
+  SerialLink link;               // the ports, the exchange, CAT ON or OFF
+  ConfigEntries configEntries{};  // the table of "dunmir.ini"
+  LinkSelection selection;       // CAT and PTT ports, model and address, found ports
+  RadioReading reading;          // what the radio last reported
+  ExportState exportFile;        // what the export last wrote
+  // The poll timer runs a cycle at each tick. Off while the start-up, the
+  // search, the dialog or a cycle runs, after CAT OFF, and after an error
+  // that left a handler.
+  bool pollingOn = false;
+};
+
+}  // namespace pcat

@@ -1,0 +1,22 @@
+// What the radio last reported, as the decoders give it: the window shows it
+// and the export file carries it. The wheel's change not yet sent rides along.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "core/CivProtocol.h"
+#include "core/ExportFormat.h"
+
+namespace pcat {
+
+struct RadioReading {
+  std::optional<std::int64_t> frequencyHz;              // the radio's last frequency; none before the first
+  int frequencyDigitPairs = civ::kFrequencyDigitPairs;  // as the radio sends it: four, five or six
+  ExportFrequency exportFrequency;                      // the frequency as the export record carries it
+  std::uint8_t modeDigit = 0;                           // the last decoded mode's code as a digit; 0 before the first
+  std::uint8_t filterDigit = 0;                         // '1'..'3' of the last decoded filter; 0 before the first
+  std::int64_t pendingTuneHz = 0;                       // wheel notches over the display, not yet sent to the radio
+};
+
+}  // namespace pcat
