@@ -20,11 +20,11 @@ struct AppState {
   Ui& ui;
   NativePath programDir;  // directory of the program's executable
 
-  SerialLink link;               // the ports, the exchange, CAT ON or OFF
+  SerialLink link;                // the ports, the exchange, CAT ON or OFF
   ConfigEntries configEntries{};  // the table of "dunmir.ini"
-  LinkSelection selection;       // CAT and PTT ports, model and address, found ports
-  RadioReading reading;          // what the radio last reported
-  ExportState exportFile;        // what the export last wrote
+  LinkSelection selection;        // CAT and PTT ports, model and address, found ports
+  RadioReading reading;           // what the radio last reported
+  ExportState exportFile;         // what the export last wrote
   // The poll timer runs a cycle at each tick. Off while the start-up, the
   // search, the dialog or a cycle runs, after CAT OFF, and after an error
   // that left a handler.

@@ -36,6 +36,42 @@ void StoreInSlot(SerialLink& link, int portNo, CommHandle handle) {
   slot = handle;
 }
 
+// What each use does when a step of the open fails.
+struct PortPolicy {
+  // The PTT open stores whatever the system gave, refusals too, and carries on.
+  bool keepsRefusedHandle;
+  // The search lets a port go that cannot carry the link.
+  bool releasesWithoutLineSettings;
+};
+
+constexpr PortPolicy PolicyOf(PortUse use) {
+  switch (use) {
+    case PortUse::Cat: return {false, false};
+    case PortUse::Ptt: return {true, false};
+    case PortUse::Search: return {false, true};
+  }
+  return {};
+}
+
+bool IsOpenHandle(CommHandle handle) { return handle != kNoHandle && handle != kInvalidHandle; }
+
+// The open and the first set-up steps, the same for every use: the queue
+// sizes and a read of the port state. Gives the handle and whether the
+// port took them.
+struct FirstSteps {
+  CommHandle handle;
+  bool taken;
+};
+
+FirstSteps OpenWithQueues(CommApi& comm, const Text& name) {
+  const CommHandle handle = OpenPortByName(comm, name);
+  CommState state;
+  // A handle of 0 fails here; the invalid-handle value fails at the queue sizes.
+  const bool taken =
+      handle != kNoHandle && comm.SetupComm(handle, kQueueSize, kQueueSize) && comm.GetCommState(handle, state);
+  return {handle, taken};
+}
+
 }  // namespace
 
 void ApplyLineSettings(CommState& state, std::uint32_t speed) {
@@ -59,34 +95,26 @@ CommHandle OpenPortByName(CommApi& comm, const Text& name) {
 
 PortOpening OpenPortInSlot(SerialLink& link, int portNo, const Text& name, PortUse use) {
   CommApi& comm = link.comm;
-  const CommHandle handle = OpenPortByName(comm, name);
-  CommState state;
-  // A handle of 0 fails here; the invalid-handle value fails at the queue sizes.
-  const bool firstStepsOk =
-      handle != kNoHandle && comm.SetupComm(handle, kQueueSize, kQueueSize) && comm.GetCommState(handle, state);
-  if (!firstStepsOk) {
-    const bool opened = handle != kNoHandle && handle != kInvalidHandle;
-    if (use != PortUse::Ptt) {
-      // The slot keeps what it held. A handle that opened is released, or
-      // the port would stay held with no slot to close it.
-      ReleaseUnstoredHandle(comm, handle);
-      return opened ? PortOpening::SetUpRefused : PortOpening::NotOpened;
-    }
-    StoreInSlot(link, portNo, handle);  // the PTT open stores what it got and carries on
-    if (handle == kInvalidHandle) {
-      comm.SetCommTimeouts(handle, LinkTimeouts());  // fails quietly
-      return PortOpening::NotOpened;
-    }
-  } else {
-    StoreInSlot(link, portNo, handle);
+  const PortPolicy policy = PolicyOf(use);
+  const FirstSteps opened = OpenWithQueues(comm, name);
+  if (!opened.taken && !policy.keepsRefusedHandle) {
+    // The slot keeps what it held. A handle that opened is released, or the
+    // port would stay held with no slot to close it.
+    ReleaseUnstoredHandle(comm, opened.handle);
+    return IsOpenHandle(opened.handle) ? PortOpening::SetUpRefused : PortOpening::NotOpened;
   }
-  if (!TakesLineSettings(comm, handle, link.lineSpeed)) {
+  StoreInSlot(link, portNo, opened.handle);
+  if (opened.handle == kInvalidHandle) {
+    comm.SetCommTimeouts(opened.handle, LinkTimeouts());  // fails quietly
+    return PortOpening::NotOpened;
+  }
+  if (!TakesLineSettings(comm, opened.handle, link.lineSpeed)) {
     // The link keeps such a port in its slot, without settings or time-outs;
     // the search cannot run a radio on it and lets it go.
-    if (use == PortUse::Search) ClosePort(link, portNo);
+    if (policy.releasesWithoutLineSettings) ClosePort(link, portNo);
     return PortOpening::LineRefused;
   }
-  comm.SetCommTimeouts(handle, LinkTimeouts());  // its result is ignored
+  comm.SetCommTimeouts(opened.handle, LinkTimeouts());  // its result is ignored
   return PortOpening::Ready;
 }
 
