@@ -11,11 +11,13 @@ second floor starts its cycles on the ticks of a 100 ms timer, as the program
 does.
 
   poll cycle period   from civsim's timestamps of the read-frequency requests
-  display latency     a dial change on civsim to the new text on LF, as the UI
-                      driver reads it; in cycles of the measured period
-  wheel latency       a notch of the mouse wheel over LF's kHz digit (the UI
-                      driver's input) to the new text on LF; against one
-                      cycle plus one exchange (the set-frequency frame's)
+  display latency     a dial change on civsim to the new text on the
+                      frequency label, as the UI driver reads it; in cycles
+                      of the measured period
+  wheel latency       a notch of the mouse wheel over the frequency label's
+                      kHz digit (the UI driver's input) to its new text;
+                      against one cycle plus one exchange (the set-frequency
+                      frame's)
   CPU                 of PCat.exe (or the floor) and of the wineserver while
                       polling, from /proc/<pid>/stat, in percent of one core
   start               the window's appearance on the display to the first
@@ -440,10 +442,11 @@ def measure_pcat_poll(bench, figures):
 
 def measure_display_latency(bench, figures):
     """Dial changes at random moments of the cycle; for each, the time from
-    civsim's change to the new frequency on LF, the read-frequency requests
-    that civsim took in meanwhile, and the part after the reply."""
+    civsim's change to the new frequency on the frequency label, the
+    read-frequency requests that civsim took in meanwhile, and the part after
+    the reply."""
     dial = random.Random(11)
-    follower = TextFollower(bench, "LF", DIAL_CHANGES * 2 + 20)
+    follower = TextFollower(bench, "frequency", DIAL_CHANGES * 2 + 20)
     follower.wait_ready()
     latencies, requests, after_reply = [], [], []
     for change in range(DIAL_CHANGES):
@@ -465,19 +468,21 @@ def measure_display_latency(bench, figures):
 
 
 def measure_wheel_latency(bench, figures):
-    """Notches up over LF's kHz digit at random moments of the cycle; for
-    each, the time from the notch to the new frequency on LF, split at the
-    set-frequency frame on the wire, and the exchange that frame took (to
-    the read-frequency request after it). The notch's time is when the UI
+    """Notches up over the frequency label's kHz digit at random moments of
+    the cycle; for each, the time from the notch to the new frequency on the
+    label, split at the set-frequency frame on the wire, and the exchange that
+    frame took (to the read-frequency request after it). The notch's time is when the UI
     driver answered, its input sent: at most a few ms late."""
     p = bench.civ.protocol
     moments = random.Random(25)
-    follower = TextFollower(bench, "LF", WHEEL_NOTCHES * 1.5 + 10)
+    follower = TextFollower(bench, "frequency", WHEEL_NOTCHES * 1.5 + 10)
     start_hz = bench.civ.start_radio.hz  # back where the radio started, away from the dial's last change
     bench.radios[3].tell(f"freq {start_hz}")
     follower.wait_for(lf_text(start_hz), 0, 10)
     # The pointer over the digit, the window in front; the notches come from there.
-    pointer = dict(line.split("=", 1) for line in bench.ui.ask(["wheel", "LF", str(KHZ_CELL), "0"], DRIVER_LIMIT_S)[1])
+    pointer = dict(
+        line.split("=", 1) for line in bench.ui.ask(["wheel", "frequency", str(KHZ_CELL), "0"], DRIVER_LIMIT_S)[1]
+    )
     latencies, to_wire, wire_to_shown, exchanges, answer_spans = [], [], [], [], []
     try:
         for notch in range(1, WHEEL_NOTCHES + 1):
@@ -807,7 +812,9 @@ def print_table(figures, groups):
                 lambda: (f"at most {max(figures['requests until shown'])}", "1", "", "", ""),
                 width,
             ),
-            taken("  reply on the wire to text on LF", lambda: (ms_spread("reply to shown"), "", "", "", ""), width),
+            taken(
+                "  reply on the wire to the text shown", lambda: (ms_spread("reply to shown"), "", "", "", ""), width
+            ),
             taken(
                 "wheel latency, median / longest",
                 lambda: (spread("wheel latencies", cycle(), "cycles"), "", "", "", wheel_goal()),
@@ -820,7 +827,9 @@ def print_table(figures, groups):
                 width,
             ),
             taken(
-                "  frame on the wire to text on LF", lambda: (ms_spread("wheel wire to shown"), "", "", "", ""), width
+                "  frame on the wire to the text shown",
+                lambda: (ms_spread("wheel wire to shown"), "", "", "", ""),
+                width,
             ),
             *(
                 taken(

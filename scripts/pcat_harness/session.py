@@ -240,8 +240,8 @@ class Session(Staged):
         self.install_config()
         self.start_radio(3)
         self.start_pcat(named_as)
-        self.wait("LF", "text", lf_text(self.civ.start_radio.hz))
-        self.wait("LReadMode", "text", self.civ.mode_label(self.civ.start_radio.mode))
+        self.wait("frequency", "text", lf_text(self.civ.start_radio.hz))
+        self.wait("mode", "text", self.civ.mode_label(self.civ.start_radio.mode))
 
     def start_pcat(self, named_as=None):
         self.check_com_links("the prefix's COM ports are the scenario's own")
@@ -318,13 +318,13 @@ class Session(Staged):
         return self.stage.track(process, f"ui_driver {args[0]}")
 
     def watch_labels(self, ms):
-        """Starts sampling LF and LReadMode for ms milliseconds; labels_seen()
+        """Starts sampling frequency and mode for ms milliseconds; labels_seen()
         of the returned process gives every pair the window showed."""
         return self.start_driver("watch", str(ms))
 
     @staticmethod
     def labels_seen(watch, timeout_s=DRIVER_LIMIT_S):
-        """Every (LF, LReadMode) the watch saw, in order; ends the watch if it still runs."""
+        """Every (frequency, mode) the watch saw, in order; ends the watch if it still runs."""
         if watch.poll() is None:
             watch.terminate()
         out, _ = watch.communicate(timeout=timeout_s)
@@ -379,9 +379,9 @@ class Session(Staged):
         return box.get("title"), box.get("text")
 
     def labels(self):
-        """(LF, LReadMode) as the main window shows them."""
+        """(frequency, mode) as the main window shows them."""
         texts = dict(self.driver("main"))
-        return texts.get("LF"), texts.get("LReadMode")
+        return texts.get("frequency"), texts.get("mode")
 
     def geometry(self, name):
         """(left, top, width, height) of a window and (width, height) of its client area."""

@@ -203,7 +203,7 @@ class RadioLine:
 
 
 class LabelWatch:
-    """Every change of LF and LReadMode, from a ui_driver watch run in the background."""
+    """Every change of frequency and mode, from a ui_driver watch run in the background."""
 
     def __init__(self, session, ms):
         self.process = session.watch_labels(ms)
@@ -280,7 +280,7 @@ def soak(session, cycles, profile):
     session.start_radio(RADIO_PORT)
     session.start_pcat()
     start = session.civ.start_radio
-    session.wait("LF", "text", lf_text(start.hz))
+    session.wait("frequency", "text", lf_text(start.hz))
     pid = wine_process_of(session)
     for process in (session.radios[RADIO_PORT].process.pid, session.wineserver.pid, pid):
         raise_priority(process)

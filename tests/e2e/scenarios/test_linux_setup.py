@@ -32,6 +32,6 @@ def test_wine_ports_key_recipe(s, case):
 
     s.start_pcat()
     s.wait("TFCat", "text", caption(RADIO, port_no))
-    s.wait("LF", "text", lf_text(s.civ.start_radio.hz))
+    s.wait("frequency", "text", lf_text(s.civ.start_radio.hz))
     check(s.config_file.exists(), f"the search found the radio and saved {s.config_file.name}")
     s.screenshot()
