@@ -73,7 +73,7 @@ from pcat_harness.processes import LineCollector, Staged, StageError, stop_proce
 from pcat_harness.signals import Stop, raise_on_stop_signals
 from pcat_harness.stage import WineStage
 from pcat_harness.tables import load_tables
-from pcat_harness.texts import ERROR_TITLE, caption, lf_text
+from pcat_harness.texts import ERROR_TITLE, caption, frequency_text
 
 RADIO = "IC7600"
 SCREEN = (800, 600)
@@ -454,7 +454,7 @@ def measure_display_latency(bench, figures):
         time.sleep(0.4 + dial.random() * 0.3)
         told = time.monotonic() * 1000
         bench.radios[3].tell(f"freq {hz}")
-        seen = follower.wait_for(lf_text(hz), told, 10)
+        seen = follower.wait_for(frequency_text(hz), told, 10)
         log = bench.radio_log(3)
         changed = log.applied(f"freq {hz}")
         replied = log.reply_end(bench.civ.frequency_reply(bench.radio_address, hz), changed)
@@ -478,7 +478,7 @@ def measure_wheel_latency(bench, figures):
     follower = TextFollower(bench, "frequency", WHEEL_NOTCHES * 1.5 + 10)
     start_hz = bench.civ.start_radio.hz  # back where the radio started, away from the dial's last change
     bench.radios[3].tell(f"freq {start_hz}")
-    follower.wait_for(lf_text(start_hz), 0, 10)
+    follower.wait_for(frequency_text(start_hz), 0, 10)
     # The pointer over the digit, the window in front; the notches come from there.
     pointer = dict(
         line.split("=", 1) for line in bench.ui.ask(["wheel", "frequency", str(KHZ_CELL), "0"], DRIVER_LIMIT_S)[1]
@@ -493,7 +493,7 @@ def measure_wheel_latency(bench, figures):
             notched = time.monotonic() * 1000
             if code != 0:
                 raise CheckFailed(f"ui_driver wheel-at: {lines}")
-            seen = follower.wait_for(lf_text(hz), notched, 10)
+            seen = follower.wait_for(frequency_text(hz), notched, 10)
             frame = bench.civ.set_frequency_frame(bench.radio_address, hz)
             sent = bench.radio_log(3).frames_sent()
             on_wire = next((ms for ms, data in sent if data == frame and ms >= asked), None)

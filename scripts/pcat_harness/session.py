@@ -20,7 +20,7 @@ from .portwatch import PortOpenWatch
 from .processes import Staged, run_bounded
 from .stage import WineStage
 from .tables import load_tables
-from .texts import lf_text
+from .texts import frequency_text
 from .wine import check_wineserver, com_links, set_prefix_dpi
 
 SCREEN = (1024, 768)
@@ -240,7 +240,7 @@ class Session(Staged):
         self.install_config()
         self.start_radio(3)
         self.start_pcat(named_as)
-        self.wait("frequency", "text", lf_text(self.civ.start_radio.hz))
+        self.wait("frequency", "text", frequency_text(self.civ.start_radio.hz))
         self.wait("mode", "text", self.civ.mode_label(self.civ.start_radio.mode))
 
     def start_pcat(self, named_as=None):

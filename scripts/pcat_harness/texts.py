@@ -31,7 +31,7 @@ def caption(model, port_no):
     return f"CAT  {model}  COM{port_no}"
 
 
-def lf_text(hz):
+def frequency_text(hz):
     """The frequency as the main window's frequency label shows it: 14150000 shows 014.150,000;
     from 1 GHz every MHz digit, 1296500000 shows 1296.500,000."""
     return f"{hz // 1_000_000:03d}.{hz // 1000 % 1000:03d},{hz % 1000:03d}"

@@ -8,7 +8,7 @@ import time
 
 from pcat_harness.checks import check, check_within
 from pcat_harness.session import centre
-from pcat_harness.texts import lf_text, not_an_integer
+from pcat_harness.texts import frequency_text, not_an_integer
 
 from .design import CONFIG_DESIGN, DESIGN_OUTER, font_name
 
@@ -50,7 +50,7 @@ def start(s):
     s.start_radio(2, "--off")
     s.start_radio(3)
     s.start_pcat()
-    s.wait("frequency", "text", lf_text(s.civ.start_radio.hz))
+    s.wait("frequency", "text", frequency_text(s.civ.start_radio.hz))
 
 
 def open_config(s):

@@ -11,7 +11,7 @@ from dataclasses import dataclass
 from pcat_harness.checks import check
 from pcat_harness.fixtures import read_hex_fixture
 from pcat_harness.tables import export_field
-from pcat_harness.texts import caption, lf_text
+from pcat_harness.texts import caption, frequency_text
 
 from .common import (
     RADIO,
@@ -155,7 +155,7 @@ def test_radio_in_731_mode_followed_through_a_dial_turn(s):
     s.install_config()
     s.start_radio(3, "--civ731", "--freq", str(DIAL_START_HZ), "--mode", "1", "--filter", "1")
     s.start_pcat()
-    s.wait("frequency", "text", lf_text(DIAL_START_HZ))
+    s.wait("frequency", "text", frequency_text(DIAL_START_HZ))
     check(
         s.civ.frequency_reply(address, DIAL_START_HZ, civ731=True) in s.radio_log(3).received(),
         "the radio's frequency replies carry four digit pairs",
@@ -164,13 +164,13 @@ def test_radio_in_731_mode_followed_through_a_dial_turn(s):
     for step in range(1, DIAL_STEPS + 1):
         hz = DIAL_START_HZ + 1000 * step
         s.tell_radio(3, f"freq {hz}")
-        s.wait("frequency", "text", lf_text(hz))
+        s.wait("frequency", "text", frequency_text(hz))
     last = DIAL_START_HZ + 1000 * DIAL_STEPS
     follows_the_dial(s, export_field(last), USB, 1)
 
     sent_before = len(s.bytes_sent_to(3))
     s.driver("wheel", "frequency", str(KHZ_CELL), "1")
-    s.wait("frequency", "text", lf_text(last + 1000))
+    s.wait("frequency", "text", frequency_text(last + 1000))
     frame = s.civ.set_frequency_frame(address, last + 1000, civ731=True)
     check(frame in s.bytes_sent_to(3)[sent_before:], f"the notch went out in four pairs: {frame.hex(' ')}")
     follows_the_dial(s, export_field(last + 1000), USB, 1)
@@ -189,7 +189,7 @@ def test_earlier_file_read_and_written_again_byte_for_byte(s):
     s.start_radio(2, "--off")
     s.start_radio(3)
     s.start_pcat()
-    s.wait("frequency", "text", lf_text(s.civ.start_radio.hz))
+    s.wait("frequency", "text", frequency_text(s.civ.start_radio.hz))
     check(s.bytes_sent_to(1) == b"", "no search at the start: nothing reached COM1")
     s.driver("command", "config")
     s.driver("wait-window", "TFConfig", "30000")
@@ -203,7 +203,7 @@ def test_earlier_file_read_and_written_again_byte_for_byte(s):
     check(probes_without_id(s) not in s.bytes_sent_to(1), "no later pass ran")
     s.driver("close", "TFConfig")
     s.wait("TFCat", "enabled", "1")
-    s.wait("frequency", "text", lf_text(s.civ.start_radio.hz))
+    s.wait("frequency", "text", frequency_text(s.civ.start_radio.hz))
     expect_no_box(s)
 
 

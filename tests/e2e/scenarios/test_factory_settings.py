@@ -12,7 +12,7 @@ from pcat_harness.fixtures import read_hex_fixture
 from pcat_harness.paths import CONFIG_FIXTURES
 from pcat_harness.radios import SENT
 from pcat_harness.tables import export_field
-from pcat_harness.texts import caption, lf_text
+from pcat_harness.texts import caption, frequency_text
 
 from .common import (
     check_polls_only,
@@ -92,7 +92,7 @@ def test_factory_ic7300_found_and_followed_while_the_dial_turns(s):
     )
     s.start_pcat()
     s.wait("TFCat", "text", caption("IC7300", RADIO_PORT))
-    s.wait("frequency", "text", lf_text(s.civ.start_radio.hz))
+    s.wait("frequency", "text", frequency_text(s.civ.start_radio.hz))
     s.wait("mode", "text", s.civ.mode_label(USB))
     check_found_by_id(s, ic7300.address, ic7300.address)
     check(
@@ -104,16 +104,16 @@ def test_factory_ic7300_found_and_followed_while_the_dial_turns(s):
     watch = s.watch_labels(30_000)
     dial = [s.civ.start_radio.hz + DIAL_STEP_HZ * step for step in range(1, DIAL_STEPS + 1)]
     turn_the_dial(s, RADIO_PORT, dial)
-    s.wait("frequency", "text", lf_text(dial[-1]))
+    s.wait("frequency", "text", frequency_text(dial[-1]))
     seen = [lf for lf, _ in s.labels_seen(watch)]
     broadcast = s.civ.frame_head(s.civ.protocol.broadcast_address, ic7300.address, s.civ.protocol.transceive_frequency)
     sent = s.radio_log(RADIO_PORT).received().count(broadcast)
     check(sent == DIAL_STEPS, f"the radio broadcast each of the {DIAL_STEPS} steps ({sent})")
     check(
-        set(seen) <= {lf_text(hz) for hz in [s.civ.start_radio.hz, *dial]},
+        set(seen) <= {frequency_text(hz) for hz in [s.civ.start_radio.hz, *dial]},
         f"the frequency label showed only the dial's frequencies: {sorted(set(seen))}",
     )
-    between = {lf_text(hz) for hz in dial[:-1]} & set(seen)
+    between = {frequency_text(hz) for hz in dial[:-1]} & set(seen)
     check(
         len(between) >= DIAL_STEPS // 4,
         f"the frequency label followed the dial as it turned: {len(between)} of the {DIAL_STEPS - 1} steps "
@@ -137,7 +137,7 @@ def test_moved_ic7300_found_by_its_id_then_polled_there(s):
     s.start_radio(RADIO_PORT, *factory_usb("IC7300", "--address", f"{MOVED_ADDRESS:02X}"))
     s.start_pcat()
     s.wait("TFCat", "text", shown)
-    s.wait("frequency", "text", lf_text(s.civ.start_radio.hz))
+    s.wait("frequency", "text", frequency_text(s.civ.start_radio.hz))
     check_found_by_id(s, MOVED_ADDRESS, ic7300.address)
     size = s.civ.files.config_record_size
     entry = s.config_file.read_bytes()[ic7300.entry * size : (ic7300.entry + 1) * size]
@@ -155,7 +155,7 @@ def test_moved_ic7300_found_by_its_id_then_polled_there(s):
 
     sent_before = {port_no: len(s.bytes_sent_to(port_no)) for port_no in (1, RADIO_PORT)}
     s.start_pcat()
-    s.wait("frequency", "text", lf_text(s.civ.start_radio.hz))
+    s.wait("frequency", "text", frequency_text(s.civ.start_radio.hz))
     check(s.get("TFCat", "text") == shown, f"caption {shown!r} from the file")
     s.tell_radio(RADIO_PORT, "freq 7074000")
     s.wait("frequency", "text", "007.074,000")

@@ -7,7 +7,7 @@ import time
 
 from pcat_harness.checks import check, check_within
 from pcat_harness.fixtures import read_hex_fixture
-from pcat_harness.texts import lf_text
+from pcat_harness.texts import frequency_text
 
 from .common import (
     CAPTION,
@@ -111,7 +111,7 @@ def test_ptt_port_first(s):
     s.start_radio(RADIO_PORT)
     opens = s.watch_port_opens()
     s.start_pcat()
-    s.wait("frequency", "text", lf_text(s.civ.start_radio.hz))
+    s.wait("frequency", "text", frequency_text(s.civ.start_radio.hz))
     seen = opens.opens()
     check(
         4 in seen and 3 in seen and seen.index(4) < seen.index(3),
@@ -132,7 +132,10 @@ def test_cat_and_fox_switches(s):
     check_still_sent(s, RADIO_PORT, len(s.bytes_sent_to(RADIO_PORT)), "CAT OFF: no frame goes out", pause_s=1.5)
     s.tell_radio(RADIO_PORT, "freq 7074000")
     time.sleep(0.5)
-    check(s.get("frequency", "text") == lf_text(s.civ.start_radio.hz), "CAT OFF: the label keeps the last frequency")
+    check(
+        s.get("frequency", "text") == frequency_text(s.civ.start_radio.hz),
+        "CAT OFF: the label keeps the last frequency",
+    )
     s.driver("click", "cat-on")
     s.wait("frequency", "text", "007.074,000")
     check(opens.opens() == [], "CAT ON resumed on the open port: COM3 was not opened again")
@@ -171,12 +174,12 @@ def test_start_right_after_close(s):
         print(f"  start {start}: the window came after {time.monotonic() - started:.2f} s", flush=True)
         check_within(lambda: closed.poll() is not None, f"start {start}: the closed copy has ended", timeout_s=5)
         s.wait("TFCat", "text", CAPTION)
-        s.wait("frequency", "text", lf_text(shown_hz))
+        s.wait("frequency", "text", frequency_text(shown_hz))
         s.tell_radio(RADIO_PORT, f"freq {hz}")
-        s.wait("frequency", "text", lf_text(hz))
+        s.wait("frequency", "text", frequency_text(hz))
         shown_hz = hz
         windows = [value.split("|")[:2] for key, value in s.driver("windows") if key == "window"]
-        check(windows == [[CAPTION, lf_text(hz)]], f"start {start}: one main window: {windows}")
+        check(windows == [[CAPTION, frequency_text(hz)]], f"start {start}: one main window: {windows}")
         check(s.pcat.poll() is None, f"start {start}: the new copy runs")
         expect_no_box(s)
     s.screenshot()

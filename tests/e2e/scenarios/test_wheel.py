@@ -10,7 +10,7 @@ wheel sends them, add up to notches."""
 import time
 
 from pcat_harness.checks import check, check_within
-from pcat_harness.texts import lf_text
+from pcat_harness.texts import frequency_text
 
 from .common import RADIO_PORT, check_still_sent, expect_no_box, frequency_request, radio_address
 
@@ -57,7 +57,7 @@ def tuned(s, cell, notches, hz, turn=turn_wheel):
     log = s.radio_log(RADIO_PORT)
     sent_before = len(log.sent())
     turn(s, cell, notches)
-    s.wait("frequency", "text", lf_text(hz))
+    s.wait("frequency", "text", frequency_text(hz))
     frames = set_frequency_frames(s, log.sent()[sent_before:])
     check(
         frames and frames[-1] == s.civ.set_frequency_frame(radio_address(s), hz) and len(frames) <= abs(notches),
@@ -100,7 +100,7 @@ def test_wheel_tunes_the_radio(s):
     sent_now = len(log.sent())
     check_within(lambda: log.sent()[sent_now:].count(frequency_request(s)) >= 2, "polling goes on", timeout_s=10)
     check(
-        s.get("frequency", "text") == lf_text(s.civ.start_radio.hz + 2900),
+        s.get("frequency", "text") == frequency_text(s.civ.start_radio.hz + 2900),
         "the frequency label stays where the radio is",
     )
     expect_no_box(s)
@@ -112,12 +112,12 @@ def test_wheel_tunes_the_radio(s):
     off = len(log.sent())
     turn_wheel(s, KHZ_CELL, 1)
     check_still_sent(s, RADIO_PORT, off, "a notch with CAT OFF sends nothing to the radio")
-    check(s.get("frequency", "text") == lf_text(s.civ.start_radio.hz + 2900), "the frequency label stays")
+    check(s.get("frequency", "text") == frequency_text(s.civ.start_radio.hz + 2900), "the frequency label stays")
     s.driver("click", "cat-on")
     s.wait("cat-on", "checked", "1")
     check_within(lambda: log.sent()[off:].count(frequency_request(s)) >= 3, "CAT ON: polling again", timeout_s=10)
     check(set_frequency_frames(s, log.sent()[off:]) == [], "no set-frequency frame after CAT ON: the notch was dropped")
-    check(s.get("frequency", "text") == lf_text(s.civ.start_radio.hz + 2900), "the frequency label stays")
+    check(s.get("frequency", "text") == frequency_text(s.civ.start_radio.hz + 2900), "the frequency label stays")
     expect_no_box(s)
     s.screenshot()
 
@@ -153,6 +153,6 @@ def test_wheel_parts_of_a_notch_to_the_label(s):
     post_wheel(s, KHZ_CELL, 30, 3)
     check_within(lambda: log.sent()[sent_before:].count(frequency_request(s)) >= 3, "three polls go by", timeout_s=10)
     check(set_frequency_frames(s, log.sent()[sent_before:]) == [], "three quarters of a notch send nothing")
-    check(s.get("frequency", "text") == lf_text(s.civ.start_radio.hz - 1000), "the frequency label stays")
+    check(s.get("frequency", "text") == frequency_text(s.civ.start_radio.hz - 1000), "the frequency label stays")
     tuned(s, KHZ_CELL, 1, s.civ.start_radio.hz, turn=lambda s, cell, _: post_wheel(s, cell, 30, 1))
     s.screenshot()
