@@ -163,13 +163,16 @@ class Session(Staged):
 
     # Radios.
 
-    def start_radio(self, port_no, *civsim_args, link=None):
+    def start_radio(self, port_no, *civsim_args, link=None, files=None):
         """A civsim transceiver linked as COM<port_no> of the prefix, with a control
         FIFO for tell_radio and a log of every byte on its line for radio_log.
         With `link`, its pty is linked there instead (a device path, as a user
-        names the interface in Wine's registry), and COM<port_no> is left to Wine."""
+        names the interface in Wine's registry), and COM<port_no> is left to Wine.
+        Its FIFO and log are <files>.ctl and <files>.log in the session's folder,
+        radio-com<port_no> unless named otherwise; a radio that follows another
+        on the port under the same name starts its log afresh."""
         radio = self.stage.start_radio(
-            port_no, self.options.civsim, self.work / f"radio-com{port_no}", *civsim_args, link=link
+            port_no, self.options.civsim, self.work / (files or f"radio-com{port_no}"), *civsim_args, link=link
         )
         print(f"  civsim (pid {radio.process.pid}) is COM{port_no} on {radio.pty}", flush=True)
         return radio
