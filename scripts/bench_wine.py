@@ -11,11 +11,13 @@ second floor starts its cycles on the ticks of a 100 ms timer, as the program
 does.
 
   poll cycle period   from civsim's timestamps of the read-frequency requests
-  display latency     a dial change on civsim to the new text on LF, as the UI
-                      driver reads it; in cycles of the measured period
-  wheel latency       a notch of the mouse wheel over LF's kHz digit (the UI
-                      driver's input) to the new text on LF; against one
-                      cycle plus one exchange (the set-frequency frame's)
+  display latency     a dial change on civsim to the new text on the
+                      frequency label, as the UI driver reads it; in cycles
+                      of the measured period
+  wheel latency       a notch of the mouse wheel over the frequency label's
+                      kHz digit (the UI driver's input) to its new text;
+                      against one cycle plus one exchange (the set-frequency
+                      frame's)
   CPU                 of PCat.exe (or the floor) and of the wineserver while
                       polling, from /proc/<pid>/stat, in percent of one core
   start               the window's appearance on the display to the first
@@ -57,21 +59,20 @@ import shutil
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
 from dataclasses import dataclass
 from pathlib import Path
+from types import SimpleNamespace
 
 from pcat_harness.checks import CheckFailed, wait_until
 from pcat_harness.display import WindowMapWatch
-from pcat_harness.driver import DriverLost, ServingDriver, start_driver_command
+from pcat_harness.driver import DriverLost, ServingDriver
 from pcat_harness.fixtures import read_hex_fixture
 from pcat_harness.paths import CIVSIM, PCAT_EXE, POLL_FLOOR, UI_DRIVER
-from pcat_harness.processes import LineCollector, Staged, StageError, stop_process, stop_processes
+from pcat_harness.processes import LineCollector, StageError, stop_process, stop_processes
+from pcat_harness.session import Session
 from pcat_harness.signals import Stop, raise_on_stop_signals
-from pcat_harness.stage import WineStage
-from pcat_harness.tables import load_tables
-from pcat_harness.texts import ERROR_TITLE, caption, lf_text
+from pcat_harness.texts import ERROR_TITLE, caption, frequency_text
 
 RADIO = "IC7600"
 SCREEN = (800, 600)
@@ -204,10 +205,7 @@ class TextFollower:
 
     def __init__(self, bench, name, seconds):
         self.name = name
-        self.process = bench.stage.track(
-            start_driver_command(UI_DRIVER, bench.env, "follow", name, "text", str(int(seconds * 1000))),
-            "ui_driver follow",
-        )
+        self.process = bench.start_driver("follow", name, "text", str(int(seconds * 1000)))
         self.texts = LineCollector(self.process, self.parse)
 
     @staticmethod
@@ -232,32 +230,27 @@ class TextFollower:
 # The stage.
 
 
-class Bench(Staged):
+class Bench(Session):
+    """An end-to-end session (its folder, stage, radios, driver and clean-up)
+    set up for measuring: set_up, clean_up, start_radios, start_pcat and
+    driver say where it differs from the scenarios' and why."""
+
     def __init__(self, exes, logs=None):
         """exes: NEW, and BEFORE when given, each the path of an exe to measure."""
+        programs = SimpleNamespace(driver=UI_DRIVER, civsim=CIVSIM)
+        super().__init__("bench", programs)
         self.exes = {key: Path(path) for key, path in exes.items()}
         self.logs = logs
-        self.civ = load_tables(CIVSIM)
         self.radio_address = self.civ.model(RADIO).address
-        self.work = Path(tempfile.mkdtemp(prefix="pcat-bench-"))
-        self.prefix = self.work / "prefix"
         # Each exe in a folder of its own, where it keeps its files.
         self.app_dirs = {key: self.work / f"app-{key}" for key in self.exes}
-        self.stage = WineStage(self.prefix)
         self.watch = None
-        self.ui = None
-        self.pcat = None
-
-    @property
-    def env(self):
-        return self.stage.env
-
-    @property
-    def radios(self):
-        """Port number -> Radio."""
-        return self.stage.radios
 
     def set_up(self):
+        """Not the session's: a prefix booted here rather than a booted one
+        copied (the bench runs on its own, with no template), the bench's
+        smaller screen, both exes' folders, the watch on the windows mapped,
+        and a driver that starts with the first command, not at once."""
         for key, exe in self.exes.items():
             self.app_dirs[key].mkdir()
             shutil.copy2(exe, self.app_dirs[key] / "PCat.exe")
@@ -265,20 +258,21 @@ class Bench(Staged):
         self.stage.boot(wine_draws_frames=True)
         # The pointer off the window (the stage parks it): a tool tip's timer would add to the figures.
         self.stage.start(screen=SCREEN)
-        self.watch = WindowMapWatch(self.stage.display)
+        self.watch = WindowMapWatch(self.display)
         self.stage.helpers.append(self.watch)
-        self.ui = ServingDriver(UI_DRIVER, self.env, self.work / "ui_driver.err")
+        self.ui = ServingDriver(self.options.driver, self.env, self.work / "ui_driver.err")
         self.stage.helpers.append(self.ui)
 
     def clean_up(self):
-        self.stage.stop()
-        if self.ui:
-            self.ui.forget()
+        """The session's, the radios' logs kept first when asked for (the
+        session's clean-up removes its folder), their radios stopped so that
+        each log is whole."""
         if self.logs:
+            self.stop_radios()
             Path(self.logs).mkdir(parents=True, exist_ok=True)
             for log in self.work.glob("*.log"):
                 shutil.copy2(log, Path(self.logs) / log.name)
-        shutil.rmtree(self.work, ignore_errors=True)
+        super().clean_up()
 
     def recover(self):
         """After a figure that could not be taken: every program the step
@@ -292,11 +286,9 @@ class Bench(Staged):
     # Radios.
 
     def start_radios(self, phase, ports, *civsim_args):
+        """The session's radios, their logs named by the step, as --logs keeps them."""
         for port_no in ports:
-            self.stage.start_radio(port_no, CIVSIM, self.work / f"{phase}-com{port_no}", *civsim_args)
-
-    def radio_log(self, port_no):
-        return self.radios[port_no].log
+            self.start_radio(port_no, *civsim_args, files=f"{phase}-com{port_no}")
 
     def stop_radios(self):
         self.stage.stop_radios()
@@ -346,7 +338,9 @@ class Bench(Staged):
     def start_pcat(self, config=None, exe=NEW):
         """PCat.exe (this one, or today's) beside `config` (the bytes of its
         configuration file, or none); returns when it started, on the
-        monotonic clock in ms."""
+        monotonic clock in ms. Not the session's start, which waits for the
+        window through the driver and checks the COM links: here the program
+        starts alone, the time measured from its start."""
         config_path = self.app_dirs[exe] / self.civ.files.config
         config_path.unlink(missing_ok=True)
         if config is not None:
@@ -356,26 +350,18 @@ class Bench(Staged):
         return started
 
     def driver(self, *args):
-        """One command of the UI driver, which is started for it and stopped
-        again, so that no driver runs while anything is measured."""
+        """One command of the session's driver, which is stopped again after
+        it, so that no driver runs while anything is measured."""
         try:
-            code, lines = self.ui.ask(args, DRIVER_LIMIT_S)
-        except DriverLost as lost:
-            raise CheckFailed(f"ui_driver {' '.join(args)}: {lost}")
+            return super().driver(*args, limit_s=DRIVER_LIMIT_S)
         finally:
             self.ui.stop()
-        if code != 0:
-            raise CheckFailed(f"ui_driver {' '.join(args)}: {lines}")
-        return lines
 
     def end_pcat(self, error_box=False):
         """Closes the window as its close box does, or presses OK on the error
         box that ends the program."""
         self.driver("confirm-error" if error_box else "close", *([] if error_box else ["TFCat"]))
-        try:
-            self.pcat.wait(timeout=20)
-        except subprocess.TimeoutExpired:
-            raise CheckFailed("PCat.exe did not end")
+        self.wait_for_exit("OK on the error box" if error_box else "the window closed", timeout_s=20)
         self.pcat = None
 
     def error_box_shown(self, since_ms, timeout_s=SEARCH_LIMIT_S):
@@ -405,7 +391,7 @@ def measure_floor_poll(bench, figures, key, *floor_args):
     )
     first = first_request(bench, 3, "the floor's first frame", 30)
     time.sleep(max(0.0, first / 1000 + WARM_UP_S - time.monotonic()))
-    cpu = CpuMeter({"program": floor.pid, "wineserver": bench.stage.wineserver.pid})
+    cpu = CpuMeter({"program": floor.pid, "wineserver": bench.wineserver.pid})
     cpu.start()
     window_start = time.monotonic() * 1000
     time.sleep(CPU_INTERVAL_S)
@@ -425,7 +411,7 @@ def measure_pcat_poll(bench, figures):
     first = first_request(bench, 3, "PCat.exe's first frame", PCAT_LIMIT_S)
     figures["start to first frame"] = first - shown
     time.sleep(max(0.0, first / 1000 + WARM_UP_S - time.monotonic()))
-    cpu = CpuMeter({"program": bench.pcat.pid, "wineserver": bench.stage.wineserver.pid})
+    cpu = CpuMeter({"program": bench.pcat.pid, "wineserver": bench.wineserver.pid})
     cpu.start()
     window_start = time.monotonic() * 1000
     time.sleep(CPU_INTERVAL_S)
@@ -440,10 +426,11 @@ def measure_pcat_poll(bench, figures):
 
 def measure_display_latency(bench, figures):
     """Dial changes at random moments of the cycle; for each, the time from
-    civsim's change to the new frequency on LF, the read-frequency requests
-    that civsim took in meanwhile, and the part after the reply."""
+    civsim's change to the new frequency on the frequency label, the
+    read-frequency requests that civsim took in meanwhile, and the part after
+    the reply."""
     dial = random.Random(11)
-    follower = TextFollower(bench, "LF", DIAL_CHANGES * 2 + 20)
+    follower = TextFollower(bench, "frequency", DIAL_CHANGES * 2 + 20)
     follower.wait_ready()
     latencies, requests, after_reply = [], [], []
     for change in range(DIAL_CHANGES):
@@ -451,7 +438,7 @@ def measure_display_latency(bench, figures):
         time.sleep(0.4 + dial.random() * 0.3)
         told = time.monotonic() * 1000
         bench.radios[3].tell(f"freq {hz}")
-        seen = follower.wait_for(lf_text(hz), told, 10)
+        seen = follower.wait_for(frequency_text(hz), told, 10)
         log = bench.radio_log(3)
         changed = log.applied(f"freq {hz}")
         replied = log.reply_end(bench.civ.frequency_reply(bench.radio_address, hz), changed)
@@ -465,19 +452,21 @@ def measure_display_latency(bench, figures):
 
 
 def measure_wheel_latency(bench, figures):
-    """Notches up over LF's kHz digit at random moments of the cycle; for
-    each, the time from the notch to the new frequency on LF, split at the
-    set-frequency frame on the wire, and the exchange that frame took (to
-    the read-frequency request after it). The notch's time is when the UI
+    """Notches up over the frequency label's kHz digit at random moments of
+    the cycle; for each, the time from the notch to the new frequency on the
+    label, split at the set-frequency frame on the wire, and the exchange that
+    frame took (to the read-frequency request after it). The notch's time is when the UI
     driver answered, its input sent: at most a few ms late."""
     p = bench.civ.protocol
     moments = random.Random(25)
-    follower = TextFollower(bench, "LF", WHEEL_NOTCHES * 1.5 + 10)
+    follower = TextFollower(bench, "frequency", WHEEL_NOTCHES * 1.5 + 10)
     start_hz = bench.civ.start_radio.hz  # back where the radio started, away from the dial's last change
     bench.radios[3].tell(f"freq {start_hz}")
-    follower.wait_for(lf_text(start_hz), 0, 10)
+    follower.wait_for(frequency_text(start_hz), 0, 10)
     # The pointer over the digit, the window in front; the notches come from there.
-    pointer = dict(line.split("=", 1) for line in bench.ui.ask(["wheel", "LF", str(KHZ_CELL), "0"], DRIVER_LIMIT_S)[1])
+    pointer = dict(
+        line.split("=", 1) for line in bench.ui.ask(["wheel", "frequency", str(KHZ_CELL), "0"], DRIVER_LIMIT_S)[1]
+    )
     latencies, to_wire, wire_to_shown, exchanges, answer_spans = [], [], [], [], []
     try:
         for notch in range(1, WHEEL_NOTCHES + 1):
@@ -488,7 +477,7 @@ def measure_wheel_latency(bench, figures):
             notched = time.monotonic() * 1000
             if code != 0:
                 raise CheckFailed(f"ui_driver wheel-at: {lines}")
-            seen = follower.wait_for(lf_text(hz), notched, 10)
+            seen = follower.wait_for(frequency_text(hz), notched, 10)
             frame = bench.civ.set_frequency_frame(bench.radio_address, hz)
             sent = bench.radio_log(3).frames_sent()
             on_wire = next((ms for ms, data in sent if data == frame and ms >= asked), None)
@@ -807,7 +796,9 @@ def print_table(figures, groups):
                 lambda: (f"at most {max(figures['requests until shown'])}", "1", "", "", ""),
                 width,
             ),
-            taken("  reply on the wire to text on LF", lambda: (ms_spread("reply to shown"), "", "", "", ""), width),
+            taken(
+                "  reply on the wire to the text shown", lambda: (ms_spread("reply to shown"), "", "", "", ""), width
+            ),
             taken(
                 "wheel latency, median / longest",
                 lambda: (spread("wheel latencies", cycle(), "cycles"), "", "", "", wheel_goal()),
@@ -820,7 +811,9 @@ def print_table(figures, groups):
                 width,
             ),
             taken(
-                "  frame on the wire to text on LF", lambda: (ms_spread("wheel wire to shown"), "", "", "", ""), width
+                "  frame on the wire to the text shown",
+                lambda: (ms_spread("wheel wire to shown"), "", "", "", ""),
+                width,
             ),
             *(
                 taken(

@@ -135,6 +135,6 @@ def start_driver_command(exe, env, *args):
 
 
 def watched_labels(line):
-    """(LF, LReadMode) from a line of the driver's watch, or None."""
+    """(frequency, mode) from a line of the driver's watch, or None."""
     fields = dict(part.split("=", 1) for part in line.split()[1:] if "=" in part)
-    return (fields["LF"], fields.get("LReadMode", "")) if "LF" in fields else None
+    return (fields["frequency"], fields.get("mode", "")) if "frequency" in fields else None

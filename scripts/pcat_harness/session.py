@@ -20,7 +20,7 @@ from .portwatch import PortOpenWatch
 from .processes import Staged, run_bounded
 from .stage import WineStage
 from .tables import load_tables
-from .texts import lf_text
+from .texts import frequency_text
 from .wine import check_wineserver, com_links, set_prefix_dpi
 
 SCREEN = (1024, 768)
@@ -163,13 +163,16 @@ class Session(Staged):
 
     # Radios.
 
-    def start_radio(self, port_no, *civsim_args, link=None):
+    def start_radio(self, port_no, *civsim_args, link=None, files=None):
         """A civsim transceiver linked as COM<port_no> of the prefix, with a control
         FIFO for tell_radio and a log of every byte on its line for radio_log.
         With `link`, its pty is linked there instead (a device path, as a user
-        names the interface in Wine's registry), and COM<port_no> is left to Wine."""
+        names the interface in Wine's registry), and COM<port_no> is left to Wine.
+        Its FIFO and log are <files>.ctl and <files>.log in the session's folder,
+        radio-com<port_no> unless named otherwise; a radio that follows another
+        on the port under the same name starts its log afresh."""
         radio = self.stage.start_radio(
-            port_no, self.options.civsim, self.work / f"radio-com{port_no}", *civsim_args, link=link
+            port_no, self.options.civsim, self.work / (files or f"radio-com{port_no}"), *civsim_args, link=link
         )
         print(f"  civsim (pid {radio.process.pid}) is COM{port_no} on {radio.pty}", flush=True)
         return radio
@@ -240,8 +243,8 @@ class Session(Staged):
         self.install_config()
         self.start_radio(3)
         self.start_pcat(named_as)
-        self.wait("LF", "text", lf_text(self.civ.start_radio.hz))
-        self.wait("LReadMode", "text", self.civ.mode_label(self.civ.start_radio.mode))
+        self.wait("frequency", "text", frequency_text(self.civ.start_radio.hz))
+        self.wait("mode", "text", self.civ.mode_label(self.civ.start_radio.mode))
 
     def start_pcat(self, named_as=None):
         self.check_com_links("the prefix's COM ports are the scenario's own")
@@ -318,13 +321,13 @@ class Session(Staged):
         return self.stage.track(process, f"ui_driver {args[0]}")
 
     def watch_labels(self, ms):
-        """Starts sampling LF and LReadMode for ms milliseconds; labels_seen()
+        """Starts sampling frequency and mode for ms milliseconds; labels_seen()
         of the returned process gives every pair the window showed."""
         return self.start_driver("watch", str(ms))
 
     @staticmethod
     def labels_seen(watch, timeout_s=DRIVER_LIMIT_S):
-        """Every (LF, LReadMode) the watch saw, in order; ends the watch if it still runs."""
+        """Every (frequency, mode) the watch saw, in order; ends the watch if it still runs."""
         if watch.poll() is None:
             watch.terminate()
         out, _ = watch.communicate(timeout=timeout_s)
@@ -379,9 +382,9 @@ class Session(Staged):
         return box.get("title"), box.get("text")
 
     def labels(self):
-        """(LF, LReadMode) as the main window shows them."""
+        """(frequency, mode) as the main window shows them."""
         texts = dict(self.driver("main"))
-        return texts.get("LF"), texts.get("LReadMode")
+        return texts.get("frequency"), texts.get("mode")
 
     def geometry(self, name):
         """(left, top, width, height) of a window and (width, height) of its client area."""

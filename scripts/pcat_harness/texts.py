@@ -21,7 +21,7 @@ def not_an_integer(text):
     return f"'{text}' is not a valid integer value"
 
 
-# LF and LReadMode before the first reply is decoded: their design texts.
+# The frequency and mode labels before the first reply is decoded: their design texts.
 INITIAL_LABELS = ("000.000,000", "Mode")
 NO_RADIO_CAPTION = "CAT  No  No"
 
@@ -31,7 +31,7 @@ def caption(model, port_no):
     return f"CAT  {model}  COM{port_no}"
 
 
-def lf_text(hz):
-    """The frequency as the main window's LF shows it: 14150000 shows 014.150,000;
+def frequency_text(hz):
+    """The frequency as the main window's frequency label shows it: 14150000 shows 014.150,000;
     from 1 GHz every MHz digit, 1296500000 shows 1296.500,000."""
     return f"{hz // 1_000_000:03d}.{hz // 1000 % 1000:03d},{hz % 1000:03d}"

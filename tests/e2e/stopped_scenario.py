@@ -30,11 +30,11 @@ def test_harness_faults(s):
     check(s.get("TFCat", "text") == caption("IC7600", 3), "a reading command runs again on a fresh driver")
     os.kill(s.ui.process.pid, signal.SIGKILL)
     s.ui.process.wait()  # gone before the command is written, this time
-    failure = fails_its_check(lambda: s.driver("click", "RBCatStop"))
+    failure = fails_its_check(lambda: s.driver("click", "cat-off"))
     check(failure and "ended" in failure, f"a click the dead driver may or may not have made fails: {failure}")
-    check(s.get("RBCatStart", "checked") == "1", "and the next command has a driver again")
+    check(s.get("cat-on", "checked") == "1", "and the next command has a driver again")
     failure = fails_its_check(
-        lambda: s.driver("wait", "LF", "text", "never shown", "600000", limit_s=HUNG_DRIVER_LIMIT_S)
+        lambda: s.driver("wait", "frequency", "text", "never shown", "600000", limit_s=HUNG_DRIVER_LIMIT_S)
     )
     check(
         failure and "no full answer" in failure and s.ui.process is None,
@@ -42,4 +42,4 @@ def test_harness_faults(s):
     )
     s.watch_labels(600000)
     signal.alarm(STOP_AFTER_S)  # pytest-timeout's alarm, brought forward
-    s.driver("wait", "LF", "text", "never shown", "600000", limit_s=BACKSTOP_S)
+    s.driver("wait", "frequency", "text", "never shown", "600000", limit_s=BACKSTOP_S)

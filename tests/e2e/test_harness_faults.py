@@ -109,7 +109,7 @@ def test_harness_faults(prefix_template, programs):
             f"the run failed, naming its time limit (exit code {code})",
         )
         check(
-            work and "ok: LReadMode text is 'USB'" in output and "cleaning up" in output,
+            work and "ok: mode text is 'USB'" in output and "cleaning up" in output,
             "it was stopped with the program polling and the driver waiting",
         )
         check(len(pids) >= 5, f"the run named the processes it started: {pids}")

@@ -39,7 +39,7 @@ from pcat_harness.radios import RECEIVED, parse_log_line, positions  # noqa: E40
 from pcat_harness.booted_prefix import boot  # noqa: E402
 from pcat_harness.session import Session  # noqa: E402
 from pcat_harness.signals import Stop, hold_signals, raise_on_stop_signals  # noqa: E402
-from pcat_harness.texts import INITIAL_LABELS, lf_text  # noqa: E402
+from pcat_harness.texts import INITIAL_LABELS, frequency_text  # noqa: E402
 from pcat_harness.wine import destroy_prefix  # noqa: E402
 
 RADIO = "IC7600"
@@ -203,7 +203,7 @@ class RadioLine:
 
 
 class LabelWatch:
-    """Every change of LF and LReadMode, from a ui_driver watch run in the background."""
+    """Every change of frequency and mode, from a ui_driver watch run in the background."""
 
     def __init__(self, session, ms):
         self.process = session.watch_labels(ms)
@@ -280,7 +280,7 @@ def soak(session, cycles, profile):
     session.start_radio(RADIO_PORT)
     session.start_pcat()
     start = session.civ.start_radio
-    session.wait("LF", "text", lf_text(start.hz))
+    session.wait("frequency", "text", frequency_text(start.hz))
     pid = wine_process_of(session)
     for process in (session.radios[RADIO_PORT].process.pid, session.wineserver.pid, pid):
         raise_priority(process)
@@ -297,7 +297,7 @@ def soak(session, cycles, profile):
 
     events = PROFILES[profile](cycles)
     dropouts = Dropouts(session) if profile == "day" else None
-    allowed_lf = {INITIAL_LABELS[0], lf_text(start.hz)} | {lf_text(hz) for hz in FREQUENCIES_HZ}
+    allowed_frequencies = {INITIAL_LABELS[0], frequency_text(start.hz)} | {frequency_text(hz) for hz in FREQUENCIES_HZ}
     allowed_modes = {INITIAL_LABELS[1]} | {civ.mode_label(mode) for mode, _ in [(start.mode, None), *MODES]}
     next_event = 0
     next_report = cycles // 10
@@ -333,7 +333,11 @@ def soak(session, cycles, profile):
     end_fds, end_rss = resources(pid) if alive else ("-", "-")
     boxes = session.driver_value("error-boxes", key="count") if alive else "-"
     labels.stop()
-    wrong = [(lf, mode) for lf, mode in labels.changes.items if lf not in allowed_lf or mode not in allowed_modes]
+    wrong = [
+        (shown, mode)
+        for shown, mode in labels.changes.items
+        if shown not in allowed_frequencies or mode not in allowed_modes
+    ]
     print(
         f"cycles run: {line.frequency_reads} of {cycles} in {elapsed:.0f} s "
         f"({1000 * elapsed / max(line.frequency_reads, 1):.0f} ms a cycle)"

@@ -85,9 +85,9 @@ int About(const Args& args) {
       TimeoutArg(args, 0));
   if (!about) return Fail(L"no About box shown");
   Print(L"title=" + TextOf(about));
-  Print(L"LVer=" + TextOf(GetDlgItem(about, IDC_VERSION)));
-  Print(L"LCall=" + TextOf(GetDlgItem(about, IDC_CALL_SIGN)));
-  Print(L"LName=" + TextOf(GetDlgItem(about, IDC_AUTHORS)));
+  Print(L"version=" + TextOf(GetDlgItem(about, IDC_VERSION)));
+  Print(L"call-sign=" + TextOf(GetDlgItem(about, IDC_CALL_SIGN)));
+  Print(L"authors=" + TextOf(GetDlgItem(about, IDC_AUTHORS)));
   return 0;
 }
 

@@ -32,7 +32,7 @@ struct NamedCommand {
 
 std::span<const wchar_t* const> WindowClasses();
 std::span<const NamedControl> Controls();
-// The menu commands (Config1 too, which is in no menu).
+// The menu commands (config too, which is in no menu).
 std::span<const NamedCommand> MenuCommands();
 
 HWND TopWindow(const wchar_t* windowClass);

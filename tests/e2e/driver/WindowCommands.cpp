@@ -34,19 +34,19 @@ int MainTexts(const Args&) {
   const HWND main = TopWindow(kMainClass);
   if (!main) return Fail(L"no main window");
   Print(L"caption=" + TextOf(main));
-  Print(L"LF=" + TextOf(GetDlgItem(main, IDC_FREQUENCY)));
-  Print(L"LReadMode=" + TextOf(GetDlgItem(main, IDC_MODE)));
+  Print(L"frequency=" + TextOf(GetDlgItem(main, IDC_FREQUENCY)));
+  Print(L"mode=" + TextOf(GetDlgItem(main, IDC_MODE)));
   return 0;
 }
 
-// windows: one line per main window of any copy: its caption, LF, and
+// windows: one line per main window of any copy: its caption, frequency, and
 // "front" when it is the foreground window.
 int MainWindows(const Args&) {
   EnumWindows(PrintMainWindow, 0);
   return 0;
 }
 
-// watch MS: prints the time in ms, LF and LReadMode at the start and at each
+// watch MS: prints the time in ms, frequency and mode at the start and at each
 // change of either label, sampling every 10 ms, until MS have passed or the
 // main window is gone ("gone" then).
 int Watch(const Args& args) {
@@ -61,7 +61,7 @@ int Watch(const Args& args) {
       return 0;
     }
     const std::wstring labels =
-        L"LF=" + TextOf(GetDlgItem(main, IDC_FREQUENCY)) + L" LReadMode=" + TextOf(GetDlgItem(main, IDC_MODE));
+        L"frequency=" + TextOf(GetDlgItem(main, IDC_FREQUENCY)) + L" mode=" + TextOf(GetDlgItem(main, IDC_MODE));
     if (labels != last) {
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
       Print(std::to_wstring(ms.count()) + L" " + labels);
@@ -136,7 +136,7 @@ int MenuTree(const Args&) {
   return 0;
 }
 
-// command NAME: a menu command by its id (Config1 too, which is in no menu).
+// command NAME: a menu command by its id (config too, which is in no menu).
 int Command(const Args& args) {
   if (args.size() < 1) throw UsageError{};
   const HWND main = TopWindow(kMainClass);

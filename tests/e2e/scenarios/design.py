@@ -12,33 +12,33 @@ FONT_FACE = "MS Sans Serif"
 Control = namedtuple("Control", "left top width height font sized_by_text")
 
 MAIN_DESIGN = {
-    "LF": Control(72, 8, 154, 27, 24, False),
-    "LMode": Control(76, 40, 45, 17, 15, False),
-    "LReadMode": Control(124, 40, 36, 17, 15, True),  # the width of the mode shown
-    "GrBCat": Control(4, 0, 65, 57, 11, False),
-    "RBCatStart": Control(12, 16, 49, 17, 11, False),
-    "RBCatStop": Control(12, 32, 49, 17, 11, False),
-    "GrBFox": Control(232, 0, 65, 57, 11, False),
-    "RBFoxStart": Control(240, 16, 49, 17, 11, False),
-    "RBFoxStop": Control(240, 32, 49, 17, 11, False),
+    "frequency": Control(72, 8, 154, 27, 24, False),
+    "mode-caption": Control(76, 40, 45, 17, 15, False),
+    "mode": Control(124, 40, 36, 17, 15, True),  # the width of the mode shown
+    "cat-group": Control(4, 0, 65, 57, 11, False),
+    "cat-on": Control(12, 16, 49, 17, 11, False),
+    "cat-off": Control(12, 32, 49, 17, 11, False),
+    "export-group": Control(232, 0, 65, 57, 11, False),
+    "export-on": Control(240, 16, 49, 17, 11, False),
+    "export-off": Control(240, 32, 49, 17, 11, False),
 }
 ABOUT_DESIGN = {
-    "LVer": Control(16, 16, 49, 13, 11, True),
-    "LCall": Control(16, 32, 33, 13, 11, True),
-    "LName": Control(16, 48, 91, 13, 11, True),
-    "Image1": Control(128, 8, 81, 57, 11, False),
+    "version": Control(16, 16, 49, 13, 11, True),
+    "call-sign": Control(16, 32, 33, 13, 11, True),
+    "authors": Control(16, 48, 91, 13, 11, True),
+    "picture": Control(128, 8, 81, 57, 11, False),
 }
 CONFIG_DESIGN = {
-    "LTX": Control(8, 8, 24, 20, 16, True),
-    "CBTrans": Control(40, 8, 81, 21, 11, False),
-    "LCAT": Control(8, 32, 32, 20, 16, True),
-    "CBComCAT": Control(48, 32, 73, 21, 11, False),
-    "LRTS": Control(8, 56, 32, 20, 16, True),
-    "CBComPTT": Control(48, 56, 73, 21, 11, False),
-    "LCOMs": Control(128, 8, 56, 16, 13, True),
-    "ListBoxCom": Control(128, 24, 65, 49, 11, False),
-    "BOK": Control(40, 88, 57, 25, 11, False),
-    "BExit": Control(112, 88, 57, 25, 11, False),
+    "model-caption": Control(8, 8, 24, 20, 16, True),
+    "model": Control(40, 8, 81, 21, 11, False),
+    "cat-port-caption": Control(8, 32, 32, 20, 16, True),
+    "cat-port": Control(48, 32, 73, 21, 11, False),
+    "ptt-port-caption": Control(8, 56, 32, 20, 16, True),
+    "ptt-port": Control(48, 56, 73, 21, 11, False),
+    "found-ports-caption": Control(128, 8, 56, 16, 13, True),
+    "found-ports": Control(128, 24, 65, 49, 11, False),
+    "ok": Control(40, 88, 57, 25, 11, False),
+    "exit-button": Control(112, 88, 57, 25, 11, False),
 }
 # The About box and the dialog are designed by outer size; the main window by its client area.
 DESIGN_OUTER = {"TFAbout": (230, 104), "TFConfig": (218, 160)}

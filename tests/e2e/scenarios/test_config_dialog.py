@@ -8,7 +8,7 @@ import time
 
 from pcat_harness.checks import check, check_within
 from pcat_harness.session import centre
-from pcat_harness.texts import lf_text, not_an_integer
+from pcat_harness.texts import frequency_text, not_an_integer
 
 from .design import CONFIG_DESIGN, DESIGN_OUTER, font_name
 
@@ -23,20 +23,25 @@ def model_items(s):
 # What the dialog shows in each control of its design: text, enabled, and
 # the items of a selector (None: not a selector; a function: of the session).
 SHOWN = {
-    "LTX": ("TX", "1", None),
-    "CBTrans": ("IC7600", "0", model_items),
-    "LCAT": ("CAT", "1", None),
-    "CBComCAT": ("COM3", "0", PORTS),
-    "LRTS": ("PTT", "1", None),
-    "CBComPTT": ("CAT", "1", ["CAT"] + PORTS),
-    "LCOMs": ("Set COMs", "1", None),
-    "ListBoxCom": ("", "1", ["COM1", "COM2", "COM3"]),
-    "BOK": ("OK", "1", None),
-    "BExit": ("Exit", "1", None),
+    "model-caption": ("TX", "1", None),
+    "model": ("IC7600", "0", model_items),
+    "cat-port-caption": ("CAT", "1", None),
+    "cat-port": ("COM3", "0", PORTS),
+    "ptt-port-caption": ("PTT", "1", None),
+    "ptt-port": ("CAT", "1", ["CAT"] + PORTS),
+    "found-ports-caption": ("Set COMs", "1", None),
+    "found-ports": ("", "1", ["COM1", "COM2", "COM3"]),
+    "ok": ("OK", "1", None),
+    "exit-button": ("Exit", "1", None),
 }
 # The CW and FSK selectors: there, hidden, read by nothing.
-HIDDEN_CONTROLS = [("LCW", "CW", None), ("ComboBox3", "No", PORTS), ("LFSK", "FSK", None), ("ComboBox2", "No", PORTS)]
-TAB_ORDER = "CBTrans,CBComCAT,BOK,CBComPTT,ListBoxCom,BExit"
+HIDDEN_CONTROLS = [
+    ("cw-port-caption", "CW", None),
+    ("cw-port", "No", PORTS),
+    ("fsk-port-caption", "FSK", None),
+    ("fsk-port", "No", PORTS),
+]
+TAB_ORDER = "model,cat-port,ok,ptt-port,found-ports,exit-button"
 
 
 def start(s):
@@ -45,12 +50,12 @@ def start(s):
     s.start_radio(2, "--off")
     s.start_radio(3)
     s.start_pcat()
-    s.wait("LF", "text", lf_text(s.civ.start_radio.hz))
+    s.wait("frequency", "text", frequency_text(s.civ.start_radio.hz))
 
 
 def open_config(s):
     """The hidden command; the dialog comes up once discovery is through."""
-    s.driver("command", "Config1")
+    s.driver("command", "config")
     s.driver("wait-window", "TFConfig", "30000")
     check(s.get("TFCat", "enabled") == "0", "the main window takes no input while the dialog is up")
 
@@ -63,7 +68,7 @@ def check_polling_stopped(s):
 
 def check_polling_resumes(s, hz, shown):
     s.tell_radio(3, f"freq {hz}")
-    s.wait("LF", "text", shown)
+    s.wait("frequency", "text", shown)
 
 
 def check_layout(s):
@@ -93,9 +98,9 @@ def check_layout(s):
         )
         if items is not None:
             check(s.get(name, "items") == ",".join(items), f"{name} lists {','.join(items)}")
-    for name in ("CBTrans", "CBComCAT", "CBComPTT"):
+    for name in ("model", "cat-port", "ptt-port"):
         check(s.get(name, "editable") == "1", f"{name} is a selector with editable text")
-    check(s.get("BOK", "default") == "1" and s.get("BExit", "default") == "0", "OK is the default button")
+    check(s.get("ok", "default") == "1" and s.get("exit-button", "default") == "0", "OK is the default button")
     check(s.driver_value("tab-order", "TFConfig", key="tab-order") == TAB_ORDER, f"tab order {TAB_ORDER}")
     for name, text, items in HIDDEN_CONTROLS:
         check(s.get(name, "exists") == "1" and s.get(name, "visible") == "0", f"{name} is there, hidden")
@@ -108,7 +113,7 @@ def test_config_dialog(s):
     start(s)
     # The mouse rests on the frequency, its hint up, as the dialog opens: the
     # dialog must still come up above the main window.
-    tip = s.driver_value("hover", "LF", key="tip")
+    tip = s.driver_value("hover", "frequency", key="tip")
     check(tip == "Wheel Mouse", f"the frequency's hint is up ({tip!r})")
     open_config(s)
     check_layout(s)
@@ -116,7 +121,7 @@ def test_config_dialog(s):
     check(s.held_ports() == [3], f"discovery holds the CAT port alone: {s.held_ports()}")
     check(s.get("TFConfig", "ontop") == "1", "the dialog stays above the main window")
     s.screenshot()
-    tip = s.driver_value("hover", "CBComPTT", key="tip")
+    tip = s.driver_value("hover", "ptt-port", key="tip")
     check(tip == "Only from list SetCOMs", f"the PTT selector's hint ({tip!r})")
     s.park_pointer()
     # The close box: no port changes, and polling resumes on discovery's handle.
@@ -132,10 +137,10 @@ def test_config_ok_opens_ptt(s):
     start(s)
     open_config(s)
     written = s.config_file.read_bytes()
-    s.driver("pick", "CBComPTT", "COM2")
-    s.wait("CBComPTT", "text", "COM2")
+    s.driver("pick", "ptt-port", "COM2")
+    s.wait("ptt-port", "text", "COM2")
     s.screenshot()
-    s.driver("key", "CBComPTT", "enter")  # OK is the default button
+    s.driver("key", "ptt-port", "enter")  # OK is the default button
     s.wait("TFConfig", "visible", "0")
     # Every port was closed; COM2 opened as PTT port and COM3 as CAT port.
     check_within(lambda: s.held_ports() == [2, 3], "COM1 let go, COM2 and COM3 held")
@@ -143,7 +148,7 @@ def test_config_ok_opens_ptt(s):
     check(s.config_file.read_bytes() == written, f"{s.config_file.name} is as discovery wrote it")
     # The next showing names the chosen PTT port again.
     open_config(s)
-    s.wait("CBComPTT", "text", "COM2")
+    s.wait("ptt-port", "text", "COM2")
     s.driver("close", "TFConfig")
     s.wait("TFConfig", "visible", "0")
     check_polling_resumes(s, 3573000, "003.573,000")
@@ -152,9 +157,9 @@ def test_config_ok_opens_ptt(s):
 def test_config_ptt_without_digit(s):
     start(s)
     open_config(s)
-    s.driver("type", "CBComPTT", "COMX")
-    s.wait("CBComPTT", "text", "COMX")
-    s.driver("click", "BOK")
+    s.driver("type", "ptt-port", "COMX")
+    s.wait("ptt-port", "text", "COMX")
+    s.driver("click", "ok")
     box = dict(s.driver("error-box"))
     check(box.get("text") == not_an_integer("X"), f"the conversion error is reported: {box}")
     s.screenshot()
@@ -164,9 +169,9 @@ def test_config_ptt_without_digit(s):
     s.wait("TFConfig", "enabled", "1")
     check(s.get("TFConfig", "visible") == "1", "the dialog is still open after the report")
     # Typed text goes to the open unchanged: "com2" names COM2.
-    s.driver("type", "CBComPTT", "com2")
-    s.wait("CBComPTT", "text", "com2")
-    s.driver("click", "BOK")
+    s.driver("type", "ptt-port", "com2")
+    s.wait("ptt-port", "text", "com2")
+    s.driver("click", "ok")
     s.wait("TFConfig", "visible", "0")
     check_within(lambda: s.held_ports() == [2, 3], "COM2 and COM3 held")
     check_polling_resumes(s, 7074000, "007.074,000")

@@ -82,7 +82,7 @@ def button_room(control, dpi):
     if control["kind"] != "button":
         return 0
     name = control["name"]
-    key = "group" if name.startswith("GrB") else "radio" if name.startswith("RB") else "push"
+    key = "group" if name.endswith("-group") else "radio" if name.endswith(("-on", "-off")) else "push"
     return scaled(BUTTON_ROOM[key], dpi)
 
 
@@ -123,7 +123,7 @@ def check_window(s, window_class, design, dpi, sized_by_design=True):
             f"{name}: font {control['face']} made {control['em']} pixels high (asked {control['asked']}), "
             f"the design's {row.font} at {dpi} DPI is {font_height}",
         )
-        if name != "Image1":
+        if name != "picture":
             room_w, room_h = control["room"]
             extent_w, extent_h = control["extent"]
             need = extent_w + button_room(control, dpi)
@@ -148,7 +148,7 @@ def check_window(s, window_class, design, dpi, sized_by_design=True):
 def check_picture_scale(s, controls, dpi):
     """The picture's frame holds the picture grown by the whole factor."""
     factor = max(1, dpi // 96)
-    _, _, width, height = controls["Image1"]["rect"]
+    _, _, width, height = controls["picture"]["rect"]
     check(
         PICTURE[0] * factor <= width and PICTURE[1] * factor <= height,
         f"the picture at {factor}x ({PICTURE[0] * factor} x {PICTURE[1] * factor}) fits its frame {width} x {height}",
@@ -173,7 +173,7 @@ def check_long_frequencies(s, dpi):
     the label, which stays in its place beside the Fox group."""
     for hz, text in LONG_FREQUENCIES:
         s.tell_radio(3, f"freq {hz}")
-        s.wait("LF", "text", text)
+        s.wait("frequency", "text", text)
         check_window(s, "TFCat", MAIN_DESIGN, dpi)
         s.screenshot(f"main-{hz // 1_000_000}-mhz")
 
@@ -186,7 +186,7 @@ def windows_at_dpi(s):
     s.screenshot("main")
     check_long_frequencies(s, dpi)
 
-    s.driver("command", "About1")
+    s.driver("command", "about")
     s.driver("about")
     about = check_window(s, "TFAbout", ABOUT_DESIGN, dpi)
     check_picture_scale(s, about, dpi)
@@ -195,7 +195,7 @@ def windows_at_dpi(s):
     s.driver("close", "TFAbout")
     s.wait("TFAbout", "visible", "0")
 
-    s.driver("command", "Config1")
+    s.driver("command", "config")
     s.driver("wait-window", "TFConfig", "30000")
     check_window(s, "TFConfig", CONFIG_DESIGN, dpi)
     check_on_screen(s, "TFConfig")
@@ -227,13 +227,13 @@ def test_dpi_changes(s):
         (
             "TFAbout",
             ABOUT_DESIGN,
-            lambda: (s.driver("command", "About1"), s.driver("about")),
+            lambda: (s.driver("command", "about"), s.driver("about")),
             lambda: s.driver("close", "TFAbout"),
         ),
         (
             "TFConfig",
             CONFIG_DESIGN,
-            lambda: (s.driver("command", "Config1"), s.driver("wait-window", "TFConfig", "30000")),
+            lambda: (s.driver("command", "config"), s.driver("wait-window", "TFConfig", "30000")),
             lambda: s.driver("close", "TFConfig"),
         ),
     ]:

@@ -11,7 +11,7 @@ from dataclasses import dataclass
 from pcat_harness.checks import check
 from pcat_harness.fixtures import read_hex_fixture
 from pcat_harness.tables import export_field
-from pcat_harness.texts import caption, lf_text
+from pcat_harness.texts import caption, frequency_text
 
 from .common import (
     RADIO,
@@ -109,8 +109,8 @@ def test_radio_found_kept_and_opened_again(s, case):
     s.start_radio(case.port, *case.civsim_args, "--freq", "14150000", "--mode", "1", "--filter", "1")
     s.start_pcat()
     s.wait("TFCat", "text", shown)
-    s.wait("LF", "text", "014.150,000")
-    s.wait("LReadMode", "text", s.civ.mode_label(USB))
+    s.wait("frequency", "text", "014.150,000")
+    s.wait("mode", "text", s.civ.mode_label(USB))
     sent = s.bytes_sent_to(case.port)
     searched = case.searched(s)
     check(
@@ -132,10 +132,10 @@ def test_radio_found_kept_and_opened_again(s, case):
     sent_before = {port_no: len(s.bytes_sent_to(port_no)) for port_no in (1, case.port)}
     speeds_before = len(speeds_set(s, case.port))
     s.start_pcat()
-    s.wait("LF", "text", "014.150,000")
+    s.wait("frequency", "text", "014.150,000")
     check(s.get("TFCat", "text") == shown, f"caption {shown!r} from the file")
     s.tell_radio(case.port, "freq 7074000")
-    s.wait("LF", "text", "007.074,000")
+    s.wait("frequency", "text", "007.074,000")
     follows_the_dial(s, "7.074", USB, 1)
     check_second_run_polls_only(s, sent_before, model.address, saved, case.port)
     later_speeds = speeds_set(s, case.port)[speeds_before:]
@@ -155,7 +155,7 @@ def test_radio_in_731_mode_followed_through_a_dial_turn(s):
     s.install_config()
     s.start_radio(3, "--civ731", "--freq", str(DIAL_START_HZ), "--mode", "1", "--filter", "1")
     s.start_pcat()
-    s.wait("LF", "text", lf_text(DIAL_START_HZ))
+    s.wait("frequency", "text", frequency_text(DIAL_START_HZ))
     check(
         s.civ.frequency_reply(address, DIAL_START_HZ, civ731=True) in s.radio_log(3).received(),
         "the radio's frequency replies carry four digit pairs",
@@ -164,13 +164,13 @@ def test_radio_in_731_mode_followed_through_a_dial_turn(s):
     for step in range(1, DIAL_STEPS + 1):
         hz = DIAL_START_HZ + 1000 * step
         s.tell_radio(3, f"freq {hz}")
-        s.wait("LF", "text", lf_text(hz))
+        s.wait("frequency", "text", frequency_text(hz))
     last = DIAL_START_HZ + 1000 * DIAL_STEPS
     follows_the_dial(s, export_field(last), USB, 1)
 
     sent_before = len(s.bytes_sent_to(3))
-    s.driver("wheel", "LF", str(KHZ_CELL), "1")
-    s.wait("LF", "text", lf_text(last + 1000))
+    s.driver("wheel", "frequency", str(KHZ_CELL), "1")
+    s.wait("frequency", "text", frequency_text(last + 1000))
     frame = s.civ.set_frequency_frame(address, last + 1000, civ731=True)
     check(frame in s.bytes_sent_to(3)[sent_before:], f"the notch went out in four pairs: {frame.hex(' ')}")
     follows_the_dial(s, export_field(last + 1000), USB, 1)
@@ -189,9 +189,9 @@ def test_earlier_file_read_and_written_again_byte_for_byte(s):
     s.start_radio(2, "--off")
     s.start_radio(3)
     s.start_pcat()
-    s.wait("LF", "text", lf_text(s.civ.start_radio.hz))
+    s.wait("frequency", "text", frequency_text(s.civ.start_radio.hz))
     check(s.bytes_sent_to(1) == b"", "no search at the start: nothing reached COM1")
-    s.driver("command", "Config1")
+    s.driver("command", "config")
     s.driver("wait-window", "TFConfig", "30000")
     check(s.bytes_sent_to(1) == first_pass_probes(s), "the Config item's search asked COM1 the ten probes")
     address = s.civ.model(RADIO).address
@@ -203,7 +203,7 @@ def test_earlier_file_read_and_written_again_byte_for_byte(s):
     check(probes_without_id(s) not in s.bytes_sent_to(1), "no later pass ran")
     s.driver("close", "TFConfig")
     s.wait("TFCat", "enabled", "1")
-    s.wait("LF", "text", lf_text(s.civ.start_radio.hz))
+    s.wait("frequency", "text", frequency_text(s.civ.start_radio.hz))
     expect_no_box(s)
 
 
@@ -215,17 +215,17 @@ def test_config_dialog_lists_ports_above_nine(s):
     s.start_radio(11, "--model", "IC7300", "--usb")
     s.start_pcat()
     s.wait("TFCat", "text", caption("IC7300", 11))
-    s.driver("command", "Config1")
+    s.driver("command", "config")
     s.driver("wait-window", "TFConfig", "30000")
     ports = ",".join(f"COM{n}" for n in [*range(1, 10), 11])
-    check(s.get("CBComCAT", "items") == ports, f"the CAT selector lists {ports}")
-    check(s.get("CBComPTT", "items") == "CAT," + ports, f"the PTT selector lists CAT,{ports}")
-    check(s.get("ListBoxCom", "items") == "COM1,COM11", "the found ports are COM1 and COM11")
-    check(s.get("CBComCAT", "text") == "COM11", "the CAT selector shows COM11")
+    check(s.get("cat-port", "items") == ports, f"the CAT selector lists {ports}")
+    check(s.get("ptt-port", "items") == "CAT," + ports, f"the PTT selector lists CAT,{ports}")
+    check(s.get("found-ports", "items") == "COM1,COM11", "the found ports are COM1 and COM11")
+    check(s.get("cat-port", "text") == "COM11", "the CAT selector shows COM11")
     s.screenshot()
-    s.driver("click", "BOK")
+    s.driver("click", "ok")
     s.wait("TFConfig", "visible", "0")
     s.tell_radio(11, "freq 7074000")
-    s.wait("LF", "text", "007.074,000")
+    s.wait("frequency", "text", "007.074,000")
     check(s.held_ports() == [11], f"the link runs on COM11 alone: {s.held_ports()}")
     expect_no_box(s)

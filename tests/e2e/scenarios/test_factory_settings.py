@@ -12,7 +12,7 @@ from pcat_harness.fixtures import read_hex_fixture
 from pcat_harness.paths import CONFIG_FIXTURES
 from pcat_harness.radios import SENT
 from pcat_harness.tables import export_field
-from pcat_harness.texts import caption, lf_text
+from pcat_harness.texts import caption, frequency_text
 
 from .common import (
     check_polls_only,
@@ -92,8 +92,8 @@ def test_factory_ic7300_found_and_followed_while_the_dial_turns(s):
     )
     s.start_pcat()
     s.wait("TFCat", "text", caption("IC7300", RADIO_PORT))
-    s.wait("LF", "text", lf_text(s.civ.start_radio.hz))
-    s.wait("LReadMode", "text", s.civ.mode_label(USB))
+    s.wait("frequency", "text", frequency_text(s.civ.start_radio.hz))
+    s.wait("mode", "text", s.civ.mode_label(USB))
     check_found_by_id(s, ic7300.address, ic7300.address)
     check(
         s.config_file.read_bytes() == read_hex_fixture(CONFIG_FIXTURES / "dunmir-ic7300-on-com3.hex"),
@@ -104,22 +104,23 @@ def test_factory_ic7300_found_and_followed_while_the_dial_turns(s):
     watch = s.watch_labels(30_000)
     dial = [s.civ.start_radio.hz + DIAL_STEP_HZ * step for step in range(1, DIAL_STEPS + 1)]
     turn_the_dial(s, RADIO_PORT, dial)
-    s.wait("LF", "text", lf_text(dial[-1]))
+    s.wait("frequency", "text", frequency_text(dial[-1]))
     seen = [lf for lf, _ in s.labels_seen(watch)]
     broadcast = s.civ.frame_head(s.civ.protocol.broadcast_address, ic7300.address, s.civ.protocol.transceive_frequency)
     sent = s.radio_log(RADIO_PORT).received().count(broadcast)
     check(sent == DIAL_STEPS, f"the radio broadcast each of the {DIAL_STEPS} steps ({sent})")
     check(
-        set(seen) <= {lf_text(hz) for hz in [s.civ.start_radio.hz, *dial]},
-        f"LF showed only the dial's frequencies: {sorted(set(seen))}",
+        set(seen) <= {frequency_text(hz) for hz in [s.civ.start_radio.hz, *dial]},
+        f"the frequency label showed only the dial's frequencies: {sorted(set(seen))}",
     )
-    between = {lf_text(hz) for hz in dial[:-1]} & set(seen)
+    between = {frequency_text(hz) for hz in dial[:-1]} & set(seen)
     check(
         len(between) >= DIAL_STEPS // 4,
-        f"LF followed the dial as it turned: {len(between)} of the {DIAL_STEPS - 1} steps before the last showed",
+        f"the frequency label followed the dial as it turned: {len(between)} of the {DIAL_STEPS - 1} steps "
+        "before the last showed",
     )
     s.tell_radio(RADIO_PORT, f"mode {CW} 2")
-    s.wait("LReadMode", "text", s.civ.mode_label(CW))
+    s.wait("mode", "text", s.civ.mode_label(CW))
     check(s.pcat.poll() is None, "the program polls on")
     expect_no_box(s)
     follows_the_dial(s, export_field(dial[-1]), CW, 2)
@@ -136,7 +137,7 @@ def test_moved_ic7300_found_by_its_id_then_polled_there(s):
     s.start_radio(RADIO_PORT, *factory_usb("IC7300", "--address", f"{MOVED_ADDRESS:02X}"))
     s.start_pcat()
     s.wait("TFCat", "text", shown)
-    s.wait("LF", "text", lf_text(s.civ.start_radio.hz))
+    s.wait("frequency", "text", frequency_text(s.civ.start_radio.hz))
     check_found_by_id(s, MOVED_ADDRESS, ic7300.address)
     size = s.civ.files.config_record_size
     entry = s.config_file.read_bytes()[ic7300.entry * size : (ic7300.entry + 1) * size]
@@ -154,10 +155,10 @@ def test_moved_ic7300_found_by_its_id_then_polled_there(s):
 
     sent_before = {port_no: len(s.bytes_sent_to(port_no)) for port_no in (1, RADIO_PORT)}
     s.start_pcat()
-    s.wait("LF", "text", lf_text(s.civ.start_radio.hz))
+    s.wait("frequency", "text", frequency_text(s.civ.start_radio.hz))
     check(s.get("TFCat", "text") == shown, f"caption {shown!r} from the file")
     s.tell_radio(RADIO_PORT, "freq 7074000")
-    s.wait("LF", "text", "007.074,000")
+    s.wait("frequency", "text", "007.074,000")
     follows_the_dial(s, "7.074", USB, 1)
     check_second_run_polls_only(s, sent_before, MOVED_ADDRESS, saved, RADIO_PORT)
     s.screenshot()
@@ -173,8 +174,8 @@ def test_ic9700_on_23_cm_in_dv(s):
     s.start_radio(RADIO_PORT, "--model", "IC9700", "--freq", str(hz), "--mode", str(DV), "--filter", "1")
     s.start_pcat()
     s.wait("TFCat", "text", caption("IC9700", RADIO_PORT))
-    s.wait("LF", "text", "1296.500,000")
-    s.wait("LReadMode", "text", "DV")
+    s.wait("frequency", "text", "1296.500,000")
+    s.wait("mode", "text", "DV")
     searched = first_pass_probes(s) + id_requests(s) + probes(s, 2, up_to=ic9700.address)
     check(
         s.bytes_sent_to(RADIO_PORT).startswith(searched + polls(s, ic9700.address)[0]),
@@ -183,10 +184,10 @@ def test_ic9700_on_23_cm_in_dv(s):
     follows_the_dial(s, "1296.500", None, 1)
     s.screenshot("dv")
     s.tell_radio(RADIO_PORT, f"mode {FM} 1")
-    s.wait("LReadMode", "text", s.civ.mode_label(FM))
+    s.wait("mode", "text", s.civ.mode_label(FM))
     follows_the_dial(s, "1296.500", FM, 1)
     s.tell_radio(RADIO_PORT, f"mode {DV} 1")
-    s.wait("LReadMode", "text", "DV")
+    s.wait("mode", "text", "DV")
     follows_the_dial(s, "1296.500", FM, 1)
     check(s.labels() == ("1296.500,000", "DV"), f"the labels: {s.labels()}")
     s.screenshot()
@@ -202,8 +203,8 @@ def test_ic905_on_3_cm(s):
     s.start_radio(RADIO_PORT, *factory_usb("IC905", "--freq", str(hz), "--mode", "1", "--filter", "1"))
     s.start_pcat()
     s.wait("TFCat", "text", caption("IC905", RADIO_PORT))
-    s.wait("LF", "text", "10368.100,000")
-    s.wait("LReadMode", "text", s.civ.mode_label(USB))
+    s.wait("frequency", "text", "10368.100,000")
+    s.wait("mode", "text", s.civ.mode_label(USB))
     check_found_by_id(s, ic905.address, ic905.address)
     check(
         s.civ.frequency_reply(ic905.address, hz, pair_count=6) in s.radio_log(RADIO_PORT).received(),
@@ -212,10 +213,10 @@ def test_ic905_on_3_cm(s):
     follows_the_dial(s, "10368.100", USB, 1)
     s.screenshot("10368")
     s.tell_radio(RADIO_PORT, "freq 10368250000")
-    s.wait("LF", "text", "10368.250,000")
+    s.wait("frequency", "text", "10368.250,000")
     follows_the_dial(s, "10368.250", USB, 1)
     s.tell_radio(RADIO_PORT, "freq 5760100000")
-    s.wait("LF", "text", "5760.100,000")
+    s.wait("frequency", "text", "5760.100,000")
     follows_the_dial(s, "5760.100", USB, 1)
     check(s.bytes_sent_to(1) == first_pass_probes(s) + id_request(s), "COM1 got no more than the search's tries")
     s.screenshot()

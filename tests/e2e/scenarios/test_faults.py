@@ -24,7 +24,7 @@ from pcat_harness.texts import (
     TOOLKIT_TITLE,
     caption,
     file_access_denied,
-    lf_text,
+    frequency_text,
 )
 
 from .common import (
@@ -49,7 +49,7 @@ from .common import (
 
 def polled_labels(s):
     """What the labels show of the radio polled as it starts."""
-    return lf_text(s.civ.start_radio.hz), s.civ.mode_label(s.civ.start_radio.mode)
+    return frequency_text(s.civ.start_radio.hz), s.civ.mode_label(s.civ.start_radio.mode)
 
 
 def initial_labels(_):
@@ -178,7 +178,7 @@ def dropouts_then_off(s):
         time.sleep(1.0)
         s.tell_radio(RADIO_PORT, "on")
         s.tell_radio(RADIO_PORT, f"freq {hz}")
-        s.wait("LF", "text", lf_text(hz))
+        s.wait("frequency", "text", frequency_text(hz))
         missed += len(unanswered_reads_of_last_dropout(s))
         check(
             s.driver_value("error-boxes", key="count") == "0", f"no box after dropout {n + 1} ({missed} reads missed)"
@@ -204,7 +204,7 @@ def unanswered_reads_of_last_dropout(s):
 
 
 def labels_after_dropouts(s):
-    return lf_text(DROPOUT_DIAL[-1]), s.civ.mode_label(s.civ.start_radio.mode)
+    return frequency_text(DROPOUT_DIAL[-1]), s.civ.mode_label(s.civ.start_radio.mode)
 
 
 def start_with_radio_off(s):
@@ -320,8 +320,8 @@ def test_fault_no_echo_at_discovery(s):
     s.start_radio(RADIO_PORT, "--no-echo")
     s.start_pcat()
     s.wait("TFCat", "text", CAPTION)
-    s.wait("LF", "text", lf_text(s.civ.start_radio.hz))
-    s.wait("LReadMode", "text", s.civ.mode_label(s.civ.start_radio.mode))
+    s.wait("frequency", "text", frequency_text(s.civ.start_radio.hz))
+    s.wait("mode", "text", s.civ.mode_label(s.civ.start_radio.mode))
     found = probes(s, 1, up_to=radio_address(s))
     check(
         s.bytes_sent_to(RADIO_PORT).startswith(found + frequency_request(s)),
@@ -347,12 +347,12 @@ def test_fault_no_echo_while_polling(s):
     s.install_config()
     s.start_radio(RADIO_PORT, "--no-echo")
     s.start_pcat()
-    s.wait("LF", "text", lf_text(s.civ.start_radio.hz))
-    s.wait("LReadMode", "text", s.civ.mode_label(s.civ.start_radio.mode))
+    s.wait("frequency", "text", frequency_text(s.civ.start_radio.hz))
+    s.wait("mode", "text", s.civ.mode_label(s.civ.start_radio.mode))
     s.tell_radio(RADIO_PORT, "freq 7074000")
     s.tell_radio(RADIO_PORT, "mode 3 2")
-    s.wait("LF", "text", "007.074,000")
-    s.wait("LReadMode", "text", s.civ.mode_label(3))
+    s.wait("frequency", "text", "007.074,000")
+    s.wait("mode", "text", s.civ.mode_label(3))
     request_head = frequency_request(s)[: s.civ.protocol.probe_frame_size]
     check(request_head not in s.radio_log(RADIO_PORT).received(), "the interface echoed none of the requests")
     check(s.get("TFCat", "exists") == "1" and s.pcat.poll() is None, "the program polls on")
@@ -388,15 +388,15 @@ def test_fault_late_replies(s):
     )
     check(s.pcat.poll() is None, "the program runs on")
     expect_no_box(s)
-    radio_values = (polled_labels(s), (lf_text(7_074_000), s.civ.mode_label(s.civ.start_radio.mode)))
+    radio_values = (polled_labels(s), (frequency_text(7_074_000), s.civ.mode_label(s.civ.start_radio.mode)))
     check(s.labels() in radio_values, f"the labels show the radio's values, before or after the change: {s.labels()}")
     s.screenshot()
     s.tell_radio(RADIO_PORT, "fault reply-delay 2")
-    s.wait("LF", "text", "007.074,000")
+    s.wait("frequency", "text", "007.074,000")
     seen = {lf for lf, _ in s.labels_seen(watch)}
     check(
-        seen <= {lf_text(s.civ.start_radio.hz), "007.074,000"},
-        f"LF showed only the radio's frequencies: {sorted(seen)}",
+        seen <= {frequency_text(s.civ.start_radio.hz), "007.074,000"},
+        f"the frequency label showed only the radio's frequencies: {sorted(seen)}",
     )
     check_within(
         lambda: s.export_file.read_bytes() == s.civ.export_record(export_field(7_074_000), 1, 1),
@@ -414,7 +414,7 @@ def test_fault_transceive_broadcasts(s):
     s.install_config()
     s.start_radio(RADIO_PORT, "--transceive")
     s.start_pcat()
-    s.wait("LF", "text", lf_text(s.civ.start_radio.hz))
+    s.wait("frequency", "text", frequency_text(s.civ.start_radio.hz))
     watch = s.watch_labels(60000)
     dial = [7_074_000, 3_573_000, 21_074_000, 10_136_000, 28_074_000]
     turns = s.civ.dead_link.stopping_read + 8
@@ -424,8 +424,8 @@ def test_fault_transceive_broadcasts(s):
     last = dial[(turns - 1) % len(dial)]
     mode, filter_ = 3, 2
     s.tell_radio(RADIO_PORT, f"mode {mode} {filter_}")
-    s.wait("LF", "text", lf_text(last))
-    s.wait("LReadMode", "text", s.civ.mode_label(mode))
+    s.wait("frequency", "text", frequency_text(last))
+    s.wait("mode", "text", s.civ.mode_label(mode))
     broadcast = s.civ.frame_head(
         s.civ.protocol.broadcast_address, radio_address(s), s.civ.protocol.transceive_frequency
     )
@@ -433,7 +433,7 @@ def test_fault_transceive_broadcasts(s):
     check(s.pcat.poll() is None, "the program runs on")
     expect_no_box(s)
     seen = s.labels_seen(watch)
-    allowed = {lf_text(hz) for hz in [s.civ.start_radio.hz, *dial]}
+    allowed = {frequency_text(hz) for hz in [s.civ.start_radio.hz, *dial]}
     labels = {s.civ.mode_label(s.civ.start_radio.mode), s.civ.mode_label(mode)}
     check(
         {lf for lf, _ in seen} <= allowed and {label for _, label in seen} <= labels,
@@ -468,7 +468,7 @@ class ConfigCase:
         for start in range(self.starts):
             s.start_pcat()
             if self.after_run:
-                s.wait("LF", "text", lf_text(s.civ.start_radio.hz))
+                s.wait("frequency", "text", frequency_text(s.civ.start_radio.hz))
                 check(s.get("TFCat", "text") == CAPTION, "the caption names the radio")
                 expect_no_box(s)
                 s.screenshot()
@@ -588,14 +588,14 @@ class ExportLocked:
         if self.released_first:
             s.release_file(holder)
             check_still_sent(s, RADIO_PORT, 0, "a free file alone does not start polling")
-            s.driver("click", "RBCatStart")  # already selected: no change, so no handler runs
+            s.driver("click", "cat-on")  # already selected: no change, so no handler runs
             check_still_sent(s, RADIO_PORT, 0, "a click on CAT ON while it is selected does not start polling")
-        s.driver("click", "RBCatStop")
-        s.wait("RBCatStop", "checked", "1")
-        s.wait("GrBFox", "enabled", "0")
-        s.driver("click", "RBCatStart")
+        s.driver("click", "cat-off")
+        s.wait("cat-off", "checked", "1")
+        s.wait("export-group", "enabled", "0")
+        s.driver("click", "cat-on")
         if self.released_first:
-            s.wait("LF", "text", lf_text(s.civ.start_radio.hz))
+            s.wait("frequency", "text", frequency_text(s.civ.start_radio.hz))
             check_within(
                 lambda: s.file_holds(
                     export,
@@ -644,7 +644,7 @@ def folder_state(folder):
 
 
 def main_windows(s):
-    """(caption, LF, "front" or "") of the main window of every running copy,
+    """(caption, frequency, "front" or "") of the main window of every running copy,
     the topmost first."""
     return [tuple(value.split("|", 2)) for key, value in s.driver("windows") if key == "window"]
 
@@ -658,8 +658,8 @@ def second_copy(s, via_drive_letter):
     # picks: the first copy is started as Z:\..., the second as X:\...
     s.start_polling(s.windows_path(s.exe) if via_drive_letter else None)
     named_as = s.second_drive_path(s.exe) if via_drive_letter else None
-    s.driver("click", "RBCatStop")  # the first copy falls silent: a byte on the line now is the second's
-    s.wait("GrBFox", "enabled", "0")
+    s.driver("click", "cat-off")  # the first copy falls silent: a byte on the line now is the second's
+    s.wait("export-group", "enabled", "0")
     s.driver("minimize", "TFCat")
     s.wait("TFCat", "iconic", "1")
     sent = s.bytes_sent_to(RADIO_PORT)
@@ -670,16 +670,16 @@ def second_copy(s, via_drive_letter):
     s.wait("TFCat", "iconic", "0")
     s.wait("TFCat", "foreground", "1")
     check(
-        [w[:2] for w in main_windows(s)] == [(CAPTION, lf_text(s.civ.start_radio.hz))],
+        [w[:2] for w in main_windows(s)] == [(CAPTION, frequency_text(s.civ.start_radio.hz))],
         f"one main window: {main_windows(s)}",
     )
     time.sleep(1)
     check(s.bytes_sent_to(RADIO_PORT) == sent, "no byte went to the radio")
     check(folder_state(s.app_dir) == files, "every file beside the program is as it was")
     s.screenshot()
-    s.driver("click", "RBCatStart")
+    s.driver("click", "cat-on")
     s.tell_radio(RADIO_PORT, "freq 7074000")
-    s.wait("LF", "text", "007.074,000")
+    s.wait("frequency", "text", "007.074,000")
     check(s.pcat.poll() is None, "the first copy polls on")
     s.driver("close", "TFCat")
     s.wait_for_exit("the close box")
@@ -707,7 +707,7 @@ def test_copies_in_two_folders(s):
     s.start_radio(4, "--freq", "7074000")
     second = s.start_copy(other / "PCat.exe")
     on_com4 = caption(RADIO, 4)
-    expected = [(on_com4, "007.074,000", "front"), (CAPTION, lf_text(s.civ.start_radio.hz), "")]
+    expected = [(on_com4, "007.074,000", "front"), (CAPTION, frequency_text(s.civ.start_radio.hz), "")]
     check_within(lambda: main_windows(s) == expected, "both copies poll their radios, the later one on top")
     check(second.poll() is None and s.pcat.poll() is None, "both copies run")
     for folder in (s.app_dir, other):
@@ -717,7 +717,7 @@ def test_copies_in_two_folders(s):
     # One more copy in the first folder hands over to that folder's copy, not to the other.
     third = s.start_copy(s.exe)
     check(third.wait(timeout=30) == 0, "a further copy in the first folder ended with code 0")
-    expected = [(CAPTION, lf_text(s.civ.start_radio.hz), "front"), (on_com4, "007.074,000", "")]
+    expected = [(CAPTION, frequency_text(s.civ.start_radio.hz), "front"), (on_com4, "007.074,000", "")]
     # Wine's own order of windows, which is what EnumWindows reports; on Xvfb without a window manager
     # the screen keeps its stacking.
     check_within(lambda: main_windows(s) == expected, "the first folder's copy came on top and took the focus")

@@ -7,7 +7,7 @@ with two USB ports may be given)."""
 import os
 
 from pcat_harness.checks import check
-from pcat_harness.texts import caption, lf_text
+from pcat_harness.texts import caption, frequency_text
 from pcat_harness.wine import com_link, com_links, set_port_device
 
 from .common import RADIO, scenario_cases
@@ -32,6 +32,6 @@ def test_wine_ports_key_recipe(s, case):
 
     s.start_pcat()
     s.wait("TFCat", "text", caption(RADIO, port_no))
-    s.wait("LF", "text", lf_text(s.civ.start_radio.hz))
+    s.wait("frequency", "text", frequency_text(s.civ.start_radio.hz))
     check(s.config_file.exists(), f"the search found the radio and saved {s.config_file.name}")
     s.screenshot()

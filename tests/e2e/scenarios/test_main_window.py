@@ -23,7 +23,7 @@ def test_window_comes_up(s):
     texts = dict(s.driver("main"))
     check(texts.get("caption") == CAPTION, f"caption names model and port ({texts.get('caption')!r})")
     mode = s.civ.mode_label(s.civ.start_radio.mode)
-    check(texts.get("LReadMode") == mode, f"LReadMode shows {mode} ({texts.get('LReadMode')!r})")
+    check(texts.get("mode") == mode, f"the mode label shows {mode} ({texts.get('mode')!r})")
     menu = s.driver("menu")
     check(menu == EXPECTED_MENU, f"menu bar is Menu (-, Exit) and Help (About), no Config: {menu}")
     outer, client = s.geometry("TFCat")
@@ -31,16 +31,16 @@ def test_window_comes_up(s):
     x, y = centre(outer)
     check(abs(x - SCREEN[0] / 2) <= 1 and abs(y - SCREEN[1] / 2) <= 1, f"window centred on the desktop ({outer})")
     for control, prop, value in [
-        ("RBCatStart", "checked", "1"),
-        ("RBCatStop", "checked", "0"),
-        ("RBFoxStart", "checked", "1"),
-        ("RBFoxStop", "checked", "0"),
-        ("GrBCat", "text", "CAT"),
-        ("GrBFox", "text", "Fox"),
-        ("LMode", "text", "Mode:"),
-        ("RBCatStart", "text", "ON"),
-        ("RBCatStop", "text", "OFF"),
-        ("GrBFox", "enabled", "1"),
+        ("cat-on", "checked", "1"),
+        ("cat-off", "checked", "0"),
+        ("export-on", "checked", "1"),
+        ("export-off", "checked", "0"),
+        ("cat-group", "text", "CAT"),
+        ("export-group", "text", "Fox"),
+        ("mode-caption", "text", "Mode:"),
+        ("cat-on", "text", "ON"),
+        ("cat-off", "text", "OFF"),
+        ("export-group", "enabled", "1"),
     ]:
         check(s.get(control, prop) == value, f"{control} {prop} is {value!r}")
     for window_class, caption in [("TFConfig", "Config"), ("TFAbout", "About")]:
@@ -54,24 +54,24 @@ def test_window_comes_up(s):
 
 def test_cat_switch_fox_group(s):
     s.start_polling()
-    s.driver("click", "RBCatStop")
-    s.wait("RBCatStop", "checked", "1")
-    for control in ("GrBFox", "RBFoxStart", "RBFoxStop"):
+    s.driver("click", "cat-off")
+    s.wait("cat-off", "checked", "1")
+    for control in ("export-group", "export-on", "export-off"):
         s.wait(control, "enabled", "0")
     s.screenshot()
-    s.driver("click", "RBCatStart")
-    s.wait("RBCatStart", "checked", "1")
-    for control in ("GrBFox", "RBFoxStart", "RBFoxStop"):
+    s.driver("click", "cat-on")
+    s.wait("cat-on", "checked", "1")
+    for control in ("export-group", "export-on", "export-off"):
         s.wait(control, "enabled", "1")
-    check(s.get("RBFoxStart", "checked") == "1", "Fox stays ON")
+    check(s.get("export-on", "checked") == "1", "Fox stays ON")
 
 
 def test_fox_off_deletes_export(s):
     export = s.export_file
     s.start_polling()
     check(export.exists(), f"{export.name} is there while Fox is ON")
-    s.driver("click", "RBFoxStop")
-    s.wait("RBFoxStop", "checked", "1")
+    s.driver("click", "export-off")
+    s.wait("export-off", "checked", "1")
     check_within(lambda: not export.exists(), f"Fox OFF deleted {export.name}", timeout_s=10)
     s.screenshot()
     check(s.pcat.poll() is None, "the program runs on")
@@ -81,12 +81,17 @@ def test_fox_off_deletes_export(s):
 
 def test_about_box(s):
     s.start_polling()
-    s.driver("command", "About1")
+    s.driver("command", "about")
     about = dict(s.driver("about"))
     check(about.get("title") == "About", f"About box titled 'About' ({about.get('title')!r})")
-    check(about.get("LVer") == "D-M V 1.0.0.0 ", f"LVer shows entry 0 of the table ({about.get('LVer')!r})")
-    check(about.get("LCall") == "N0CALL", f"LCall is N0CALL ({about.get('LCall')!r})")
-    check(about.get("LName") == "PCat developers", f"LName is 'PCat developers' ({about.get('LName')!r})")
+    check(
+        about.get("version") == "D-M V 1.0.0.0 ",
+        f"the version label shows entry 0 of the table ({about.get('version')!r})",
+    )
+    check(about.get("call-sign") == "N0CALL", f"the call sign is N0CALL ({about.get('call-sign')!r})")
+    check(
+        about.get("authors") == "PCat developers", f"the authors label is 'PCat developers' ({about.get('authors')!r})"
+    )
     outer, _ = s.geometry("TFAbout")
     main_outer, _ = s.geometry("TFCat")
     check(outer[2:] == DESIGN_OUTER["TFAbout"], f"About box is {DESIGN_OUTER['TFAbout']} ({outer})")
@@ -98,13 +103,13 @@ def test_about_box(s):
     check(s.get("TFCat", "enabled") == "0", "the main window takes no input meanwhile")
     # Polling goes on behind the box.
     s.tell_radio(3, "freq 7074000")
-    s.wait("LF", "text", "007.074,000")
+    s.wait("frequency", "text", "007.074,000")
     first = s.get("TFAbout", "handle")
     s.screenshot()
     s.driver("close", "TFAbout")
     s.wait("TFAbout", "visible", "0")
     s.wait("TFCat", "enabled", "1")
-    s.driver("command", "About1")
+    s.driver("command", "about")
     s.driver("about")
     check(s.get("TFAbout", "handle") == first, "the same window opens the second time")
     s.driver("close", "TFAbout")
@@ -126,9 +131,9 @@ def closing_deletes_the_export(s, what, close):
 
 def test_menu_exit(s):
     s.start_polling()
-    s.driver("click", "RBCatStop")  # Exit while CAT is OFF takes the same road
-    s.wait("GrBFox", "enabled", "0")
-    closing_deletes_the_export(s, "Menu, Exit", lambda: s.driver("command", "Exit2"))
+    s.driver("click", "cat-off")  # Exit while CAT is OFF takes the same road
+    s.wait("export-group", "enabled", "0")
+    closing_deletes_the_export(s, "Menu, Exit", lambda: s.driver("command", "exit"))
 
 
 def test_close_box(s):

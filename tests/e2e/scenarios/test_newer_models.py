@@ -30,8 +30,8 @@ def test_newer_model_ic7300_first_and_second_run(s):
     s.start_radio(3, "--model", "IC7300", "--freq", "14150000", "--mode", "1", "--filter", "1")
     s.start_pcat()
     s.wait("TFCat", "text", shown)
-    s.wait("LF", "text", "014.150,000")
-    s.wait("LReadMode", "text", s.civ.mode_label(1))
+    s.wait("frequency", "text", "014.150,000")
+    s.wait("mode", "text", s.civ.mode_label(1))
     check(
         s.bytes_sent_to(1) == all_probes(s, echoes=False),
         "COM1 (radio off, the interface echoes) got the ten probes, the ID request at each speed, then the "
@@ -53,7 +53,7 @@ def test_newer_model_ic7300_first_and_second_run(s):
     )
     follows_the_dial(s, "14.150", 1, 1)
     s.tell_radio(3, "freq 7074000")
-    s.wait("LF", "text", "007.074,000")
+    s.wait("frequency", "text", "007.074,000")
     follows_the_dial(s, "7.074", 1, 1)
     s.screenshot("first-run")
     s.driver("close", "TFCat")
@@ -61,10 +61,10 @@ def test_newer_model_ic7300_first_and_second_run(s):
 
     sent_before = {port_no: len(s.bytes_sent_to(port_no)) for port_no in (1, 3)}
     s.start_pcat()
-    s.wait("LF", "text", "007.074,000")
+    s.wait("frequency", "text", "007.074,000")
     check(s.get("TFCat", "text") == shown, f"caption {shown!r} from the file")
     s.tell_radio(3, "freq 21074000")
-    s.wait("LF", "text", "021.074,000")
+    s.wait("frequency", "text", "021.074,000")
     follows_the_dial(s, "21.074", 1, 1)
     check_second_run_polls_only(s, sent_before, ic7300, fixture)
     s.screenshot()
@@ -77,8 +77,8 @@ def test_newer_model_ic705(s):
     s.start_radio(2, "--off")
     s.start_pcat()
     s.wait("TFCat", "text", caption("IC705", 1))
-    s.wait("LF", "text", "145.500,000")
-    s.wait("LReadMode", "text", s.civ.mode_label(5))
+    s.wait("frequency", "text", "145.500,000")
+    s.wait("mode", "text", s.civ.mode_label(5))
     searched = first_pass_probes(s) + id_requests(s) + probes(s, 2, up_to=ic705.address)
     sent = s.bytes_sent_to(1)
     check(

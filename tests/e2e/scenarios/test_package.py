@@ -18,8 +18,8 @@ def test_unpacked_package(s):
     s.start_radio(RADIO_PORT, "--model", RADIO, "--freq", "14150000", "--mode", "1", "--filter", "1")
     s.start_pcat()
     s.wait("TFCat", "text", CAPTION)  # the first start's search found the radio
-    s.wait("LF", "text", "014.150,000")
-    s.wait("LReadMode", "text", s.civ.mode_label(1))
+    s.wait("frequency", "text", "014.150,000")
+    s.wait("mode", "text", s.civ.mode_label(1))
     s.screenshot()
     s.driver("close", "TFCat")
     s.wait_for_exit("the close box")

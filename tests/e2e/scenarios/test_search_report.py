@@ -5,7 +5,7 @@ beside the program, a line for each port that exists, in search order."""
 import pytest
 
 from pcat_harness.checks import check, check_within
-from pcat_harness.texts import caption, lf_text
+from pcat_harness.texts import caption, frequency_text
 
 from .common import expect_no_box
 
@@ -28,7 +28,7 @@ def test_report_lists_the_ports_that_exist(s):
     s.start_radio(11, "--model", "IC7300", "--usb")
     s.start_pcat()
     s.wait("TFCat", "text", caption("IC7300", 11))
-    s.wait("LF", "text", lf_text(s.civ.start_radio.hz))
+    s.wait("frequency", "text", frequency_text(s.civ.start_radio.hz))
     check_within(s.report_file.exists, f"{s.report_file.name} is beside the program", timeout_s=5)
     lines = s.report_lines()
     print("  " + "\n  ".join(lines[:4] + ["..."] + lines[-3:]), flush=True)
@@ -67,6 +67,6 @@ def test_search_progress_in_the_caption(s):
     )
     s.screenshot("searching")
     s.wait("TFCat", "text", caption("IC7600", 6))
-    s.wait("LF", "text", lf_text(s.civ.start_radio.hz))
+    s.wait("frequency", "text", frequency_text(s.civ.start_radio.hz))
     expect_no_box(s)
     s.screenshot()

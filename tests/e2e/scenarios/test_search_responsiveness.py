@@ -84,20 +84,20 @@ def test_search_answers_and_holds_a_click_till_it_ends(s):
     uncovered = s.cover_and_uncover("TFCat", 500, client_only=True)
     check(uncovered == "same", f"covered and uncovered during the search, the window is drawn again ({uncovered})")
     s.screenshot("searching")
-    s.driver("click", "RBCatStop")
+    s.driver("click", "cat-off")
     time.sleep(0.3)  # a few tries later: a pump that took input would have handled it by now
-    still_off = s.get("RBCatStop", "checked")
+    still_off = s.get("cat-off", "checked")
     check(s.get("TFCat", "text").startswith("Searching COM"), "the click came while the search ran")
     check(still_off == "0", "the click waits in the queue: CAT OFF is not selected during the search")
     s.wait("TFCat", "text", caption("IC7600", 9))
     check_answered_throughout(s, asker, least_samples=50)
-    s.wait("RBCatStop", "checked", "1")
+    s.wait("cat-off", "checked", "1")
     for port_no in RADIO_OFF_PORTS:
         check(s.bytes_sent_to(port_no) == first_pass_probes(s), f"COM{port_no} got the ten probes")
     found = probes(s, 1, up_to=radio)
     check(s.bytes_sent_to(9) == found, "COM9 got three probes, the third answered, and no poll")
     check_still_sent(s, 9, len(found), "with CAT OFF, no request reaches the radio after the search", pause_s=1.5)
-    check(s.get("LF", "text") == "000.000,000", "the frequency label was never set")
+    check(s.get("frequency", "text") == "000.000,000", "the frequency label was never set")
     s.screenshot()
 
 

@@ -7,7 +7,7 @@ import time
 
 from pcat_harness.checks import check, check_within
 from pcat_harness.fixtures import read_hex_fixture
-from pcat_harness.texts import lf_text
+from pcat_harness.texts import frequency_text
 
 from .common import (
     CAPTION,
@@ -41,8 +41,8 @@ def test_first_run_discovery(s):
     start_first_run_radios(s)
     s.start_pcat()
     s.wait("TFCat", "text", CAPTION)
-    s.wait("LF", "text", "014.150,000")
-    s.wait("LReadMode", "text", s.civ.mode_label(1))
+    s.wait("frequency", "text", "014.150,000")
+    s.wait("mode", "text", s.civ.mode_label(1))
     for port_no in (1, 2):
         check(
             s.bytes_sent_to(port_no) == first_pass_probes(s),
@@ -67,8 +67,8 @@ def test_first_run_discovery(s):
     # The dial turns: 7 074.5 kHz rounds to the even 7 074 in the file.
     s.tell_radio(RADIO_PORT, "freq 7074500")
     s.tell_radio(RADIO_PORT, "mode 3 2")
-    s.wait("LF", "text", "007.074,500")
-    s.wait("LReadMode", "text", s.civ.mode_label(3))
+    s.wait("frequency", "text", "007.074,500")
+    s.wait("mode", "text", s.civ.mode_label(3))
     check_within(
         lambda: s.file_holds(export, s.civ.export_record("7.074", 3, 2)),
         f"{export.name} follows the dial: 7.074, CW, filter 2",
@@ -80,17 +80,17 @@ def test_first_run_discovery(s):
 def test_second_run_from_file(s):
     start_first_run_radios(s)
     s.start_pcat()
-    s.wait("LF", "text", "014.150,000")
+    s.wait("frequency", "text", "014.150,000")
     s.driver("close", "TFCat")
     s.wait_for_exit("the first run, closed")
     check(s.config_file.exists(), f"the first run left {s.config_file.name}")
     sent_before = {port_no: len(s.bytes_sent_to(port_no)) for port_no in (1, 2, 3)}
 
     s.start_pcat()
-    s.wait("LF", "text", "014.150,000")
+    s.wait("frequency", "text", "014.150,000")
     check(s.get("TFCat", "text") == CAPTION, f"caption {CAPTION!r} from the file")
     s.tell_radio(RADIO_PORT, "freq 21074000")
-    s.wait("LF", "text", "021.074,000")
+    s.wait("frequency", "text", "021.074,000")
     second_run = frames(s, s.bytes_sent_to(RADIO_PORT)[sent_before[RADIO_PORT] :])
     check(
         second_run[0] == frequency_request(s),
@@ -111,7 +111,7 @@ def test_ptt_port_first(s):
     s.start_radio(RADIO_PORT)
     opens = s.watch_port_opens()
     s.start_pcat()
-    s.wait("LF", "text", lf_text(s.civ.start_radio.hz))
+    s.wait("frequency", "text", frequency_text(s.civ.start_radio.hz))
     seen = opens.opens()
     check(
         4 in seen and 3 in seen and seen.index(4) < seen.index(3),
@@ -126,28 +126,31 @@ def test_cat_and_fox_switches(s):
     export = s.export_file
     s.start_polling()
     opens = s.watch_port_opens()
-    s.driver("click", "RBCatStop")
-    s.wait("GrBFox", "enabled", "0")
+    s.driver("click", "cat-off")
+    s.wait("export-group", "enabled", "0")
     time.sleep(0.5)  # a cycle under way when the click came ends
     check_still_sent(s, RADIO_PORT, len(s.bytes_sent_to(RADIO_PORT)), "CAT OFF: no frame goes out", pause_s=1.5)
     s.tell_radio(RADIO_PORT, "freq 7074000")
     time.sleep(0.5)
-    check(s.get("LF", "text") == lf_text(s.civ.start_radio.hz), "CAT OFF: the label keeps the last frequency")
-    s.driver("click", "RBCatStart")
-    s.wait("LF", "text", "007.074,000")
+    check(
+        s.get("frequency", "text") == frequency_text(s.civ.start_radio.hz),
+        "CAT OFF: the label keeps the last frequency",
+    )
+    s.driver("click", "cat-on")
+    s.wait("frequency", "text", "007.074,000")
     check(opens.opens() == [], "CAT ON resumed on the open port: COM3 was not opened again")
     check_within(
         lambda: s.file_holds(export, s.civ.export_record("7.074", 1, 1)), f"{export.name} follows again", timeout_s=10
     )
 
-    s.driver("click", "RBFoxStop")
+    s.driver("click", "export-off")
     check_within(lambda: not export.exists(), f"Fox OFF deleted {export.name}", timeout_s=10)
-    s.driver("click", "RBFoxStart")
-    s.wait("RBFoxStart", "checked", "1")
+    s.driver("click", "export-on")
+    s.wait("export-on", "checked", "1")
     s.tell_radio(RADIO_PORT, "freq 3573000")
     s.tell_radio(RADIO_PORT, "mode 0 2")
-    s.wait("LF", "text", "003.573,000")
-    s.wait("LReadMode", "text", s.civ.mode_label(0))
+    s.wait("frequency", "text", "003.573,000")
+    s.wait("mode", "text", s.civ.mode_label(0))
     time.sleep(1.0)  # cycles that would rewrite the file, had it come back
     check(not export.exists(), f"Fox ON does not bring {export.name} back within the run")
     s.screenshot()
@@ -171,12 +174,12 @@ def test_start_right_after_close(s):
         print(f"  start {start}: the window came after {time.monotonic() - started:.2f} s", flush=True)
         check_within(lambda: closed.poll() is not None, f"start {start}: the closed copy has ended", timeout_s=5)
         s.wait("TFCat", "text", CAPTION)
-        s.wait("LF", "text", lf_text(shown_hz))
+        s.wait("frequency", "text", frequency_text(shown_hz))
         s.tell_radio(RADIO_PORT, f"freq {hz}")
-        s.wait("LF", "text", lf_text(hz))
+        s.wait("frequency", "text", frequency_text(hz))
         shown_hz = hz
         windows = [value.split("|")[:2] for key, value in s.driver("windows") if key == "window"]
-        check(windows == [[CAPTION, lf_text(hz)]], f"start {start}: one main window: {windows}")
+        check(windows == [[CAPTION, frequency_text(hz)]], f"start {start}: one main window: {windows}")
         check(s.pcat.poll() is None, f"start {start}: the new copy runs")
         expect_no_box(s)
     s.screenshot()

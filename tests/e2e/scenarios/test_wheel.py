@@ -1,16 +1,16 @@
-"""Tuning from the frequency display: the mouse wheel over a digit of LF moves
-the radio by one unit of that digit and the label follows; what the radio
+"""Tuning from the frequency display: the mouse wheel over a digit of the
+frequency label moves the radio by one unit of that digit and the label follows; what the radio
 does not take it refuses, with no box; with CAT OFF nothing reaches the
 radio, and a notch made then is not kept for CAT ON. At 150 % and on 23 cm,
-where LF draws thirteen narrowed cells, the pointer finds its digit too,
-and digits carry. Wheel messages sent to LF itself, as Windows sends them
+where the label draws thirteen narrowed cells, the pointer finds its digit too,
+and digits carry. Wheel messages sent to the label itself, as Windows sends them
 to the window under the pointer, in parts of a notch as a high-resolution
 wheel sends them, add up to notches."""
 
 import time
 
 from pcat_harness.checks import check, check_within
-from pcat_harness.texts import lf_text
+from pcat_harness.texts import frequency_text
 
 from .common import RADIO_PORT, check_still_sent, expect_no_box, frequency_request, radio_address
 
@@ -37,33 +37,34 @@ def set_frequency_frames(s, sent):
 
 
 def turn_wheel(s, cell, notches):
-    """The wheel turned `notches` notches (up positive) over character cell `cell` of LF."""
-    lines = dict(s.driver("wheel", "LF", str(cell), str(notches)))
-    print(f"  {notches:+d} notches over cell {cell} of LF, at {lines['x']},{lines['y']}", flush=True)
+    """The wheel turned `notches` notches (up positive) over character cell `cell` of the frequency label."""
+    lines = dict(s.driver("wheel", "frequency", str(cell), str(notches)))
+    print(f"  {notches:+d} notches over cell {cell} of the frequency label, at {lines['x']},{lines['y']}", flush=True)
 
 
 def post_wheel(s, cell, delta, count):
-    """`count` wheel messages of `delta` (120 a notch) posted to LF itself, the pointer over cell `cell`."""
-    s.driver("wheel-to", "LF", str(cell), str(delta), str(count))
-    print(f"  {count} x {delta:+d} to LF over cell {cell}", flush=True)
+    """`count` wheel messages of `delta` (120 a notch) posted to the frequency label
+    itself, the pointer over cell `cell`."""
+    s.driver("wheel-to", "frequency", str(cell), str(delta), str(count))
+    print(f"  {count} x {delta:+d} to the frequency label over cell {cell}", flush=True)
 
 
 def tuned(s, cell, notches, hz, turn=turn_wheel):
     """Turns the wheel (turn(s, cell, notches)) and checks that the program
-    told the radio hz, that the radio took it and that LF shows it. The
+    told the radio hz, that the radio took it and that the frequency label shows it. The
     notches of one turn add up into one frame, unless a poll cycle starts
     between two of them: then each frame is a step on the way."""
     log = s.radio_log(RADIO_PORT)
     sent_before = len(log.sent())
     turn(s, cell, notches)
-    s.wait("LF", "text", lf_text(hz))
+    s.wait("frequency", "text", frequency_text(hz))
     frames = set_frequency_frames(s, log.sent()[sent_before:])
     check(
         frames and frames[-1] == s.civ.set_frequency_frame(radio_address(s), hz) and len(frames) <= abs(notches),
         f"{len(frames)} set-frequency frame(s) for {abs(notches)} notch(es), the last for {hz} Hz: "
         f"{[frame.hex(' ') for frame in frames]}",
     )
-    # LF shows the frequency on the radio's OK; the frequency read follows.
+    # The label shows the frequency on the radio's OK; the frequency read follows.
     check_within(
         lambda: s.civ.frequency_reply(radio_address(s), hz) in log.received(),
         f"the radio reads back {hz} Hz",
@@ -98,33 +99,36 @@ def test_wheel_tunes_the_radio(s):
     # Two reads after the refusal, the label still shows where the radio is.
     sent_now = len(log.sent())
     check_within(lambda: log.sent()[sent_now:].count(frequency_request(s)) >= 2, "polling goes on", timeout_s=10)
-    check(s.get("LF", "text") == lf_text(s.civ.start_radio.hz + 2900), "LF stays where the radio is")
+    check(
+        s.get("frequency", "text") == frequency_text(s.civ.start_radio.hz + 2900),
+        "the frequency label stays where the radio is",
+    )
     expect_no_box(s)
 
     # CAT OFF: nothing is sent, a notch included, and the notch is not kept for CAT ON.
-    s.driver("click", "RBCatStop")
-    s.wait("RBCatStop", "checked", "1")
+    s.driver("click", "cat-off")
+    s.wait("cat-off", "checked", "1")
     check_still_sent(s, RADIO_PORT, len(log.sent()), "with CAT OFF the polls stop")
     off = len(log.sent())
     turn_wheel(s, KHZ_CELL, 1)
     check_still_sent(s, RADIO_PORT, off, "a notch with CAT OFF sends nothing to the radio")
-    check(s.get("LF", "text") == lf_text(s.civ.start_radio.hz + 2900), "LF stays")
-    s.driver("click", "RBCatStart")
-    s.wait("RBCatStart", "checked", "1")
+    check(s.get("frequency", "text") == frequency_text(s.civ.start_radio.hz + 2900), "the frequency label stays")
+    s.driver("click", "cat-on")
+    s.wait("cat-on", "checked", "1")
     check_within(lambda: log.sent()[off:].count(frequency_request(s)) >= 3, "CAT ON: polling again", timeout_s=10)
     check(set_frequency_frames(s, log.sent()[off:]) == [], "no set-frequency frame after CAT ON: the notch was dropped")
-    check(s.get("LF", "text") == lf_text(s.civ.start_radio.hz + 2900), "LF stays")
+    check(s.get("frequency", "text") == frequency_text(s.civ.start_radio.hz + 2900), "the frequency label stays")
     expect_no_box(s)
     s.screenshot()
 
 
 def test_wheel_at_150_percent_on_23cm(s):
     """An IC-9700 on 1296.5 MHz, answering at the IC-7600's 7A that the saved
-    file names: LF shows "1296.500,000" in its narrowed cells."""
+    file names: the frequency label shows "1296.500,000" in its narrowed cells."""
     s.install_config()
     s.start_radio(RADIO_PORT, "--id", f"{s.civ.model('IC9700').address:02X}", "--freq", "1296500000")
     s.start_pcat()
-    s.wait("LF", "text", "1296.500,000")
+    s.wait("frequency", "text", "1296.500,000")
     tuned(s, 5, 1, 1_296_600_000)  # the 100 kHz digit
     tuned(s, 11, -1, 1_296_599_999)  # the 1 Hz digit: every digit down to it carries
     tuned(s, 4, -2, 1_296_399_999)  # over the point: the digit to its right
@@ -149,6 +153,6 @@ def test_wheel_parts_of_a_notch_to_the_label(s):
     post_wheel(s, KHZ_CELL, 30, 3)
     check_within(lambda: log.sent()[sent_before:].count(frequency_request(s)) >= 3, "three polls go by", timeout_s=10)
     check(set_frequency_frames(s, log.sent()[sent_before:]) == [], "three quarters of a notch send nothing")
-    check(s.get("LF", "text") == lf_text(s.civ.start_radio.hz - 1000), "LF stays")
+    check(s.get("frequency", "text") == frequency_text(s.civ.start_radio.hz - 1000), "the frequency label stays")
     tuned(s, KHZ_CELL, 1, s.civ.start_radio.hz, turn=lambda s, cell, _: post_wheel(s, cell, 30, 1))
     s.screenshot()
