@@ -44,10 +44,11 @@ constexpr ControlLayout kControls[] = {
     {IDC_CAT_ON, L"BUTTON", L"ON", kRadio | WS_GROUP | WS_TABSTOP, kCatGroupLeft + 8, kGroupTop + 16, 49, 17,
      FontRole::Window},
     {IDC_CAT_OFF, L"BUTTON", L"OFF", kRadio, kCatGroupLeft + 8, kGroupTop + 32, 49, 17, FontRole::Window},
-    {IDC_FOX_GROUP, L"BUTTON", L"Fox", BS_GROUPBOX | WS_GROUP, kExportGroupLeft, kGroupTop, 65, 57, FontRole::Window},
-    {IDC_FOX_ON, L"BUTTON", L"ON", kRadio | WS_GROUP | WS_TABSTOP, kExportGroupLeft + 8, kGroupTop + 16, 49, 17,
+    {IDC_EXPORT_GROUP, L"BUTTON", L"Fox", BS_GROUPBOX | WS_GROUP, kExportGroupLeft, kGroupTop, 65, 57,
      FontRole::Window},
-    {IDC_FOX_OFF, L"BUTTON", L"OFF", kRadio, kExportGroupLeft + 8, kGroupTop + 32, 49, 17, FontRole::Window},
+    {IDC_EXPORT_ON, L"BUTTON", L"ON", kRadio | WS_GROUP | WS_TABSTOP, kExportGroupLeft + 8, kGroupTop + 16, 49, 17,
+     FontRole::Window},
+    {IDC_EXPORT_OFF, L"BUTTON", L"OFF", kRadio, kExportGroupLeft + 8, kGroupTop + 32, 49, 17, FontRole::Window},
 };
 
 constexpr FontDesign kFrequencyFont{FontRole::Frequency, L"Courier New",         nullptr, 24,
@@ -66,7 +67,7 @@ constexpr FontDesign kFonts[] = {
     {FontRole::Mode, L"Courier New", nullptr, 15, RUSSIAN_CHARSET, FIXED_PITCH | FF_MODERN},
 };
 
-constexpr int kExportGroup[] = {IDC_FOX_GROUP, IDC_FOX_ON, IDC_FOX_OFF};
+constexpr int kExportGroup[] = {IDC_EXPORT_GROUP, IDC_EXPORT_ON, IDC_EXPORT_OFF};
 
 using Handler = void (*)(AppState&);
 
@@ -94,7 +95,7 @@ struct Switch {
 
 constexpr Switch kSwitches[] = {
     {IDC_CAT_ON, IDC_CAT_OFF, &OnCatOn, &OnCatOff},
-    {IDC_FOX_ON, IDC_FOX_OFF, nullptr, &OnExportOff},
+    {IDC_EXPORT_ON, IDC_EXPORT_OFF, nullptr, &OnExportOff},
 };
 static_assert(std::size(kSwitches) == MainWindow::kSwitchCount);
 
@@ -128,10 +129,10 @@ void MainWindow::Create(HINSTANCE instance) {
 void MainWindow::CreateControls(HINSTANCE instance) {
   for (const ControlLayout& layout : kControls) CreateControl(instance, hwnd(), layout, dpi(), fonts_.For(layout.font));
   CheckDlgButton(hwnd(), IDC_CAT_ON, BST_CHECKED);
-  CheckDlgButton(hwnd(), IDC_FOX_ON, BST_CHECKED);
+  CheckDlgButton(hwnd(), IDC_EXPORT_ON, BST_CHECKED);
   frequencyLabel_ = {Control(IDC_FREQUENCY), WindowTextOf(Control(IDC_FREQUENCY))};
   modeLabel_ = {Control(IDC_MODE), WindowTextOf(Control(IDC_MODE))};
-  exportOnButton_ = Control(IDC_FOX_ON);
+  exportOnButton_ = Control(IDC_EXPORT_ON);
 }
 
 FontHandle MainWindow::LongFrequencyFont() const {

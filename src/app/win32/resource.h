@@ -15,9 +15,9 @@
 #define IDC_CAT_GROUP 1004
 #define IDC_CAT_ON 1005
 #define IDC_CAT_OFF 1006
-#define IDC_FOX_GROUP 1007
-#define IDC_FOX_ON 1008
-#define IDC_FOX_OFF 1009
+#define IDC_EXPORT_GROUP 1007
+#define IDC_EXPORT_ON 1008
+#define IDC_EXPORT_OFF 1009
 
 // Main window: menu commands. Config is in no menu (the item is hidden) but
 // its command is handled.
