@@ -1,7 +1,6 @@
 #include "app/SingleCopy.h"
 
 #include <cstdint>
-#include <cstdio>
 
 namespace pcat {
 namespace {
@@ -35,17 +34,19 @@ std::uint64_t Fnv1a(const std::u16string& units) {
   return hash;
 }
 
+// `digits` upper-case hexadecimal digits of the value's low bits: the
+// name's fields have fixed widths.
+std::string UpperHex(std::uint64_t value, int digits) {
+  std::string text(static_cast<std::size_t>(digits), '0');
+  for (auto digit = text.rbegin(); digit != text.rend(); ++digit, value >>= 4) *digit = "0123456789ABCDEF"[value & 0xF];
+  return text;
+}
+
 }  // namespace
 
 std::string SingleCopyMutexName(const std::optional<FolderIdentity>& identity, std::u16string_view programDir) {
-  char name[40];
-  if (identity) {
-    std::snprintf(name, sizeof name, "%08lX.%016llX", static_cast<unsigned long>(identity->volumeSerial),
-                  static_cast<unsigned long long>(identity->fileIndex));
-  } else {
-    std::snprintf(name, sizeof name, "%016llX", static_cast<unsigned long long>(Fnv1a(FolderKey(programDir))));
-  }
-  return kNamePrefix + std::string(name);
+  if (identity) return kNamePrefix + UpperHex(identity->volumeSerial, 8) + "." + UpperHex(identity->fileIndex, 16);
+  return kNamePrefix + UpperHex(Fnv1a(FolderKey(programDir)), 16);
 }
 
 bool IsFirstCopy(MutexOutcome outcome) { return outcome == MutexOutcome::Created || outcome == MutexOutcome::Failed; }
