@@ -5,6 +5,7 @@
 
 #include <commctrl.h>
 
+#include <cstdlib>
 #include <exception>
 #include <string>
 
@@ -88,3 +89,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     return 1;
   }
 }
+
+// The C++ runtime's default end for an error nothing caught prints the
+// error's type name to the standard error stream before it aborts. A window
+// program has no such stream, and that printing needs the runtime's name
+// demangler, which is a fifth of the program's size. Defined here, the
+// program's own version is linked in place of the runtime's: it aborts at
+// once, as the runtime's does after its message.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() { std::abort(); }
+}  // namespace __gnu_cxx
