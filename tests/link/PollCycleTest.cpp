@@ -232,10 +232,11 @@ TEST(DecodeFrequency, FourFiveOrSixDigitPairs) {
       {"a bad digit in six pairs changes nothing", {0x00, 0x1A, 0x10, 0x68, 0x03, 0x01}, "000.000,000", ""},
   };
   for (const Case& c : cases) {
-    test::ProgramUnderTest p;
-    TakeFrequency(p.app.reading, p.app.ui, c.pairs);
-    EXPECT_EQ(p.ui.frequencyLabel, c.label) << c.what;
-    EXPECT_EQ(ExportFrequencyDigits(p.app.reading.exportFrequency), c.freqText) << c.what;
+    RadioReading reading;
+    test::RecordingUi ui;
+    TakeFrequency(reading, ui, c.pairs);
+    EXPECT_EQ(ui.frequencyLabel, c.label) << c.what;
+    EXPECT_EQ(ExportFrequencyDigits(reading.exportFrequency), c.freqText) << c.what;
   }
 }
 
@@ -301,15 +302,14 @@ TEST(DecodeMode, ModeAndFilterTables) {
       {0, 0, 0x10, 0x01, "Mode 10", 0, '1'},
   };
   for (const auto& c : cases) {
-    test::ProgramUnderTest program;
-    AppState& app = program.app;
-    const test::RecordingUi& ui = program.ui;
-    app.reading.modeDigit = c.startMode;
-    app.reading.filterDigit = c.startFilter;
-    TakeMode(app.reading, app.ui, sim::Bytes{c.mode, c.filter});
+    RadioReading reading;
+    test::RecordingUi ui;
+    reading.modeDigit = c.startMode;
+    reading.filterDigit = c.startFilter;
+    TakeMode(reading, ui, sim::Bytes{c.mode, c.filter});
     EXPECT_EQ(ui.modeLabel, c.label) << int(c.mode);
-    EXPECT_EQ(app.reading.modeDigit, c.modeChar) << int(c.mode);
-    EXPECT_EQ(app.reading.filterDigit, c.filterChar) << int(c.mode);
+    EXPECT_EQ(reading.modeDigit, c.modeChar) << int(c.mode);
+    EXPECT_EQ(reading.filterDigit, c.filterChar) << int(c.mode);
   }
 }
 
