@@ -11,7 +11,7 @@
 #include "app/AppState.h"
 #include "app/MainWindowLogic.h"
 #include "config/ConfigEntries.h"
-#include "core/Caption.h"
+#include "config/LinkSelection.h"
 #include "link/PortNames.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
