@@ -66,7 +66,9 @@ class ScriptedLine : public CommApi {
 
 void CheckAfterTick(const AppState& app, const test::RecordingUi& ui) {
   Require(ui.standardErrors.empty(), "no error leaves a poll cycle");
-  Require(app.pollingOn, "every cycle re-opens the guard");
+  // The cycle that stopped the link for good leaves polling off; every other
+  // one re-opens the guard.
+  Require(app.pollingOn == ui.errorBoxes.empty(), "every cycle but the stopping one re-opens the guard");
   Require(IsFrequencyLabel(ui.frequencyLabel), "frequency label shape");
   Require(IsModeLabel(ui.modeLabel), "mode label from the table");
   Require(IsExportFrequencyText(ExportFrequencyDigits(app.reading.exportFrequency)), "export frequency shape");
