@@ -45,8 +45,10 @@ Frame TransceiverIdRequest() {
   return EncodeFrame(civ::kBroadcastAddress, civ::kCmdTransceiverId, kSub);
 }
 
-// One exchange of the search on a port. False when the write failed.
-bool SearchExchange(SerialLink& link, Ui& ui, CommHandle handle, std::span<const std::uint8_t> frame) {
+// One exchange of the search on a port: what came back; nothing when the
+// write failed.
+std::optional<std::span<const std::uint8_t>> SearchExchange(SerialLink& link, Ui& ui, CommHandle handle,
+                                                            std::span<const std::uint8_t> frame) {
   // An exchange takes up to 140 ms; the window is drawn before each.
   ui.KeepDrawn();
   return WriteThenRead(link, handle, frame);
@@ -54,8 +56,8 @@ bool SearchExchange(SerialLink& link, Ui& ui, CommHandle handle, std::span<const
 
 // The answer to the address just asked, wherever it stands in the read:
 // behind the interface's echo, alone, or among the radio's broadcasts.
-bool IsProbeAnswered(const SerialLink& link, std::uint8_t address) {
-  const auto frames = SplitFrames(ReceivedBytes(link));
+bool IsProbeAnswered(std::span<const std::uint8_t> received, std::uint8_t address) {
+  const auto frames = SplitFrames(received);
   return std::any_of(frames.begin(), frames.end(), [&](const CivFrame& f) { return IsAnswerFrom(f, address); });
 }
 
@@ -67,8 +69,8 @@ struct IdAnswer {
 // FE FE E0 address 19 00 ID FD: the ID is the model's factory address, the
 // sender the address the radio answers at now. A model this program does not
 // know gives nothing.
-std::optional<IdAnswer> TransceiverIdAnswer(const SerialLink& link) {
-  for (const CivFrame& frame : SplitFrames(ReceivedBytes(link))) {
+std::optional<IdAnswer> TransceiverIdAnswer(std::span<const std::uint8_t> received) {
+  for (const CivFrame& frame : SplitFrames(received)) {
     if (frame.to != civ::kControllerAddress || frame.command != civ::kCmdTransceiverId) continue;
     if (frame.from == civ::kBroadcastAddress || frame.data.size() != 2) continue;
     if (frame.data[0] != civ::kSubTransceiverId) continue;
@@ -86,8 +88,7 @@ void ResetLinkSelection(LinkSelection& selection) {
 
 // True when the read holds the frame just sent, as the interface unit
 // returns every byte on the line.
-bool EchoedBack(const SerialLink& link, std::span<const std::uint8_t> frame) {
-  const auto received = ReceivedBytes(link);
+bool EchoedBack(std::span<const std::uint8_t> received, std::span<const std::uint8_t> frame) {
   return std::search(received.begin(), received.end(), frame.begin(), frame.end()) != received.end();
 }
 
@@ -154,20 +155,21 @@ class PortSearch {
 
   // One exchange on COMn, noted in the report, echo included: a port whose
   // interface returns what is sent may have a radio without a USB port
-  // behind it. False when the write failed.
-  bool Exchange(int portNo, std::span<const std::uint8_t> frame) {
+  // behind it. Gives what came back; nothing when the write failed.
+  std::optional<std::span<const std::uint8_t>> Exchange(int portNo, std::span<const std::uint8_t> frame) {
     report_.NoteSpeedAsked(portNo, link_.lineSpeed);
-    if (!SearchExchange(link_, ui_, link_.portHandles[portNo], frame)) return false;
-    if (EchoedBack(link_, frame)) report_.Port(portNo).echoes = true;
-    return true;
+    const auto received = SearchExchange(link_, ui_, link_.portHandles[portNo], frame);
+    if (received && EchoedBack(*received, frame)) report_.Port(portNo).echoes = true;
+    return received;
   }
 
   // Asks COMn for `model` at its address. False when the write failed, which
   // ends the tries on this port.
   bool ProbeModel(int portNo, const KnownModel& model, FoundBy foundBy, bool& found) {
     selection_.radioAddress = model.address;
-    if (!Exchange(portNo, ProbeFrame(model.address))) return false;
-    if (IsProbeAnswered(link_, model.address)) {
+    const auto received = Exchange(portNo, ProbeFrame(model.address));
+    if (!received) return false;
+    if (IsProbeAnswered(*received, model.address)) {
       AcceptModel(portNo, model, model.address, foundBy);
       found = true;
     }
@@ -235,8 +237,9 @@ class PortSearch {
   // the broadcast address. True when a model this program knows answered.
   bool AskTransceiverId(int portNo) {
     ShowProgress(portNo, SearchStep::kTransceiverId);
-    if (!Exchange(portNo, TransceiverIdRequest())) return false;
-    const auto answer = TransceiverIdAnswer(link_);
+    const auto received = Exchange(portNo, TransceiverIdRequest());
+    if (!received) return false;
+    const auto answer = TransceiverIdAnswer(*received);
     if (!answer) return false;
     AcceptModel(portNo, *answer->model, answer->address, FoundBy::kTransceiverId);
     return true;

@@ -74,8 +74,9 @@ bool PollCycle(SerialLink& link, std::uint8_t radioAddress, RadioReading& readin
   bool linkLives = true;
   for (const std::uint8_t command : {civ::kCmdReadFrequency, civ::kCmdReadMode}) {
     if (!link.catOn) continue;
-    linkLives = PollExchange(link, ui, programDir, EncodeFrame(radioAddress, command));
-    TakeRadioReports(ReceivedBytes(link), radioAddress, command, reading, ui);
+    const PollReply reply = PollExchange(link, ui, programDir, EncodeFrame(radioAddress, command));
+    if (reply.linkStopped) linkLives = false;
+    TakeRadioReports(reply.received, radioAddress, command, reading, ui);
   }
   // The file is rewritten only while it exists: export OFF, or another
   // program deleting it, stops the export for the rest of the run.
@@ -102,13 +103,14 @@ void SendFrequencyChange(SerialLink& link, std::uint8_t radioAddress, RadioReadi
   if (target < 0) return;
   const auto frame = SetFrequencyFrame(radioAddress, target, reading.frequencyDigitPairs);
   if (!frame) return;
-  WriteThenRead(link, link.portHandles[link.catPortNumber], *frame);
+  const auto received = WriteThenRead(link, link.portHandles[link.catPortNumber], *frame);
+  if (!received) return;
   // The radio's OK says it stands where it was told: shown at once, a read
   // window before the frequency read that follows confirms it. Broadcasts of
   // the change, if the radio sends them, are taken in their order too.
   const auto pairs =
       std::span(*frame).subspan(civ::kFrameCommand + 1, static_cast<std::size_t>(reading.frequencyDigitPairs));
-  for (const CivFrame& answer : SplitFrames(ReceivedBytes(link))) {
+  for (const CivFrame& answer : SplitFrames(*received)) {
     if (IsAnswerFrom(answer, radioAddress) && answer.command == civ::kOk) {
       TakeFrequency(reading, ui, pairs);
     } else if (CarriesRadioState(answer, radioAddress, civ::kCmdSetFrequency)) {

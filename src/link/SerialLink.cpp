@@ -156,17 +156,16 @@ std::span<const std::uint8_t> ReceivedBytes(const SerialLink& link) {
   return std::span(link.received).first(std::min<std::size_t>(link.receivedCount, link.received.size()));
 }
 
-bool IsAnsweredByRadio(const SerialLink& link, std::uint8_t address) {
-  const auto received = ReceivedBytes(link);
+bool IsAnsweredByRadio(std::span<const std::uint8_t> received, std::uint8_t address) {
   const auto frames = SplitFrames(received);
   return std::any_of(frames.begin(), frames.end(), [&](const CivFrame& f) { return IsFromRadio(f, address); }) ||
          EndsInFrameFrom(received, address);
 }
 
-bool PollExchange(SerialLink& link, Ui& ui, const NativePath& programDir, std::span<const std::uint8_t> frame) {
+PollReply PollExchange(SerialLink& link, Ui& ui, const NativePath& programDir, std::span<const std::uint8_t> frame) {
   // CAT OFF, or after the fatal stop: nothing is sent and the buffer keeps
   // the last exchange.
-  if (!link.catOn) return true;
+  if (!link.catOn) return {};
   std::array<std::uint8_t, civ::kRequestFrameSize> request{};
   std::copy_n(frame.begin(), std::min(frame.size(), request.size()), request.begin());
   const std::uint8_t radioAddress = request[civ::kFrameDestination];
@@ -177,22 +176,23 @@ bool PollExchange(SerialLink& link, Ui& ui, const NativePath& programDir, std::s
   link.comm.WriteFile(handle, request.data(), civ::kRequestFrameSize, written);
   link.received.fill(0);
   ReadReply(link, handle);
+  const auto received = ReceivedBytes(link);
   // Any frame the radio sent, a refusal or a broadcast too, or a reply of
   // its that the window cut off, shows the link alive; the echo alone or
   // noise does not. An answered frequency read
   // ends the run of misses, so only a link silent for 22 reads in a row
   // stops the program. Mode reads neither count nor reset.
   if (asksFrequency) {
-    if (IsAnsweredByRadio(link, radioAddress)) {
+    if (IsAnsweredByRadio(received, radioAddress)) {
       link.unansweredReads = 0;
     } else {
       ++link.unansweredReads;
     }
   }
-  if (link.unansweredReads < kUnansweredReadsToStop) return true;
+  if (link.unansweredReads < kUnansweredReadsToStop) return {received, false};
   FatalStop(link, ui, programDir, kNoReplyMessage);
   link.unansweredReads = 0;
-  return false;
+  return {received, true};
 }
 
 void ReadReply(SerialLink& link, CommHandle handle) {
@@ -201,13 +201,16 @@ void ReadReply(SerialLink& link, CommHandle handle) {
   link.receivedCount = static_cast<int>(std::min<std::uint32_t>(transferred, civ::kReadBufferSize));
 }
 
-bool WriteThenRead(SerialLink& link, CommHandle handle, std::span<const std::uint8_t> frame) {
+std::optional<std::span<const std::uint8_t>> WriteThenRead(SerialLink& link, CommHandle handle,
+                                                           std::span<const std::uint8_t> frame) {
   link.receivedCount = 0;
   std::uint32_t written = 0;
-  if (!link.comm.WriteFile(handle, frame.data(), static_cast<std::uint32_t>(frame.size()), written)) return false;
+  if (!link.comm.WriteFile(handle, frame.data(), static_cast<std::uint32_t>(frame.size()), written)) {
+    return std::nullopt;
+  }
   link.received.fill(0);
   ReadReply(link, handle);
-  return true;
+  return ReceivedBytes(link);
 }
 
 // The box comes before the deletions and the end request: a quit request

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <span>
 
 #include "core/CivProtocol.h"
@@ -71,26 +72,33 @@ bool ChangeLineSpeed(SerialLink& link, int portNo, std::uint32_t speed);
 // Purges and closes one slot and leaves it empty; results are ignored.
 void ClosePort(SerialLink& link, int portNo);
 
+// What a poll exchange brought back, valid until the link's next read, and
+// whether it stopped the link for good.
+struct PollReply {
+  std::span<const std::uint8_t> received;
+  bool linkStopped = false;
+};
 // One exchange of the poll: writes `frame` as the poll's 11 bytes, zero
 // fillers after it, reads the reply, and counts an unanswered read-frequency
-// request toward the stop on a dead link, which it runs at the 22nd. False
-// when it ran it: the link has stopped for good.
-bool PollExchange(SerialLink& link, Ui& ui, const NativePath& programDir, std::span<const std::uint8_t> frame);
+// request toward the stop on a dead link, which it runs at the 22nd. With
+// CAT OFF nothing is sent or read.
+PollReply PollExchange(SerialLink& link, Ui& ui, const NativePath& programDir, std::span<const std::uint8_t> frame);
 // Reads what came back within one read window into the receive buffer and
 // notes how many bytes that was.
 void ReadReply(SerialLink& link, CommHandle handle);
 // An exchange outside the poll's count: writes a whole frame of any length,
-// then, unless the write failed, reads into a cleared receive buffer. False when
-// the write failed.
-bool WriteThenRead(SerialLink& link, CommHandle handle, std::span<const std::uint8_t> frame);
+// then reads into a cleared receive buffer and gives what came back, valid
+// until the link's next read. Nothing when the write failed.
+std::optional<std::span<const std::uint8_t>> WriteThenRead(SerialLink& link, CommHandle handle,
+                                                           std::span<const std::uint8_t> frame);
 // The link stops for good: CAT off, the message box, both files deleted,
 // and the program asked to end.
 void FatalStop(SerialLink& link, Ui& ui, const NativePath& programDir, const Text& message);
 
 // The bytes the last exchange or probe read brought.
 std::span<const std::uint8_t> ReceivedBytes(const SerialLink& link);
-// True when the last read brought a frame from the radio at `address`: a
-// whole one, or one under way when the read window closed.
-bool IsAnsweredByRadio(const SerialLink& link, std::uint8_t address);
+// True when a read brought a frame from the radio at `address`: a whole
+// one, or one under way when the read window closed.
+bool IsAnsweredByRadio(std::span<const std::uint8_t> received, std::uint8_t address);
 
 }  // namespace pcat
