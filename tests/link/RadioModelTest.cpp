@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <span>
 #include <utility>
 
 #include "VirtualBus.h"
@@ -26,6 +27,24 @@ std::pair<Bytes, Bytes> ReplyThenBroadcast(RadioSettings settings) {
 }
 
 constexpr std::uint8_t kIc7600 = 0x7A, kIc7300 = 0x94, kIc9700 = 0xA2, kIc905 = 0xAC;
+
+// A radio's reply to a frequency read and its broadcast of the same frequency.
+struct ReplyCase {
+  const char* what;
+  RadioSettings settings;
+  Bytes reply, broadcast;
+};
+
+void ExpectRepliesAndBroadcasts(std::span<const ReplyCase> cases, bool in731Mode) {
+  for (const ReplyCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    RadioSettings settings = c.settings;
+    settings.fourByteFrequency = in731Mode;
+    const auto [reply, broadcast] = ReplyThenBroadcast(settings);
+    EXPECT_EQ(reply, c.reply);
+    EXPECT_EQ(broadcast, c.broadcast);
+  }
+}
 
 TEST(RadioModel, FrequencyIsTenBcdDigitsLowestPairFirst) {
   EXPECT_EQ(RadioModel::EncodeFrequency(14'150'000), (Bytes{0x00, 0x00, 0x15, 0x14, 0x00}));
@@ -67,11 +86,7 @@ TEST(RadioModel, SendsSixDigitPairsFrom10GHzAndOnTheIc905From5850MHz) {
 
 // The read-frequency reply and the transceive broadcast carry the same digits.
 TEST(RadioModel, RepliesAndBroadcastsCarrySixPairsWhereTheFrequencyNeedsThem) {
-  const struct Case {
-    const char* what;
-    RadioSettings settings;
-    Bytes reply, broadcast;
-  } cases[] = {
+  const ReplyCase cases[] = {
       {"IC-905 on 10 368.1 MHz",
        {.address = kIc905, .frequencyHz = 10'368'100'000},
        {0xFE, 0xFE, 0xE0, 0xAC, 0x03, 0x00, 0x00, 0x10, 0x68, 0x03, 0x01, 0xFD},
@@ -89,22 +104,13 @@ TEST(RadioModel, RepliesAndBroadcastsCarrySixPairsWhereTheFrequencyNeedsThem) {
        {0xFE, 0xFE, 0xE0, 0xAC, 0x03, 0x00, 0x00, 0x1A, 0x68, 0x03, 0x01, 0xFD},
        {0xFE, 0xFE, 0x00, 0xAC, 0x00, 0x00, 0x00, 0x10, 0x68, 0x03, 0x01, 0xFD}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const auto [reply, broadcast] = ReplyThenBroadcast(c.settings);
-    EXPECT_EQ(reply, c.reply);
-    EXPECT_EQ(broadcast, c.broadcast);
-  }
+  ExpectRepliesAndBroadcasts(cases, false);
 }
 
 // CI-V 731 mode: the frequency read and the transceive broadcast carry four
 // digit pairs, the lowest eight digits of a frequency that has more.
 TEST(RadioModel, In731ModeRepliesAndBroadcastsCarryFourPairs) {
-  const struct Case {
-    const char* what;
-    RadioSettings settings;
-    Bytes reply, broadcast;
-  } cases[] = {
+  const ReplyCase cases[] = {
       {"IC-7600 on 14.150 MHz",
        {.frequencyHz = 14'150'000},
        {0xFE, 0xFE, 0xE0, 0x7A, 0x03, 0x00, 0x00, 0x15, 0x14, 0xFD},
@@ -126,14 +132,7 @@ TEST(RadioModel, In731ModeRepliesAndBroadcastsCarryFourPairs) {
        {0xFE, 0xFE, 0xE0, 0x7A, 0x03, 0x00, 0x00, 0x1A, 0x14, 0xFD},
        {0xFE, 0xFE, 0x00, 0x7A, 0x00, 0x00, 0x00, 0x15, 0x14, 0xFD}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    RadioSettings settings = c.settings;
-    settings.fourByteFrequency = true;
-    const auto [reply, broadcast] = ReplyThenBroadcast(settings);
-    EXPECT_EQ(reply, c.reply);
-    EXPECT_EQ(broadcast, c.broadcast);
-  }
+  ExpectRepliesAndBroadcasts(cases, true);
 }
 
 // A radio set to one CI-V speed hears only a controller at that speed: at
