@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <ranges>
 #include <span>
 #include <vector>
 
@@ -92,6 +93,13 @@ bool EchoedBack(std::span<const std::uint8_t> received, std::span<const std::uin
   return std::search(received.begin(), received.end(), frame.begin(), frame.end()) != received.end();
 }
 
+// The radios without the ID command as models, in the order they are asked
+// (KnownModels.h checks that each address names one).
+auto ModelsWithoutIdCommand() {
+  return kModelsWithoutIdCommand |
+         std::views::transform([](std::uint8_t address) -> const KnownModel& { return *ModelAtAddress(address); });
+}
+
 // The steps of the search, as its progress text counts them.
 enum class SearchStep { kFirstPass = 1, kTransceiverId, kLaterModels, kModelsWithoutId };
 
@@ -163,35 +171,28 @@ class PortSearch {
     return received;
   }
 
-  // Asks COMn for `model` at its address. False when the write failed, which
-  // ends the tries on this port.
-  bool ProbeModel(int portNo, const KnownModel& model, FoundBy foundBy, bool& found) {
+  // What asking one address brought.
+  enum class Probe { kWriteFailed, kNoAnswer, kAnswered };
+
+  // Asks COMn for `model` at its address.
+  Probe ProbeModel(int portNo, const KnownModel& model, FoundBy foundBy) {
     selection_.radioAddress = model.address;
     const auto received = Exchange(portNo, ProbeFrame(model.address));
-    if (!received) return false;
-    if (IsProbeAnswered(*received, model.address)) {
-      AcceptModel(portNo, model, model.address, foundBy);
-      found = true;
-    }
-    return true;
+    if (!received) return Probe::kWriteFailed;
+    if (!IsProbeAnswered(*received, model.address)) return Probe::kNoAnswer;
+    AcceptModel(portNo, model, model.address, foundBy);
+    return Probe::kAnswered;
   }
 
   // Tries the models' addresses in order on COMn until one answers, with or
-  // without the interface's echo. True when one did.
-  bool ProbeModels(int portNo, std::span<const KnownModel> models, FoundBy foundBy) {
-    bool found = false;
+  // without the interface's echo; a failed write ends the tries on this
+  // port. True when one answered.
+  bool ProbeModels(int portNo, const auto& models, FoundBy foundBy) {
     for (const KnownModel& model : models) {
-      if (!ProbeModel(portNo, model, foundBy, found) || found) break;
+      const Probe probe = ProbeModel(portNo, model, foundBy);
+      if (probe != Probe::kNoAnswer) return probe == Probe::kAnswered;
     }
-    return found;
-  }
-
-  bool ProbeModelsWithoutId(int portNo) {
-    bool found = false;
-    for (const std::uint8_t address : kModelsWithoutIdCommand) {
-      if (!ProbeModel(portNo, *ModelAtAddress(address), FoundBy::kAddressWithoutId, found) || found) break;
-    }
-    return found;
+    return false;
   }
 
   // Why a port gave no handle. One that does not exist is left out of the
@@ -277,7 +278,7 @@ class PortSearch {
       for (const int portNo : PortsAtSpeed(speed.baud)) {
         if (!report_.Port(portNo).echoes) continue;
         ShowProgress(portNo, SearchStep::kModelsWithoutId);
-        if (ProbeModelsWithoutId(portNo)) return;
+        if (ProbeModels(portNo, ModelsWithoutIdCommand(), FoundBy::kAddressWithoutId)) return;
       }
     }
   }
