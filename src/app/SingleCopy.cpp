@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "text/TextHelpers.h"
+
 namespace pcat {
 namespace {
 
@@ -32,14 +34,6 @@ std::uint64_t Fnv1a(const std::u16string& units) {
     }
   }
   return hash;
-}
-
-// `digits` upper-case hexadecimal digits of the value's low bits: the
-// name's fields have fixed widths.
-std::string UpperHex(std::uint64_t value, int digits) {
-  std::string text(static_cast<std::size_t>(digits), '0');
-  for (auto digit = text.rbegin(); digit != text.rend(); ++digit, value >>= 4) *digit = "0123456789ABCDEF"[value & 0xF];
-  return text;
 }
 
 }  // namespace

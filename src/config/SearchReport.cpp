@@ -12,11 +12,6 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 
-std::string Hex(std::uint8_t value) {
-  constexpr char kDigits[] = "0123456789ABCDEF";
-  return {kDigits[value >> 4], kDigits[value & 0x0F]};
-}
-
 std::string SpeedList(const std::vector<std::uint32_t>& speeds) {
   std::string list;
   for (const std::uint32_t speed : speeds) list += (list.empty() ? "" : ", ") + std::to_string(speed);
@@ -70,8 +65,8 @@ std::string PortReportLine(const PortReport& port) {
       return name + "opened, " + (port.echoes ? "echo" : "no echo") + "; nothing answered at " +
              SpeedList(port.speedsAsked) + " baud";
     case PortOutcome::kFound:
-      return name + port.model + " at address " + Hex(port.address) + ", " + std::to_string(port.speed) + " baud, " +
-             FoundByText(port.foundBy);
+      return name + port.model + " at address " + UpperHex(port.address, 2) + ", " + std::to_string(port.speed) +
+             " baud, " + FoundByText(port.foundBy);
   }
   return name;
 }

@@ -80,14 +80,9 @@ std::optional<std::int64_t> DecodeBcd(std::span<const std::uint8_t> pairs) {
   return value;
 }
 
-Text HexByte(std::uint8_t byte) {
-  constexpr char kHexDigits[] = "0123456789ABCDEF";
-  return Text{kHexDigits[byte >> 4], kHexDigits[byte & 0x0F]};
-}
-
 Text HexDigitsHighestFirst(std::span<const std::uint8_t> bytes) {
   Text digits;
-  for (auto byte = bytes.rbegin(); byte != bytes.rend(); ++byte) digits += HexByte(*byte);
+  for (auto byte = bytes.rbegin(); byte != bytes.rend(); ++byte) digits += UpperHex(*byte, 2);
   return digits;
 }
 

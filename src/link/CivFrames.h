@@ -36,8 +36,6 @@ std::optional<std::int64_t> DecodeBcd(std::span<const std::uint8_t> pairs);
 // Two upper-case hexadecimal digits a byte, the last byte first: packed
 // decimal bytes as they read, whatever their half-bytes hold.
 Text HexDigitsHighestFirst(std::span<const std::uint8_t> bytes);
-// A byte's two upper-case hexadecimal digits.
-Text HexByte(std::uint8_t byte);
 
 // Every whole frame FE FE to from command [data] FD, in the order of arrival.
 // Repeated preamble bytes count as one preamble; a frame broken off by a new

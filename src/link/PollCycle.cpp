@@ -168,7 +168,7 @@ std::optional<ModeReport> DecodeMode(std::span<const std::uint8_t> modeAndFilter
     report.label = mode->label;
     if (mode->setsDigit) report.modeDigit = static_cast<std::uint8_t>('0' + mode->code);
   } else {
-    report.label = Text(kUnknownModePrefix) + HexByte(code);
+    report.label = Text(kUnknownModePrefix) + UpperHex(code, 2);
   }
   // The filter reaches only the export file.
   if (modeAndFilter.size() == 2) {

@@ -1,5 +1,6 @@
 #include "text/TextHelpers.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -45,6 +46,12 @@ Text TrimText(const Text& text) {
 }
 
 Text CharText(std::uint8_t code) { return Text(1, static_cast<char>(code)); }
+
+Text UpperHex(std::uint64_t value, int digits) {
+  Text text(static_cast<std::size_t>(std::max(digits, 0)), '0');
+  for (auto digit = text.rbegin(); digit != text.rend(); ++digit, value >>= 4) *digit = "0123456789ABCDEF"[value & 0xF];
+  return text;
+}
 
 Text Cp1251FromUtf8(std::string_view utf8) {
   Text out;

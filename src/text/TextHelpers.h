@@ -30,6 +30,9 @@ std::int32_t TextToInt(const Text& text);
 // Removes the characters with codes 0 to 32 at both ends.
 Text TrimText(const Text& text);
 Text CharText(std::uint8_t code);
+// The value's lowest `digits` hexadecimal digits, upper case, zeros in front:
+// UpperHex(0x0A, 2) is "0A".
+Text UpperHex(std::uint64_t value, int digits);
 // Windows-1251 form of a UTF-8 text holding ASCII and Cyrillic letters only,
 // so the program's Russian messages can stand readable in the source.
 Text Cp1251FromUtf8(std::string_view utf8);

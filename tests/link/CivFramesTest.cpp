@@ -113,12 +113,7 @@ TEST(Bcd, PairsLowestFirstAndTheUndecodableCase) {
   EXPECT_EQ(EncodeBcd(100'000'000, 4), std::nullopt);
 }
 
-TEST(HexDigits, UpperCaseTwoPerByteLastByteFirst) {
-  struct Case {
-    std::uint8_t byte;
-    const char* digits;
-  } cases[] = {{0, "00"}, {10, "0A"}, {15, "0F"}, {160, "A0"}, {255, "FF"}};
-  for (const auto& c : cases) EXPECT_EQ(HexByte(c.byte), c.digits) << int{c.byte};
+TEST(HexDigitsHighestFirst, TwoPerByteLastByteFirst) {
   EXPECT_EQ(HexDigitsHighestFirst(Bytes{0x00, 0x00, 0x1A, 0x14, 0x00}), "00141A0000");
 }
 

@@ -45,6 +45,24 @@ TEST(LeftRightMidText, CutByPosition) {
   for (const auto& c : cases) EXPECT_EQ(c.result, c.expected) << c.what;
 }
 
+TEST(UpperHex, FixedWidthUpperCaseZerosInFront) {
+  struct Case {
+    std::uint64_t value;
+    int digits;
+    Text text;
+  } cases[] = {
+      {0, 2, "00"},
+      {10, 2, "0A"},
+      {15, 2, "0F"},
+      {160, 2, "A0"},
+      {255, 2, "FF"},
+      {0x1F0C2A33, 8, "1F0C2A33"},
+      {0x4A2B, 16, "0000000000004A2B"},
+      {0x1234, 2, "34"},  // only the lowest digits
+  };
+  for (const auto& c : cases) EXPECT_EQ(UpperHex(c.value, c.digits), c.text) << c.value << " in " << c.digits;
+}
+
 TEST(TextToInt, PortDigitAndErrors) {
   EXPECT_EQ(TextToInt("3"), 3);
   EXPECT_EQ(TextToInt("-1"), -1);
