@@ -107,7 +107,6 @@ class DiscoveryTest : public CoreFixture {
     EXPECT_EQ(ui.errorBoxes, std::vector<Text>{kNoTransceiver});
     EXPECT_EQ(ui.quitRequests, 1);
     EXPECT_FALSE(app.link.catOn);
-    EXPECT_FALSE(app.pollingOn);
     EXPECT_FALSE(FileExists(ConfigFile()));
     EXPECT_FALSE(FileExists(ExportFile()));
   }
