@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <optional>
-#include <ranges>
 #include <span>
 #include <vector>
 
@@ -95,9 +95,10 @@ bool EchoedBack(std::span<const std::uint8_t> received, std::span<const std::uin
 
 // The radios without the ID command as models, in the order they are asked
 // (KnownModels.h checks that each address names one).
-auto ModelsWithoutIdCommand() {
-  return kModelsWithoutIdCommand |
-         std::views::transform([](std::uint8_t address) -> const KnownModel& { return *ModelAtAddress(address); });
+std::vector<std::reference_wrapper<const KnownModel>> ModelsWithoutIdCommand() {
+  std::vector<std::reference_wrapper<const KnownModel>> models;
+  for (const std::uint8_t address : kModelsWithoutIdCommand) models.emplace_back(*ModelAtAddress(address));
+  return models;
 }
 
 // The steps of the search, as its progress text counts them.
