@@ -1,6 +1,7 @@
 #include "app/SingleCopy.h"
 
 #include <cstdint>
+#include <string>
 
 #include "text/TextHelpers.h"
 
@@ -48,15 +49,29 @@ bool IsFirstCopy(MutexOutcome outcome) { return outcome == MutexOutcome::Created
 SecondCopyMove NextMove(const HolderLook& look) {
   if (look.mainWindowShown) return SecondCopyMove::HandOver;
   if (look.holderEnded) return SecondCopyMove::StartAsFirstCopy;
-  if (look.waitedMs >= kHolderWaitLimitMs) return SecondCopyMove::HandOver;
+  if (look.waitedMs >= kHolderWaitLimitMs) return SecondCopyMove::AskUser;
   return SecondCopyMove::LookAgain;
 }
 
-SecondCopyMove SettleWithHolder(const std::function<HolderLook(int waitMs)>& look) {
-  for (int waitMs = 0;; waitMs = kHolderLookIntervalMs) {
-    const SecondCopyMove move = NextMove(look(waitMs));
-    if (move != SecondCopyMove::LookAgain) return move;
+SecondCopyMove SettleWithHolder(HolderWatch& watch) {
+  for (;;) {
+    watch.StartWaiting();
+    SecondCopyMove move = SecondCopyMove::LookAgain;
+    for (int waitMs = 0; move == SecondCopyMove::LookAgain; waitMs = kHolderLookIntervalMs) {
+      move = NextMove(watch.Look(waitMs));
+    }
+    if (move != SecondCopyMove::AskUser) return move;
+    if (!watch.AskToWaitAgain()) return SecondCopyMove::EndUnstarted;
   }
+}
+
+std::string StillEndingMessage(std::optional<std::uint32_t> holderProcessId) {
+  const std::string id = holderProcessId ? std::to_string(*holderProcessId) : "";
+  const std::string holder = holderProcessId ? " (process ID " + id + ")" : "";
+  const std::string toEnd = holderProcessId ? "process " + id : "PCat";
+  return "PCat cannot start yet: the copy of PCat that ran from this folder is still ending" + holder +
+         ".\n\nWait a few seconds, then choose Retry. If it does not end, end " + toEnd +
+         " in Task Manager (Details tab), then choose Retry.\n\nCancel closes this copy.";
 }
 
 }  // namespace pcat

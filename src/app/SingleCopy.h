@@ -50,13 +50,15 @@ bool IsFirstCopy(MutexOutcome outcome);
 struct HolderLook {
   bool mainWindowShown;  // the holder's main window is on the screen (minimised counts)
   bool holderEnded;      // the mutex came to this copy: the holder has let go of the folder
-  int waitedMs;          // since the first look
+  int waitedMs;          // since this wait began: the first look, or the user's Retry
 };
 
 enum class SecondCopyMove {
   HandOver,          // bring the holder's window forward and end
   StartAsFirstCopy,  // the holder has ended: this copy holds the folder now
   LookAgain,
+  AskUser,       // the holder neither shows a window nor ends: say so, offer Retry and Cancel
+  EndUnstarted,  // the user chose Cancel: end without a window, touching nothing
 };
 
 inline constexpr int kHolderLookIntervalMs = 50;
@@ -67,13 +69,32 @@ inline constexpr int kHolderWaitLimitMs = 5000;
 // A window on the screen is a running copy, whatever the mutex says, and
 // this copy hands over to it. A copy that starts only once the holder has
 // ended finds the port and the files free. A holder that neither shows a
-// window nor ends within the limit is left alone, as a running copy.
+// window nor ends within the limit is hung on its way out (a port driver
+// that blocks its close, a loaded PC): the user is told, since a start that
+// ends without a sign looks like a program that does not start at all, and
+// starting beside it would put two copies on one port and one pair of files.
 SecondCopyMove NextMove(const HolderLook& look);
 
+// What a second copy has of the holder to decide on. `Look` waits up to
+// waitMs at most (less when the mutex comes) and tells what it found, with
+// the time waited since the last call to `StartWaiting`. `AskToWaitAgain`
+// tells the user that the holder is still ending and returns true for Retry.
+class HolderWatch {
+ public:
+  virtual ~HolderWatch() = default;
+  virtual void StartWaiting() = 0;
+  virtual HolderLook Look(int waitMs) = 0;
+  virtual bool AskToWaitAgain() = 0;
+};
+
 // Looks at the holder until the move is decided: the first look at once,
-// each further one after waiting up to kHolderLookIntervalMs for the mutex.
-// `look` waits that long at most (less when the mutex comes) and tells what
-// it found. Returns HandOver or StartAsFirstCopy.
-SecondCopyMove SettleWithHolder(const std::function<HolderLook(int waitMs)>& look);
+// each further one after waiting up to kHolderLookIntervalMs for the mutex;
+// past the limit, asks the user, and waits again as long on Retry. Returns
+// HandOver, StartAsFirstCopy or EndUnstarted.
+SecondCopyMove SettleWithHolder(HolderWatch& watch);
+
+// The box's text for a holder that is still ending, with its process ID
+// where it was found, so that the user can end it in Task Manager.
+std::string StillEndingMessage(std::optional<std::uint32_t> holderProcessId);
 
 }  // namespace pcat

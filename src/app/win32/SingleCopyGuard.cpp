@@ -1,10 +1,13 @@
 #include "SingleCopyGuard.h"
 
+#include <tlhelp32.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "MainWindow.h"
+#include "WideText.h"
 #include "app/SingleCopy.h"
 
 namespace pcat::win {
@@ -93,6 +96,68 @@ void BringToFront(HWND main) {
   SetForegroundWindow(GetLastActivePopup(main));
 }
 
+// When a process started, for telling copies apart; the largest value when
+// it cannot be read.
+ULONGLONG StartTimeOf(DWORD processId) {
+  const KernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+  FILETIME created{}, exited{}, kernel{}, user{};
+  if (!process || !GetProcessTimes(process.get(), &created, &exited, &kernel, &user)) return ~0ULL;
+  return (ULONGLONG{created.dwHighDateTime} << 32) | created.dwLowDateTime;
+}
+
+// The process that holds the folder: another process run from the same
+// folder. Should there be several (a second waiting copy as well), the one
+// started first.
+std::optional<std::uint32_t> FolderHolderProcessId(const std::string& mutexName) {
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return std::nullopt;
+  const KernelHandle owned(snapshot);
+  std::optional<std::uint32_t> holder;
+  ULONGLONG holderStarted = ~0ULL;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+    if (entry.th32ProcessID == GetCurrentProcessId()) continue;
+    const std::wstring folder = ProgramDirectoryOfProcess(entry.th32ProcessID);
+    if (folder.empty() || MutexNameOf(folder) != mutexName) continue;
+    const ULONGLONG started = StartTimeOf(entry.th32ProcessID);
+    if (holder && started >= holderStarted) continue;
+    holder = entry.th32ProcessID;
+    holderStarted = started;
+  }
+  return holder;
+}
+
+// The holder as this copy sees it (the mutex, the folder's main window, the
+// tick count), and the box that tells the user of a holder still ending.
+class FolderHolderWatch : public HolderWatch {
+ public:
+  FolderHolderWatch(SingleCopyGuard& guard, const std::string& mutexName) : guard_(guard), mutexName_(mutexName) {}
+  HWND mainWindow() const { return main_; }
+
+  void StartWaiting() override { started_ = GetTickCount64(); }
+
+  HolderLook Look(int waitMs) override {
+    HolderLook look{};
+    look.holderEnded = guard_.AwaitHolderEnd(static_cast<DWORD>(waitMs));
+    main_ = FindMainWindowOfFolder(mutexName_);
+    look.mainWindowShown = main_ && IsWindowVisible(main_);
+    look.waitedMs = static_cast<int>(GetTickCount64() - started_);
+    return look;
+  }
+
+  bool AskToWaitAgain() override {
+    const std::wstring text = WideFromCp1251(StillEndingMessage(FolderHolderProcessId(mutexName_)));
+    return MessageBoxW(nullptr, text.c_str(), L"PCat", MB_RETRYCANCEL | MB_ICONWARNING | MB_SETFOREGROUND) == IDRETRY;
+  }
+
+ private:
+  SingleCopyGuard& guard_;
+  std::string mutexName_;
+  ULONGLONG started_ = 0;
+  HWND main_ = nullptr;
+};
+
 }  // namespace
 
 std::wstring DirectoryOf(const std::wstring& path) { return path.substr(0, path.find_last_of(L"\\/") + 1); }
@@ -126,19 +191,10 @@ bool SingleCopyGuard::AwaitHolderEnd(DWORD ms) {
 }
 
 bool WaitForFolderOrHandOver(SingleCopyGuard& guard, const std::wstring& programDir) {
-  const std::string mutexName = MutexNameOf(programDir);
-  const ULONGLONG started = GetTickCount64();
-  HWND main = nullptr;
-  const SecondCopyMove move = SettleWithHolder([&](int waitMs) {
-    HolderLook look{};
-    look.holderEnded = guard.AwaitHolderEnd(static_cast<DWORD>(waitMs));
-    main = FindMainWindowOfFolder(mutexName);
-    look.mainWindowShown = main && IsWindowVisible(main);
-    look.waitedMs = static_cast<int>(GetTickCount64() - started);
-    return look;
-  });
+  FolderHolderWatch watch(guard, MutexNameOf(programDir));
+  const SecondCopyMove move = SettleWithHolder(watch);
   if (move == SecondCopyMove::StartAsFirstCopy) return true;
-  if (main) BringToFront(main);
+  if (move == SecondCopyMove::HandOver && watch.mainWindow()) BringToFront(watch.mainWindow());
   return false;
 }
 

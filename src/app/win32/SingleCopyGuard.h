@@ -37,7 +37,8 @@ class SingleCopyGuard {
 // For a copy that found the mutex held (app/SingleCopy.h): true when the
 // copy holding it has ended and this one holds the folder now; false once it
 // has brought that copy's main window to the front (restored if minimised,
-// with a box or dialog open over it on top) or found none within the limit.
+// with a box or dialog open over it on top), or when the user chose Cancel on
+// the box that tells of a holder still ending.
 bool WaitForFolderOrHandOver(SingleCopyGuard& guard, const std::wstring& programDir);
 
 }  // namespace pcat::win
