@@ -377,9 +377,11 @@ class Session(Staged):
         print(f"  ok: {control} {prop} is {value!r}", flush=True)
 
     def error_box(self, timeout_ms=20000):
-        """Waits for an error box; returns (title, text)."""
+        """Waits for an error box; returns (title, text). The driver writes a
+        line break of the text as a backslash and an n, turned back here."""
         box = dict(self.driver("error-box", str(timeout_ms)))
-        return box.get("title"), box.get("text")
+        text = box.get("text")
+        return box.get("title"), text.replace("\\n", "\n") if text is not None else None
 
     def labels(self):
         """(frequency, mode) as the main window shows them."""

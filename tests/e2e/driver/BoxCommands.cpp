@@ -35,7 +35,15 @@ int ErrorBox(const Args& args) {
       break;
     }
   }
-  Print(L"text=" + text);
+  // One line, as every answer: a line break in the text is written as "\n".
+  std::wstring oneLine;
+  for (const wchar_t c : text) {
+    if (c == L'\n')
+      oneLine += L"\\n";
+    else if (c != L'\r')
+      oneLine += c;
+  }
+  Print(L"text=" + oneLine);
   return 0;
 }
 
@@ -58,6 +66,25 @@ int ConfirmError(const Args&) {
   if (!box) return Fail(L"no error box");
   PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
   return 0;
+}
+
+// answer-box ok|retry|cancel: presses that button on the error box that is open.
+int AnswerBox(const Args& args) {
+  static constexpr struct {
+    const wchar_t* name;
+    int id;
+  } kButtons[] = {{L"ok", IDOK}, {L"retry", IDRETRY}, {L"cancel", IDCANCEL}};
+  if (args.empty()) return Fail(L"answer-box needs a button: ok, retry or cancel");
+  const HWND box = VisibleErrorBox();
+  if (!box) return Fail(L"no error box");
+  for (const auto& button : kButtons) {
+    if (args[0] != button.name) continue;
+    const HWND control = GetDlgItem(box, button.id);
+    if (!control) return Fail(L"the box has no " + args[0] + L" button");
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(button.id, BN_CLICKED), reinterpret_cast<LPARAM>(control));
+    return 0;
+  }
+  return Fail(L"no such button: " + args[0]);
 }
 
 // uncover-main: moves the open error box just below the main window, as a

@@ -49,6 +49,7 @@ int Follow(const Args& args);
 // The program's windows (WindowCommands.cpp).
 int MainTexts(const Args& args);
 int MainWindows(const Args& args);
+int MainWindowProcesses(const Args& args);
 int Watch(const Args& args);
 int Responsiveness(const Args& args);
 int MenuTree(const Args& args);
@@ -64,6 +65,7 @@ int Minimize(const Args& args);
 int ErrorBox(const Args& args);
 int ErrorBoxCount(const Args& args);
 int ConfirmError(const Args& args);
+int AnswerBox(const Args& args);
 int UncoverMain(const Args& args);
 int About(const Args& args);
 

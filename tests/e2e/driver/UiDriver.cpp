@@ -39,6 +39,7 @@ constexpr Subcommand kSubcommands[] = {
     {L"error-box", ErrorBox, L"error-box [MS]"},
     {L"error-boxes", ErrorBoxCount, L"error-boxes"},
     {L"confirm-error", ConfirmError, L"confirm-error"},
+    {L"answer-box", AnswerBox, L"answer-box ok|retry|cancel"},
     {L"uncover-main", UncoverMain, L"uncover-main"},
     {L"about", About, L"about [MS]"},
     {L"geometry", GeometryOf, L"geometry NAME"},
@@ -56,6 +57,7 @@ constexpr Subcommand kSubcommands[] = {
     {L"wheel-to", WheelTo, L"wheel-to CONTROL CELL DELTA COUNT"},
     {L"minimize", Minimize, L"minimize CLASS"},
     {L"windows", MainWindows, L"windows"},
+    {L"main-processes", MainWindowProcesses, L"main-processes"},
     {L"watch", Watch, L"watch MS"},
     {L"responsiveness", Responsiveness, L"responsiveness MS"},
 };

@@ -21,6 +21,14 @@ BOOL CALLBACK PrintMainWindow(HWND window, LPARAM) {
   return TRUE;
 }
 
+BOOL CALLBACK PrintMainWindowProcess(HWND window, LPARAM) {
+  if (ClassOf(window) != kMainClass) return TRUE;
+  DWORD processId = 0;
+  GetWindowThreadProcessId(window, &processId);
+  Print(L"pid=" + std::to_wstring(processId) + (IsWindowVisible(window) ? L"|shown" : L"|hidden"));
+  return TRUE;
+}
+
 // Posts a message to the top-level window of the class named first.
 int PostToWindow(const Args& args, UINT message, WPARAM wParam) {
   PostMessageW(WindowOfClassArg(args), message, wParam, 0);
@@ -43,6 +51,13 @@ int MainTexts(const Args&) {
 // "front" when it is the foreground window.
 int MainWindows(const Args&) {
   EnumWindows(PrintMainWindow, 0);
+  return 0;
+}
+
+// main-processes: the Windows process ID of every main window, shown or
+// hidden (a closing copy's, say), the topmost first.
+int MainWindowProcesses(const Args&) {
+  EnumWindows(PrintMainWindowProcess, 0);
   return 0;
 }
 
