@@ -19,6 +19,21 @@ SCREENSHOT_S = 30
 X_CLIENT_S = 10  # the X client's pointer parking (2 s at most) and its start
 UNFREEZE_S = 10  # chattr -i on the files a scenario made immutable
 RADIO_CONTROL_S = 5  # a radio's control FIFO has a reader within this
+# The program's own bounds, as the scenarios wait on them. A copy started while another copy
+# holds its folder and shows no window waits HOLDER_WAIT_S for that copy to end, then tells the
+# user in a box (kHolderWaitLimitMs, src/app/SingleCopy.h). Under Wine a closed copy's process
+# lives WINE_EXIT_S after its window has gone (WINE-NOTES: 1.9 to 2.0 s, measured).
+HOLDER_WAIT_S = 5
+WINE_EXIT_S = 2
+# Harness bounds on a loaded machine: Wine's start of a process up to its window (the first start
+# boots the prefix's services as well), and the end of a process once nothing holds it.
+WINDOW_START_S = 40
+PROCESS_END_S = 15
+# A start right after a close: the new copy may wait out the closing one, then starts.
+RESTART_WINDOW_S = HOLDER_WAIT_S + WINDOW_START_S
+# The closed copy ends with Wine's exit, given the time any process may take to end.
+CLOSED_COPY_END_S = WINE_EXIT_S + PROCESS_END_S
+
 # The longest a driver command may take to answer: the longest wait a scenario asks for (40 s), and room.
 DRIVER_LIMIT_S = 50
 

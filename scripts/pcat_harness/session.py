@@ -11,7 +11,7 @@ import tempfile
 import zipfile
 from pathlib import Path
 
-from .budgets import DRIVER_LIMIT_S, UNFREEZE_S
+from .budgets import DRIVER_LIMIT_S, PROCESS_END_S, UNFREEZE_S, WINDOW_START_S
 from .checks import CheckFailed, check
 from .display import cover_and_uncover, park_pointer, screenshot
 from .driver import READING_COMMANDS, DriverHung, DriverLost, ServingDriver, start_driver_command, watched_labels
@@ -250,7 +250,7 @@ class Session(Staged):
         self.check_com_links("the prefix's COM ports are the scenario's own")
         self.pcat = self.stage.start_program(named_as or self.exe, cwd=self.app_dir, name="PCat.exe")
         print(f"PCat.exe started, pid {self.pcat.pid}", flush=True)
-        caption = self.driver_value("wait-window", "TFCat", "40000", key="caption")
+        caption = self.driver_value("wait-window", "TFCat", str(WINDOW_START_S * 1000), key="caption")
         print(f"  main window up, caption {caption!r}", flush=True)
         check_wineserver(self.wineserver)
         self.check_com_links("with the program up, the COM ports are still the scenario's own")
@@ -277,7 +277,7 @@ class Session(Staged):
         print(f"PCat.exe started in {exe.parent}, pid {process.pid}", flush=True)
         return process
 
-    def wait_for_exit(self, what, timeout_s=15):
+    def wait_for_exit(self, what, timeout_s=PROCESS_END_S):
         try:
             code = self.pcat.wait(timeout=timeout_s)
         except subprocess.TimeoutExpired:

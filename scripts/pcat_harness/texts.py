@@ -21,6 +21,16 @@ def not_an_integer(text):
     return f"'{text}' is not a valid integer value"
 
 
+def still_ending_box(process_id):
+    """The box of a copy started while the copy that ran from its folder is still ending;
+    `process_id` is that copy's Windows process ID."""
+    return (
+        f"PCat cannot start yet: the copy of PCat that ran from this folder is still ending (process ID {process_id})."
+        f"\n\nWait a few seconds, then choose Retry. If it does not end, end process {process_id} in Task Manager "
+        "(Details tab), then choose Retry.\n\nCancel closes this copy."
+    )
+
+
 # The frequency and mode labels before the first reply is decoded: their design texts.
 INITIAL_LABELS = ("000.000,000", "Mode")
 NO_RADIO_CAPTION = "CAT  No  No"

@@ -152,3 +152,8 @@ def check_second_run_polls_only(s, sent_before, address, saved, port_no=3):
     check_polls_only(s, second_run, address, f"the second run on COM{port_no}")
     check(len(s.bytes_sent_to(1)) == sent_before[1], "no frame reached COM1 in the second run")
     check(s.config_file.read_bytes() == saved, f"the second run left {s.config_file.name} as it was")
+
+
+def folder_state(folder):
+    """Name, bytes and time of change of every file in the folder."""
+    return {p.name: (p.read_bytes(), p.stat().st_mtime_ns) for p in folder.iterdir()}

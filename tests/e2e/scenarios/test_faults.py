@@ -37,6 +37,7 @@ from .common import (
     confirm_and_expect_end,
     expect_error_box,
     expect_no_box,
+    folder_state,
     frequency_reply_head,
     frequency_request,
     mode_request,
@@ -636,11 +637,6 @@ def test_export_locked(s, case):
 
 
 # Section: a second copy.
-
-
-def folder_state(folder):
-    """Name, bytes and time of change of every file in the folder."""
-    return {p.name: (p.read_bytes(), p.stat().st_mtime_ns) for p in folder.iterdir()}
 
 
 def main_windows(s):

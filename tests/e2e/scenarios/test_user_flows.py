@@ -3,18 +3,29 @@ second run from the saved file, a PTT port in the file, and the CAT and Fox
 switches. The flows that end in a box (the radio switched off, no radio at
 all, an export file held at start) are rows of the fault tables (faults.py)."""
 
+import os
+import signal
 import time
 
 from pcat_harness.checks import check, check_within
 from pcat_harness.fixtures import read_hex_fixture
-from pcat_harness.texts import frequency_text
+from pcat_harness.budgets import (
+    CLOSED_COPY_END_S,
+    DRIVER_LIMIT_S,
+    HOLDER_WAIT_S,
+    RESTART_WINDOW_S,
+    WINDOW_START_S,
+)
+from pcat_harness.texts import TOOLKIT_TITLE, frequency_text, still_ending_box
 
 from .common import (
     CAPTION,
     RADIO,
     RADIO_PORT,
     check_still_sent,
+    expect_error_box,
     expect_no_box,
+    folder_state,
     first_pass_probes,
     frequency_request,
     mode_request,
@@ -158,10 +169,13 @@ def test_cat_and_fox_switches(s):
 
 def test_start_right_after_close(s):
     """Closed, then started again 0.2 s after the window went, three times:
-    each start shows the window and polls. Under Wine a closed copy's process
-    lives about 2 s after its window has gone, holding the folder's mutex; the
-    new copy waits for that end instead of handing over to a window that is
-    not coming back."""
+    each start shows the window and polls. The closed copy holds the folder
+    until its close path has run; the new copy waits for that end instead of
+    handing over to a window that is not coming back. The waits: the new
+    copy's window comes within the program's wait for the closing copy
+    (HOLDER_WAIT_S) plus Wine's start of a program on a loaded machine
+    (WINDOW_START_S); the closed copy's process ends within Wine's exit
+    (WINE_EXIT_S) plus the time any process may take to end (PROCESS_END_S)."""
     s.start_polling()
     shown_hz = s.civ.start_radio.hz
     for start, hz in enumerate((7_074_000, 21_074_000, 3_573_000), 1):
@@ -170,9 +184,11 @@ def test_start_right_after_close(s):
         time.sleep(0.2)
         started = time.monotonic()
         closed = s.start_pcat_again()
-        s.driver("wait-window", "TFCat", "10000")
+        s.driver("wait-window", "TFCat", str(RESTART_WINDOW_S * 1000), limit_s=RESTART_WINDOW_S + DRIVER_LIMIT_S)
         print(f"  start {start}: the window came after {time.monotonic() - started:.2f} s", flush=True)
-        check_within(lambda: closed.poll() is not None, f"start {start}: the closed copy has ended", timeout_s=5)
+        check_within(
+            lambda: closed.poll() is not None, f"start {start}: the closed copy has ended", timeout_s=CLOSED_COPY_END_S
+        )
         s.wait("TFCat", "text", CAPTION)
         s.wait("frequency", "text", frequency_text(shown_hz))
         s.tell_radio(RADIO_PORT, f"freq {hz}")
@@ -185,3 +201,77 @@ def test_start_right_after_close(s):
     s.screenshot()
     s.driver("close", "TFCat")
     s.wait_for_exit("the last close")
+
+
+def stop_while_closing(s):
+    """Closes the running copy and stops its process the moment its window is
+    hidden, before its close path lets go of the folder: a copy that does not
+    end, as one whose port driver blocks its close. Returns the process and
+    its Windows process ID."""
+    closing = s.pcat
+    s.driver("close", "TFCat")
+    s.driver("wait-hidden", "TFCat")
+    os.kill(closing.pid, signal.SIGSTOP)
+    held = [value.split("|") for key, value in s.driver("main-processes") if key == "pid"]
+    check(len(held) == 1 and held[0][1] == "hidden", f"the stopped copy's window is there, hidden: {held}")
+    return closing, held[0][0]
+
+
+def expect_still_ending_box(s, process_id, what):
+    """The box comes after the program's wait for the holder, and no window."""
+    started = time.monotonic()
+    budget_s = HOLDER_WAIT_S + WINDOW_START_S
+    expect_error_box(s, TOOLKIT_TITLE, still_ending_box(process_id), timeout_ms=budget_s * 1000)
+    waited = time.monotonic() - started
+    print(f"  {what}: the box came after {waited:.2f} s", flush=True)
+    check(waited >= HOLDER_WAIT_S - 0.5, f"{what}: the box came once the wait of {HOLDER_WAIT_S} s was over")
+    shown = [value for key, value in s.driver("main-processes") if key == "pid" and value.endswith("|shown")]
+    check(shown == [], f"{what}: no main window is shown beside the box: {shown}")
+
+
+def test_start_beside_a_copy_that_does_not_end(s):
+    """A copy started while the closed copy of its folder neither ends nor
+    shows a window waits the program's bound, then says so in a box naming
+    that copy's process: Retry waits again (the box comes back while the copy
+    hangs, and the program starts once it has ended); Cancel ends the new copy
+    without a window, touching no file and no port. Never two copies on one
+    folder."""
+    s.start_polling()
+    stopped = []
+    try:
+        holder, holder_id = stop_while_closing(s)
+        stopped.append(holder)
+        s.start_pcat_again()
+        expect_still_ending_box(s, holder_id, "a start beside a hung copy")
+        s.screenshot("still-ending-box")
+        s.driver("answer-box", "retry")
+        check_within(lambda: s.driver_value("error-boxes", key="count") == "0", "Retry closed the box", timeout_s=10)
+        expect_still_ending_box(s, holder_id, "Retry while the copy still hangs")
+        os.kill(holder.pid, signal.SIGCONT)
+        stopped.remove(holder)
+        check_within(lambda: holder.poll() is not None, "the hung copy, let go, ended", timeout_s=CLOSED_COPY_END_S)
+        s.driver("answer-box", "retry")
+        s.driver("wait-window", "TFCat", str(WINDOW_START_S * 1000), limit_s=WINDOW_START_S + DRIVER_LIMIT_S)
+        s.wait("TFCat", "text", CAPTION)
+        s.tell_radio(RADIO_PORT, "freq 7074000")
+        s.wait("frequency", "text", "007.074,000")
+        expect_no_box(s)
+
+        holder, holder_id = stop_while_closing(s)
+        stopped.append(holder)
+        before = folder_state(s.app_dir)
+        sent_before = len(s.bytes_sent_to(RADIO_PORT))
+        s.start_pcat_again()
+        expect_still_ending_box(s, holder_id, "a start beside the next hung copy")
+        s.driver("answer-box", "cancel")
+        s.wait_for_exit("Cancel on the box")
+        check(s.pcat.returncode == 0, f"exit code 0 ({s.pcat.returncode})")
+        check(folder_state(s.app_dir) == before, "the cancelled copy touched no file beside the program")
+        check(len(s.bytes_sent_to(RADIO_PORT)) == sent_before, "the cancelled copy sent nothing to the radio")
+        os.kill(holder.pid, signal.SIGCONT)
+        stopped.remove(holder)
+        check_within(lambda: holder.poll() is not None, "the hung copy, let go, ended", timeout_s=CLOSED_COPY_END_S)
+    finally:
+        # A stopped process ignores the clean-up's SIGTERM.
+        for process in stopped:
+            os.kill(process.pid, signal.SIGCONT)
