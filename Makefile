@@ -1,5 +1,5 @@
 # Entry points: `make test` (set-up, build, every test tier), `make demo` and `make dist`.
-.PHONY: all deps programs build lint test bench fuzz soak demo dist screenshots clean
+.PHONY: all deps programs build lint test e2e-loaded bench fuzz soak demo dist screenshots clean
 
 # Runs of each fuzz target under `make fuzz`.
 FUZZ_RUNS ?= 10000000
@@ -32,6 +32,13 @@ test: lint build
 	ctest --preset native-asan
 	ctest --preset fuzz
 	ctest --preset native
+
+# The end-to-end tier RUNS times in a row with every core kept busy (scripts/e2e_loaded.py;
+# E2E_LOAD=--plain for runs without the load).
+RUNS ?= 3
+E2E_LOAD ?=
+e2e-loaded: programs
+	python3 scripts/e2e_loaded.py --runs $(RUNS) $(E2E_LOAD)
 
 # The core's benchmarks, then PCat.exe under Wine beside its floor (scripts/bench_wine.py).
 bench: programs
