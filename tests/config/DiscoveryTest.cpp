@@ -176,24 +176,28 @@ TEST_F(DiscoveryTest, TransceiverOnTheThirdPortAfterTwoSilentOnes) {
   EXPECT_EQ(ReadBytes(ConfigFile()), ReadHexFixture("dunmir-ic7600-on-com3.hex"));
 }
 
+// A keyer on COM12 is opened by the search like any port, and must be free
+// for the rest of the run: above COM9 as below it, only the CAT port stays held.
 TEST_F(DiscoveryTest, PortsAfterTheFoundOneAreOpenedMarkedAndListedButNotProbed) {
   bus.AddRadio(2, {.address = 0x7A});
   bus.AddRadio(4, {.address = 0x6A});  // would answer the very first try
   bus.AddPort(9);
+  bus.AddPort(12);
 
   ASSERT_TRUE(SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir));
   EXPECT_EQ(app.selection.modelName, "IC7600");
-  EXPECT_TRUE(bus.Port(4).written.empty());
-  EXPECT_TRUE(bus.Port(9).written.empty());
-  EXPECT_EQ(app.selection.foundPorts, (std::vector<Text>{"COM2", "COM4", "COM9"}));
+  for (const int n : {4, 9, 12}) EXPECT_TRUE(bus.Port(n).written.empty()) << n;
+  EXPECT_EQ(app.selection.foundPorts, (std::vector<Text>{"COM2", "COM4", "COM9", "COM12"}));
   EXPECT_EQ(app.configEntries[4], "yCOM4      No ");
   EXPECT_EQ(app.configEntries[9], "yCOM9      No ");
   EXPECT_EQ(app.configEntries[10], "nIC7800      j");
-  // COM4 and COM9 were set up as the link does, then released with the search.
+  // They were set up as the link does, then released with the search.
   EXPECT_EQ(bus.Port(4).lastState.baudRate, 9600u);
-  EXPECT_EQ(bus.Port(9).setTimeoutsCount, 1);
-  EXPECT_EQ(app.link.portHandles[4], kNoHandle);
-  EXPECT_EQ(app.link.portHandles[9], kNoHandle);
+  for (const int n : {4, 9, 12}) {
+    EXPECT_EQ(bus.Port(n).setTimeoutsCount, 1) << n;
+    EXPECT_EQ(app.link.portHandles[n], kNoHandle) << n;
+    EXPECT_FALSE(bus.IsOpen(n)) << n;
+  }
   EXPECT_EQ(bus.OpenHandleCount(), 1);
   EXPECT_TRUE(bus.IsOpen(2));
 }
