@@ -908,6 +908,29 @@ TEST_F(DiscoveryTest, RadiosOnPortsAboveNineAndAtOtherSpeeds) {
   }
 }
 
+// A port whose driver refuses 115200 stays at the speed it last took, so it
+// is not asked at 115200: a radio on Auto behind it, switched on while the
+// search runs, would answer there at 9600 and be saved at a speed its port
+// never ran at. It is found at the next speed the port takes, and saved so.
+TEST_F(DiscoveryTest, PortRefusingALaterSpeedIsNotAskedAtIt) {
+  bus.AddPort(1);
+  sim::RadioModel& radio = bus.AddRadio(2, {.address = 0x94, .echo = false, .poweredOn = false, .transceive = true});
+  bus.Port(2).refusedSpeeds = {115200};
+  // Switched on once COM1 has moved to 115200, before COM2's turn there.
+  ui.whileKeepingDrawn = [&] {
+    if (bus.Port(1).lastState.baudRate == 115200) radio.settings().poweredOn = true;
+  };
+
+  ASSERT_TRUE(SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir));
+  EXPECT_EQ(app.selection.modelName, "IC7300");
+  EXPECT_EQ(app.selection.catPortName, "COM2");
+  // The ID request at 9600, then at 19200; none at 115200.
+  EXPECT_EQ(bus.Port(2).written, SearchFrames(2));
+  EXPECT_EQ(app.link.lineSpeed, 19200u);
+  EXPECT_EQ(bus.Port(2).lastState.baudRate, 19200u);
+  EXPECT_EQ(app.configEntries[kLinkEntry], "COM2 19200");
+}
+
 // An absent port number above COM9 gets its one failing open and nothing
 // more: no exchange, and no stop to draw the window, which COM1..COM9 and
 // every port that opened get.

@@ -177,6 +177,24 @@ TEST_F(SearchReportFileTest, StopOnNothingFoundKeepsTheReport) {
   EXPECT_FALSE(FileExists(ConfigFile()));
 }
 
+// A port whose driver refuses some speeds is asked only at those it took,
+// and the report lists just those: it names no speed the port never ran at.
+TEST_F(SearchReportFileTest, PortRefusingSomeSpeedsListsOnlyThoseItRanAt) {
+  std::vector<std::uint32_t> idRequestSpeeds;
+  bus.AddPort(2).refusedSpeeds = {115200, 38400};
+  bus.Port(2).crafted = [this, &idRequestSpeeds](const sim::Bytes& sent) {
+    if (sent.size() > 4 && sent[4] == 0x19) idRequestSpeeds.push_back(bus.Port(2).lastState.baudRate);
+    return sent;  // the echo, and nothing behind it
+  };
+
+  EXPECT_FALSE(SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir));
+
+  EXPECT_EQ(idRequestSpeeds, (std::vector<std::uint32_t>{9600, 19200, 57600, 4800}));
+  const std::vector<std::string> lines = ReportLines();
+  ASSERT_EQ(lines.size(), 4u) << ReadBytes(ReportFile());
+  EXPECT_EQ(lines[1], "COM2: opened, echo; nothing answered at 9600, 19200, 57600, 4800 baud");
+}
+
 // A report that cannot be written changes nothing of the search: its
 // result, boxes, caption, the file and the port it leaves open are those of
 // a search without the report; an earlier report stays whole.
