@@ -115,7 +115,8 @@ class SearchReportFileTest : public test::CoreFixture {
 // Every port that exists, in search order, and none that does not: a
 // radio-off COM1, a COM3 that another program holds, a COM4 whose driver
 // fails the open otherwise, set-up and settings refused on COM5 and COM6,
-// the radio on COM11 (COM2 and every other number are absent); the progress
+// the radio on COM11 (COM2 and every other number are absent, COM7 and COM8
+// too, by the two errors drivers give for no such port); the progress
 // named each port before its tries. A port held by another program is
 // tested here, with the error Windows gives (access denied): under Wine a
 // second process opens a held port again, so the end-to-end tests cannot
@@ -127,6 +128,10 @@ TEST_F(SearchReportFileTest, SearchWritesALineForEachPortThatExists) {
   bus.Port(4).openError = 31;  // a driver's general failure
   bus.AddPort(5).failSetupComm = true;
   bus.AddPort(6).failSetState = true;
+  for (const auto& [portNo, noSuchPort] : {std::pair{7, kErrorPathNotFound}, std::pair{8, kErrorFileNotFound}}) {
+    bus.AddPort(portNo).refuseOpen = true;
+    bus.Port(portNo).openError = noSuchPort;
+  }
   bus.AddRadio(11, {.address = 0x94, .echo = false, .transceive = true});
   ui.clockMicros = [this] { return bus.NowMicros(); };
 
@@ -275,6 +280,7 @@ TEST_F(SearchReportFileTest, StartWithTheSavedCatPortHeldByAnotherProgram) {
       {"held by another program", true, kErrorAccessDenied, "COM3: in use by another program (access denied)"},
       {"refused otherwise", true, 31, "COM3: could not be opened (error 31)"},
       {"unplugged", false, 0, nullptr},
+      {"no such port, as some drivers say it", true, kErrorPathNotFound, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
