@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "CoreFixture.h"
 #include "FileSizeLimit.h"
@@ -15,6 +17,16 @@ namespace {
 
 using test::ReadBytes;
 using test::WriteBytes;
+
+// The files a failed write may leave beside the program: the ".new" files the
+// whole-file writer writes first.
+std::vector<std::string> StrayNewFiles(const std::filesystem::path& programDir) {
+  std::vector<std::string> stray;
+  for (const auto& file : std::filesystem::directory_iterator(programDir)) {
+    if (file.is_regular_file() && file.path().extension() == ".new") stray.push_back(file.path().filename());
+  }
+  return stray;
+}
 
 PortReport Found(int portNo, const char* model, std::uint8_t address, std::uint32_t speed, FoundBy foundBy) {
   PortReport port;
@@ -202,13 +214,15 @@ TEST_F(SearchReportFileTest, PortRefusingSomeSpeedsListsOnlyThoseItRanAt) {
 
 // A report that cannot be written changes nothing of the search: its
 // result, boxes, caption, the file and the port it leaves open are those of
-// a search without the report; an earlier report stays whole.
+// a search without the report; an earlier report stays whole, and no ".new"
+// file is left beside it.
 TEST_F(SearchReportFileTest, ReportWriteFaultsLeaveTheSearchAsItWas) {
   struct Outcome {
     bool found;
     std::vector<Text> captions, boxes;
     std::string config;
     int openHandles;
+    std::vector<std::string> strayNewFiles;
     bool operator==(const Outcome&) const = default;
   };
   const auto search = [](const std::function<void(const std::filesystem::path&)>& spoil) {
@@ -217,11 +231,16 @@ TEST_F(SearchReportFileTest, ReportWriteFaultsLeaveTheSearchAsItWas) {
     p.bus.AddRadio(3, {.address = 0x7A});
     spoil(p.dir.path());
     const bool found = SearchForRadio(p.app.link, p.app.configEntries, p.app.selection, p.app.ui, p.app.programDir);
-    return Outcome{found, p.ui.captions, p.ui.errorBoxes, FileExists(p.ConfigFile()) ? ReadBytes(p.ConfigFile()) : "",
-                   p.bus.OpenHandleCount()};
+    return Outcome{found,
+                   p.ui.captions,
+                   p.ui.errorBoxes,
+                   FileExists(p.ConfigFile()) ? ReadBytes(p.ConfigFile()) : "",
+                   p.bus.OpenHandleCount(),
+                   StrayNewFiles(p.dir.path())};
   };
   const Outcome clean = search([](const std::filesystem::path&) {});
   ASSERT_TRUE(clean.found);
+  ASSERT_TRUE(clean.strayNewFiles.empty());
   const struct {
     const char* what;
     std::function<void(const std::filesystem::path&)> spoil;
@@ -237,10 +256,10 @@ TEST_F(SearchReportFileTest, ReportWriteFaultsLeaveTheSearchAsItWas) {
   for (const auto& fault : faults) EXPECT_EQ(search(fault.spoil), clean) << fault.what;
 }
 
-// A full disk: the report written before stays whole, and what the search
-// did and wrote is the same as on a disk with room. Run in a child process
-// whose files may not grow past 1 KB: room for the report of one port, not
-// for the 3200 bytes of the configuration file.
+// A full disk: the report written before stays whole, no ".new" file is left
+// beside it, and what the search did and wrote is the same as on a disk with
+// room. Run in a child process whose files may not grow past 1 KB: room for
+// the report of one port, not for the 3200 bytes of the configuration file.
 TEST_F(SearchReportFileTest, FullDiskLeavesNoHalfWrittenReport) {
   const std::string earlier = "an earlier report\r\n";
   WriteBytes(ReportFile(), earlier);
@@ -254,15 +273,17 @@ TEST_F(SearchReportFileTest, FullDiskLeavesNoHalfWrittenReport) {
       const bool boxed = p.ui.errorBoxes == std::vector<Text>{test::kWriteFailedMessage};
       return (found ? 1 : 0) | (boxed ? 2 : 0);
     });
-    return std::pair{code, ReadBytes(p.dir.path() / "pcat-search.txt")};
+    return std::tuple{code, ReadBytes(p.dir.path() / "pcat-search.txt"), StrayNewFiles(p.dir.path())};
   };
   // Twenty ports' lines pass the limit: the earlier report stays as it was.
-  const auto [longCode, longReport] = searchAndDescribe(19);
+  const auto [longCode, longReport, longStray] = searchAndDescribe(19);
   EXPECT_EQ(longCode, 3) << "found, and the configuration file's own box";
   EXPECT_EQ(longReport, earlier);
+  EXPECT_EQ(longStray, std::vector<std::string>{});
   // One port's report fits: it is written whole.
-  const auto [shortCode, shortReport] = searchAndDescribe(1);
+  const auto [shortCode, shortReport, shortStray] = searchAndDescribe(1);
   EXPECT_EQ(shortCode, 3);
+  EXPECT_EQ(shortStray, std::vector<std::string>{});
   EXPECT_NE(shortReport.find("COM2: IC7600 at address 7A, 9600 baud"), std::string::npos) << shortReport;
   EXPECT_NE(shortReport.find("dunmir.ini could not be written"), std::string::npos) << shortReport;
 }
