@@ -154,6 +154,16 @@ TEST_F(StartUpTest, FirstRunDiscoversOnceAndStartsPolling) {
   EXPECT_EQ(bus.PortOfHandle(app.link.portHandles[3]), 3);
   EXPECT_EQ(app.link.catPortNumber, 3);
   ExpectPolling();
+  // The search's report stays: the start-up's refused open of the port the
+  // search holds writes none of its own over it.
+  const std::string report = ReadBytes(dir.path() / "pcat-search.txt");
+  EXPECT_TRUE(
+      report.starts_with("PCat: the last search for a radio, COM1 to COM255.\r\n"
+                         "COM1: opened, no echo; nothing answered at 9600 baud\r\n"
+                         "COM2: opened, no echo; nothing answered at 9600 baud\r\n"
+                         "COM3: IC7600 at address 7A, 9600 baud, found at its factory address\r\n"))
+      << report;
+  EXPECT_TRUE(report.ends_with("Saved in dunmir.ini: the next start opens this port without a search.\r\n")) << report;
 
   const std::size_t sent = bus.Port(3).written.size();
   RunEventHandler(app, [this] { OnPollTimer(app); });
@@ -410,6 +420,9 @@ TEST_F(StartUpTest, LinkEntrySavedByTheFirstStartOpensThePortAtItsSpeed) {
       ASSERT_EQ(firstUi.caption, caption);
       RunEventHandler(first, [&] { OnMainWindowClosing(first); });
     }
+    // The report the first start leaves is the search's.
+    const std::string report = ReadBytes(caseDir.path() / "pcat-search.txt");
+    EXPECT_NE(report.find("\r\n" + PortName(c.port) + ": " + c.model + " at address "), std::string::npos) << report;
     const std::size_t opensByTheFirstStart = caseBus.opens.size();
     const std::size_t sentByTheFirstStart = caseBus.Port(c.port).written.size();
     caseBus.Port(c.port).lastState.baudRate = 9600;  // as a port comes after a replug
