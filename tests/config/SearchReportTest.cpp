@@ -176,6 +176,28 @@ TEST_F(SearchReportFileTest, SearchWritesALineForEachPortThatExists) {
   EXPECT_EQ(ui.captions, std::vector<Text>{"CAT  IC7300  COM11"});
 }
 
+// Once a radio answered in the first pass, the ports after it are still
+// opened, and listed as such, below COM10 and above: opened and not asked.
+TEST_F(SearchReportFileTest, PortsOpenedAfterTheRadioAreListedAsNotAsked) {
+  bus.AddPort(1);
+  bus.AddRadio(2, {.address = 0x7A});
+  bus.AddPort(9);
+  bus.AddPort(12);
+  bus.AddPort(13).refuseOpen = true;
+
+  ASSERT_TRUE(SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir));
+
+  const std::vector<std::string> lines = ReportLines();
+  ASSERT_EQ(lines.size(), 8u) << ReadBytes(ReportFile());
+  EXPECT_EQ(std::vector(lines.begin() + 1, lines.end() - 2),
+            (std::vector<std::string>{"COM1: opened, no echo; nothing answered at 9600 baud",
+                                      "COM2: IC7600 at address 7A, 9600 baud, found at its factory address",
+                                      "COM9: opened; not asked, the radio was found before",
+                                      "COM12: opened; not asked, the radio was found before",
+                                      "COM13: in use by another program (access denied)"}));
+  for (const int n : {9, 12}) EXPECT_TRUE(bus.Port(n).written.empty()) << n;
+}
+
 // Nothing found: the report lists the speeds asked and stays when the stop
 // deletes the other two files; it is there while the box is up.
 TEST_F(SearchReportFileTest, StopOnNothingFoundKeepsTheReport) {
