@@ -819,7 +819,8 @@ TEST_F(DiscoveryTest, LaterPassesAskEveryPortAtEachSpeedInOrder) {
 }
 
 // Radios the search finds beyond COM1..COM9 at 9600: where, at which speed,
-// after which exchanges, and what the table keeps for the next start.
+// after which exchanges, what the table keeps for the next start, and how
+// the report says it found them.
 TEST_F(DiscoveryTest, RadiosOnPortsAboveNineAndAtOtherSpeeds) {
   struct Case {
     const char* what;
@@ -830,6 +831,7 @@ TEST_F(DiscoveryTest, RadiosOnPortsAboveNineAndAtOtherSpeeds) {
     int laterExchanges;  // on the radio's port after the first pass
     std::uint32_t speed;
     const char* linkEntry;  // "": none
+    const char* reportLine;
   } cases[] = {
       {"an IC-7300 on its USB factory settings on COM11",
        11,
@@ -838,7 +840,8 @@ TEST_F(DiscoveryTest, RadiosOnPortsAboveNineAndAtOtherSpeeds) {
        20,
        1,
        9600,
-       "COM11 9600"},
+       "COM11 9600",
+       "COM11: IC7300 at address 94, 9600 baud, found by its transceiver ID"},
       {"an IC-7300 at 115200 on COM3",
        3,
        {.address = 0x94, .echo = false, .transceive = true, .lineSpeed = 115200},
@@ -846,7 +849,8 @@ TEST_F(DiscoveryTest, RadiosOnPortsAboveNineAndAtOtherSpeeds) {
        20,
        2,
        115200,
-       "COM3 115200"},
+       "COM3 115200",
+       "COM3: IC7300 at address 94, 115200 baud, found by its transceiver ID"},
       {"an IC-7610 at 57600 on COM200",
        200,
        {.address = 0x98, .echo = false, .transceive = true, .lineSpeed = 57600},
@@ -854,7 +858,17 @@ TEST_F(DiscoveryTest, RadiosOnPortsAboveNineAndAtOtherSpeeds) {
        21,
        5,
        57600,
-       "COM200 57600"},
+       "COM200 57600",
+       "COM200: IC7610 at address 98, 57600 baud, found by its transceiver ID"},
+      {"an IC-9700 with Transceive off on COM12",
+       12,
+       {.address = 0xA2, .echo = false},
+       "IC9700",
+       23,
+       kIdRequests + 4,
+       9600,
+       "COM12 9600",
+       "COM12: IC9700 at address A2, 9600 baud, found at a later model's factory address"},
       {"an IC-756PRO at 19200, without the ID command, on COM2",
        2,
        {.address = 0x5C, .lineSpeed = 19200},
@@ -862,7 +876,9 @@ TEST_F(DiscoveryTest, RadiosOnPortsAboveNineAndAtOtherSpeeds) {
        18,
        kLaterExchangesWithoutEcho + 1,
        19200,
-       "COM2 19200"},
+       "COM2 19200",
+       "COM2: IC756PRO at address 5C, 19200 baud, found at its factory address (a radio without the ID command)"},
+      // 58 is a later model's address too, asked at 9600 before 19200.
       {"an IC-706MKIIG at 19200 on COM10",
        10,
        {.address = 0x58, .lineSpeed = 19200},
@@ -870,7 +886,8 @@ TEST_F(DiscoveryTest, RadiosOnPortsAboveNineAndAtOtherSpeeds) {
        26,
        kLaterExchangesWithoutEcho + 5,
        19200,
-       "COM10 19200"},
+       "COM10 19200",
+       "COM10: IC706MK2G at address 58, 19200 baud, found at its factory address (a radio without the ID command)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -891,6 +908,8 @@ TEST_F(DiscoveryTest, RadiosOnPortsAboveNineAndAtOtherSpeeds) {
     EXPECT_EQ(p.app.link.catPortNumber, c.radioPort);
     EXPECT_EQ(p.bus.Port(c.radioPort).lastState.baudRate, c.speed);
     EXPECT_EQ(p.ui.captions, std::vector<Text>{"CAT  " + std::string(c.model) + "  " + PortName(c.radioPort)});
+    const std::string report = ReadBytes(p.dir.path() / "pcat-search.txt");
+    EXPECT_NE(report.find("\r\n" + std::string(c.reportLine) + "\r\n"), std::string::npos) << report;
     // Only COM1..COM9 have port entries: one above them is named by the link
     // entry alone, and no model entry takes a port's mark.
     for (int entry = 1; entry <= kPortCount; ++entry) {
