@@ -776,7 +776,8 @@ TEST(DiscoverySlowPorts, WindowIsDrawnAfterEveryPortThatTakesTimeToOpen) {
 // The order of every exchange after the first pass, over two ports whose
 // interface echoes and whose radio is off: the ID request on every port at
 // one speed before the next speed, from 9600 on; the later models' addresses
-// at 9600, port by port; the radios without the ID command at 19200.
+// at 9600, port by port; the radios without the ID command at 19200. The
+// progress names each port's turn at every step, with the speed it runs at.
 TEST_F(DiscoveryTest, LaterPassesAskEveryPortAtEachSpeedInOrder) {
   struct Write {
     int port;
@@ -814,6 +815,18 @@ TEST_F(DiscoveryTest, LaterPassesAskEveryPortAtEachSpeedInOrder) {
   for (std::size_t i = 0; i < writes.size(); ++i) {
     EXPECT_EQ(writes[i], expected[i]) << "write " << i << " to COM" << writes[i].port << " at " << writes[i].speed;
   }
+  std::vector<Text> progress;
+  const auto turn = [&progress](int step, std::uint32_t speed) {
+    for (const char* port : {"COM2", "COM12"}) {
+      progress.push_back("Searching " + std::string(port) + " at " + std::to_string(speed) + "... step " +
+                         std::to_string(step) + " of 4");
+    }
+  };
+  turn(1, 9600);
+  for (const std::uint32_t speed : {9600u, 115200u, 19200u, 38400u, 57600u, 4800u}) turn(2, speed);
+  turn(3, 9600);
+  turn(4, 19200);
+  EXPECT_EQ(ui.searchProgress, progress);
   EXPECT_EQ(app.selection.foundPorts, (std::vector<Text>{"COM2", "COM12"}));
   ExpectFailurePath();
 }
