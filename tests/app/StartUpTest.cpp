@@ -384,7 +384,8 @@ TEST_F(StartUpTest, LaterModelSavedByTheFirstStartIsPolledByTheSecond) {
 
 // A radio the first start found above COM9 or at another speed than 9600:
 // the second start opens its port at its speed from the link entry, without
-// a search, and the radio answers the polls.
+// a search, and the radio answers the polls. One on COM9 at 9600 is named by
+// its port entry alone, the last of them.
 TEST_F(StartUpTest, LinkEntrySavedByTheFirstStartOpensThePortAtItsSpeed) {
   const struct Case {
     const char* what;
@@ -393,6 +394,7 @@ TEST_F(StartUpTest, LinkEntrySavedByTheFirstStartOpensThePortAtItsSpeed) {
     const char* model;
     std::uint32_t speed;
   } cases[] = {
+      {"an IC-7600 on COM9", 9, {.address = 0x7A}, "IC7600", 9600},
       {"an IC-7300 on COM11", 11, {.address = 0x94, .echo = false, .transceive = true}, "IC7300", 9600},
       {"an IC-7300 at 115200 on COM3",
        3,
