@@ -154,6 +154,16 @@ TEST_F(StartUpTest, FirstRunDiscoversOnceAndStartsPolling) {
   EXPECT_EQ(bus.PortOfHandle(app.link.portHandles[3]), 3);
   EXPECT_EQ(app.link.catPortNumber, 3);
   ExpectPolling();
+  // The search's report stays: the start-up's refused open of the port the
+  // search holds writes none of its own over it.
+  const std::string report = ReadBytes(dir.path() / "pcat-search.txt");
+  EXPECT_TRUE(
+      report.starts_with("PCat: the last search for a radio, COM1 to COM255.\r\n"
+                         "COM1: opened, no echo; nothing answered at 9600 baud\r\n"
+                         "COM2: opened, no echo; nothing answered at 9600 baud\r\n"
+                         "COM3: IC7600 at address 7A, 9600 baud, found at its factory address\r\n"))
+      << report;
+  EXPECT_TRUE(report.ends_with("Saved in dunmir.ini: the next start opens this port without a search.\r\n")) << report;
 
   const std::size_t sent = bus.Port(3).written.size();
   RunEventHandler(app, [this] { OnPollTimer(app); });
@@ -374,7 +384,8 @@ TEST_F(StartUpTest, LaterModelSavedByTheFirstStartIsPolledByTheSecond) {
 
 // A radio the first start found above COM9 or at another speed than 9600:
 // the second start opens its port at its speed from the link entry, without
-// a search, and the radio answers the polls.
+// a search, and the radio answers the polls. One on COM9 at 9600 is named by
+// its port entry alone, the last of them.
 TEST_F(StartUpTest, LinkEntrySavedByTheFirstStartOpensThePortAtItsSpeed) {
   const struct Case {
     const char* what;
@@ -383,6 +394,7 @@ TEST_F(StartUpTest, LinkEntrySavedByTheFirstStartOpensThePortAtItsSpeed) {
     const char* model;
     std::uint32_t speed;
   } cases[] = {
+      {"an IC-7600 on COM9", 9, {.address = 0x7A}, "IC7600", 9600},
       {"an IC-7300 on COM11", 11, {.address = 0x94, .echo = false, .transceive = true}, "IC7300", 9600},
       {"an IC-7300 at 115200 on COM3",
        3,
@@ -410,6 +422,9 @@ TEST_F(StartUpTest, LinkEntrySavedByTheFirstStartOpensThePortAtItsSpeed) {
       ASSERT_EQ(firstUi.caption, caption);
       RunEventHandler(first, [&] { OnMainWindowClosing(first); });
     }
+    // The report the first start leaves is the search's.
+    const std::string report = ReadBytes(caseDir.path() / "pcat-search.txt");
+    EXPECT_NE(report.find("\r\n" + PortName(c.port) + ": " + c.model + " at address "), std::string::npos) << report;
     const std::size_t opensByTheFirstStart = caseBus.opens.size();
     const std::size_t sentByTheFirstStart = caseBus.Port(c.port).written.size();
     caseBus.Port(c.port).lastState.baudRate = 9600;  // as a port comes after a replug

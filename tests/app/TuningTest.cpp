@@ -4,8 +4,8 @@
 
 #include "CoreFixture.h"
 #include "ProgramMessages.h"
+#include "RecordBytes.h"
 #include "app/MainWindowLogic.h"
-#include "export/ExportFile.h"
 #include "link/PollCycle.h"
 
 namespace pcat {
@@ -75,10 +75,12 @@ TEST(SetFrequencyFrame, FourFiveOrSixPairsLowestFirst) {
 }
 
 // A line that stands for a radio at 7A on 14 150 999 Hz: it answers
-// read-frequency with that frequency, and a set-frequency frame with OK,
-// taking the new frequency, or with a refusal when `refuse` is set.
+// read-frequency with that frequency in `pairs` digit pairs, and a
+// set-frequency frame with OK, taking the new frequency, or with a refusal
+// when `refuse` is set.
 struct TunableLine {
   std::int64_t hz = 14'150'999;
+  int pairs = 5;
   bool refuse = false;
   bool answersReads = true;
   std::vector<Bytes> frames;  // every frame written, in order
@@ -96,7 +98,7 @@ struct TunableLine {
       line.insert(line.end(), {0xFE, 0xFE, 0xE0, 0x7A, static_cast<std::uint8_t>(refuse ? 0xFA : 0xFB), 0xFD});
     } else if (sent[4] == 0x03 && answersReads) {
       line.insert(line.end(), {0xFE, 0xFE, 0xE0, 0x7A, 0x03});
-      const Bytes digits = sim::RadioModel::EncodeFrequency(hz);
+      const Bytes digits = sim::RadioModel::EncodeFrequency(hz, pairs);
       line.insert(line.end(), digits.begin(), digits.end());
       line.push_back(0xFD);
     }
@@ -138,18 +140,50 @@ TEST_F(TuningTest, NotchesAddUpAndGoOutAsOneChangeBeforeTheFrequencyRead) {
 }
 
 // The radio's OK shows the new frequency at once: the read that follows
-// comes a read window later, or not at all.
-TEST_F(TuningTest, TheRadiosOkShowsTheNewFrequencyAtOnce) {
-  line->answersReads = false;
-  WheelOverFrequency(app, 1'000, 2);
-  Tick();
-  EXPECT_EQ(ui.frequencyLabel, "014.152,999");
-  EXPECT_EQ(ExportFrequencyDigits(app.reading.exportFrequency), "14153");
-  EXPECT_EQ(app.reading.frequencyHz, 14'152'999);
-  line->refuse = true;
-  WheelOverFrequency(app, 1'000, 2);
-  Tick();
-  EXPECT_EQ(ui.frequencyLabel, "014.152,999");
+// comes a read window later, or not at all. What the radio took is read
+// back from the frame sent, in the pairs the radio reports: four in 731
+// mode, five, or six on 10 GHz; the window and zuzavo.mem show it then.
+TEST(TuningOnTheLine, TheRadiosOkShowsTheNewFrequencyAtOnce) {
+  const struct Case {
+    const char* what;
+    int pairs;
+    std::int64_t startHz;
+    const char* shown;
+    std::int64_t tunedHz;
+    const char* exported;
+  } cases[] = {
+      {"731 mode: four pairs", 4, 14'150'999, "014.152,999", 14'152'999, "14.153"},
+      {"five pairs", 5, 14'150'999, "014.152,999", 14'152'999, "14.153"},
+      {"10 GHz: six pairs", 6, 10'368'100'999, "10368.102,999", 10'368'102'999, "10368.103"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::ProgramUnderTest p;
+    TunableLine line{.hz = c.startHz, .pairs = c.pairs};
+    p.bus.AddPort(1).crafted = [&line](const Bytes& sent) { return line(sent); };
+    test::WriteBytes(p.ExportFile(), "");  // the poll cycle rewrites only a file that is there
+    test::StartPolling(p.app, "COM1");
+    const auto tick = [&p] {
+      RunEventHandler(p.app, [&p] { OnPollTimer(p.app); });
+      p.bus.AdvanceMillis(100);
+    };
+    tick();
+    ASSERT_EQ(p.app.reading.frequencyDigitPairs, c.pairs);
+
+    line.answersReads = false;
+    WheelOverFrequency(p.app, 1'000, 2);
+    tick();
+    ASSERT_EQ(line.frames.at(1).size(), static_cast<std::size_t>(6 + c.pairs)) << "the set frame in the radio's form";
+    EXPECT_EQ(p.ui.frequencyLabel, c.shown);
+    EXPECT_EQ(p.app.reading.frequencyHz, c.tunedHz);
+    EXPECT_EQ(test::ReadBytes(p.ExportFile()), test::ExportRecord(c.exported, '\0', '\0'));
+
+    line.refuse = true;
+    WheelOverFrequency(p.app, 1'000, 2);
+    tick();
+    EXPECT_EQ(p.ui.frequencyLabel, c.shown);
+    EXPECT_EQ(test::ReadBytes(p.ExportFile()), test::ExportRecord(c.exported, '\0', '\0'));
+  }
 }
 
 TEST_F(TuningTest, ARefusalOrSilenceLeavesTheRadioWhereItIsAndCountsNothing) {

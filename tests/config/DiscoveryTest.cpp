@@ -176,24 +176,28 @@ TEST_F(DiscoveryTest, TransceiverOnTheThirdPortAfterTwoSilentOnes) {
   EXPECT_EQ(ReadBytes(ConfigFile()), ReadHexFixture("dunmir-ic7600-on-com3.hex"));
 }
 
+// A keyer on COM12 is opened by the search like any port, and must be free
+// for the rest of the run: above COM9 as below it, only the CAT port stays held.
 TEST_F(DiscoveryTest, PortsAfterTheFoundOneAreOpenedMarkedAndListedButNotProbed) {
   bus.AddRadio(2, {.address = 0x7A});
   bus.AddRadio(4, {.address = 0x6A});  // would answer the very first try
   bus.AddPort(9);
+  bus.AddPort(12);
 
   ASSERT_TRUE(SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir));
   EXPECT_EQ(app.selection.modelName, "IC7600");
-  EXPECT_TRUE(bus.Port(4).written.empty());
-  EXPECT_TRUE(bus.Port(9).written.empty());
-  EXPECT_EQ(app.selection.foundPorts, (std::vector<Text>{"COM2", "COM4", "COM9"}));
+  for (const int n : {4, 9, 12}) EXPECT_TRUE(bus.Port(n).written.empty()) << n;
+  EXPECT_EQ(app.selection.foundPorts, (std::vector<Text>{"COM2", "COM4", "COM9", "COM12"}));
   EXPECT_EQ(app.configEntries[4], "yCOM4      No ");
   EXPECT_EQ(app.configEntries[9], "yCOM9      No ");
   EXPECT_EQ(app.configEntries[10], "nIC7800      j");
-  // COM4 and COM9 were set up as the link does, then released with the search.
+  // They were set up as the link does, then released with the search.
   EXPECT_EQ(bus.Port(4).lastState.baudRate, 9600u);
-  EXPECT_EQ(bus.Port(9).setTimeoutsCount, 1);
-  EXPECT_EQ(app.link.portHandles[4], kNoHandle);
-  EXPECT_EQ(app.link.portHandles[9], kNoHandle);
+  for (const int n : {4, 9, 12}) {
+    EXPECT_EQ(bus.Port(n).setTimeoutsCount, 1) << n;
+    EXPECT_EQ(app.link.portHandles[n], kNoHandle) << n;
+    EXPECT_FALSE(bus.IsOpen(n)) << n;
+  }
   EXPECT_EQ(bus.OpenHandleCount(), 1);
   EXPECT_TRUE(bus.IsOpen(2));
 }
@@ -772,7 +776,8 @@ TEST(DiscoverySlowPorts, WindowIsDrawnAfterEveryPortThatTakesTimeToOpen) {
 // The order of every exchange after the first pass, over two ports whose
 // interface echoes and whose radio is off: the ID request on every port at
 // one speed before the next speed, from 9600 on; the later models' addresses
-// at 9600, port by port; the radios without the ID command at 19200.
+// at 9600, port by port; the radios without the ID command at 19200. The
+// progress names each port's turn at every step, with the speed it runs at.
 TEST_F(DiscoveryTest, LaterPassesAskEveryPortAtEachSpeedInOrder) {
   struct Write {
     int port;
@@ -810,12 +815,25 @@ TEST_F(DiscoveryTest, LaterPassesAskEveryPortAtEachSpeedInOrder) {
   for (std::size_t i = 0; i < writes.size(); ++i) {
     EXPECT_EQ(writes[i], expected[i]) << "write " << i << " to COM" << writes[i].port << " at " << writes[i].speed;
   }
+  std::vector<Text> progress;
+  const auto turn = [&progress](int step, std::uint32_t speed) {
+    for (const char* port : {"COM2", "COM12"}) {
+      progress.push_back("Searching " + std::string(port) + " at " + std::to_string(speed) + "... step " +
+                         std::to_string(step) + " of 4");
+    }
+  };
+  turn(1, 9600);
+  for (const std::uint32_t speed : {9600u, 115200u, 19200u, 38400u, 57600u, 4800u}) turn(2, speed);
+  turn(3, 9600);
+  turn(4, 19200);
+  EXPECT_EQ(ui.searchProgress, progress);
   EXPECT_EQ(app.selection.foundPorts, (std::vector<Text>{"COM2", "COM12"}));
   ExpectFailurePath();
 }
 
 // Radios the search finds beyond COM1..COM9 at 9600: where, at which speed,
-// after which exchanges, and what the table keeps for the next start.
+// after which exchanges, what the table keeps for the next start, and how
+// the report says it found them.
 TEST_F(DiscoveryTest, RadiosOnPortsAboveNineAndAtOtherSpeeds) {
   struct Case {
     const char* what;
@@ -826,6 +844,7 @@ TEST_F(DiscoveryTest, RadiosOnPortsAboveNineAndAtOtherSpeeds) {
     int laterExchanges;  // on the radio's port after the first pass
     std::uint32_t speed;
     const char* linkEntry;  // "": none
+    const char* reportLine;
   } cases[] = {
       {"an IC-7300 on its USB factory settings on COM11",
        11,
@@ -834,7 +853,8 @@ TEST_F(DiscoveryTest, RadiosOnPortsAboveNineAndAtOtherSpeeds) {
        20,
        1,
        9600,
-       "COM11 9600"},
+       "COM11 9600",
+       "COM11: IC7300 at address 94, 9600 baud, found by its transceiver ID"},
       {"an IC-7300 at 115200 on COM3",
        3,
        {.address = 0x94, .echo = false, .transceive = true, .lineSpeed = 115200},
@@ -842,7 +862,8 @@ TEST_F(DiscoveryTest, RadiosOnPortsAboveNineAndAtOtherSpeeds) {
        20,
        2,
        115200,
-       "COM3 115200"},
+       "COM3 115200",
+       "COM3: IC7300 at address 94, 115200 baud, found by its transceiver ID"},
       {"an IC-7610 at 57600 on COM200",
        200,
        {.address = 0x98, .echo = false, .transceive = true, .lineSpeed = 57600},
@@ -850,7 +871,26 @@ TEST_F(DiscoveryTest, RadiosOnPortsAboveNineAndAtOtherSpeeds) {
        21,
        5,
        57600,
-       "COM200 57600"},
+       "COM200 57600",
+       "COM200: IC7610 at address 98, 57600 baud, found by its transceiver ID"},
+      {"an IC-7300 at 38400 on COM9, the last port with an entry",
+       9,
+       {.address = 0x94, .echo = false, .transceive = true, .lineSpeed = 38400},
+       "IC7300",
+       20,
+       4,
+       38400,
+       "COM9 38400",
+       "COM9: IC7300 at address 94, 38400 baud, found by its transceiver ID"},
+      {"an IC-9700 with Transceive off on COM12",
+       12,
+       {.address = 0xA2, .echo = false},
+       "IC9700",
+       23,
+       kIdRequests + 4,
+       9600,
+       "COM12 9600",
+       "COM12: IC9700 at address A2, 9600 baud, found at a later model's factory address"},
       {"an IC-756PRO at 19200, without the ID command, on COM2",
        2,
        {.address = 0x5C, .lineSpeed = 19200},
@@ -858,7 +898,9 @@ TEST_F(DiscoveryTest, RadiosOnPortsAboveNineAndAtOtherSpeeds) {
        18,
        kLaterExchangesWithoutEcho + 1,
        19200,
-       "COM2 19200"},
+       "COM2 19200",
+       "COM2: IC756PRO at address 5C, 19200 baud, found at its factory address (a radio without the ID command)"},
+      // 58 is a later model's address too, asked at 9600 before 19200.
       {"an IC-706MKIIG at 19200 on COM10",
        10,
        {.address = 0x58, .lineSpeed = 19200},
@@ -866,7 +908,8 @@ TEST_F(DiscoveryTest, RadiosOnPortsAboveNineAndAtOtherSpeeds) {
        26,
        kLaterExchangesWithoutEcho + 5,
        19200,
-       "COM10 19200"},
+       "COM10 19200",
+       "COM10: IC706MK2G at address 58, 19200 baud, found at its factory address (a radio without the ID command)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -887,6 +930,8 @@ TEST_F(DiscoveryTest, RadiosOnPortsAboveNineAndAtOtherSpeeds) {
     EXPECT_EQ(p.app.link.catPortNumber, c.radioPort);
     EXPECT_EQ(p.bus.Port(c.radioPort).lastState.baudRate, c.speed);
     EXPECT_EQ(p.ui.captions, std::vector<Text>{"CAT  " + std::string(c.model) + "  " + PortName(c.radioPort)});
+    const std::string report = ReadBytes(p.dir.path() / "pcat-search.txt");
+    EXPECT_NE(report.find("\r\n" + std::string(c.reportLine) + "\r\n"), std::string::npos) << report;
     // Only COM1..COM9 have port entries: one above them is named by the link
     // entry alone, and no model entry takes a port's mark.
     for (int entry = 1; entry <= kPortCount; ++entry) {
@@ -902,6 +947,29 @@ TEST_F(DiscoveryTest, RadiosOnPortsAboveNineAndAtOtherSpeeds) {
     const std::string file = ReadBytes(p.ConfigFile());
     EXPECT_EQ(file.substr(kLinkEntry * kConfigRecordSize, kConfigRecordSize), test::ConfigRecord(c.linkEntry));
   }
+}
+
+// A port whose driver refuses 115200 stays at the speed it last took, so it
+// is not asked at 115200: a radio on Auto behind it, switched on while the
+// search runs, would answer there at 9600 and be saved at a speed its port
+// never ran at. It is found at the next speed the port takes, and saved so.
+TEST_F(DiscoveryTest, PortRefusingALaterSpeedIsNotAskedAtIt) {
+  bus.AddPort(1);
+  sim::RadioModel& radio = bus.AddRadio(2, {.address = 0x94, .echo = false, .poweredOn = false, .transceive = true});
+  bus.Port(2).refusedSpeeds = {115200};
+  // Switched on once COM1 has moved to 115200, before COM2's turn there.
+  ui.whileKeepingDrawn = [&] {
+    if (bus.Port(1).lastState.baudRate == 115200) radio.settings().poweredOn = true;
+  };
+
+  ASSERT_TRUE(SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir));
+  EXPECT_EQ(app.selection.modelName, "IC7300");
+  EXPECT_EQ(app.selection.catPortName, "COM2");
+  // The ID request at 9600, then at 19200; none at 115200.
+  EXPECT_EQ(bus.Port(2).written, SearchFrames(2));
+  EXPECT_EQ(app.link.lineSpeed, 19200u);
+  EXPECT_EQ(bus.Port(2).lastState.baudRate, 19200u);
+  EXPECT_EQ(app.configEntries[kLinkEntry], "COM2 19200");
 }
 
 // An absent port number above COM9 gets its one failing open and nothing

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "CoreFixture.h"
 #include "FileSizeLimit.h"
@@ -15,6 +17,16 @@ namespace {
 
 using test::ReadBytes;
 using test::WriteBytes;
+
+// The files a failed write may leave beside the program: the ".new" files the
+// whole-file writer writes first.
+std::vector<std::string> StrayNewFiles(const std::filesystem::path& programDir) {
+  std::vector<std::string> stray;
+  for (const auto& file : std::filesystem::directory_iterator(programDir)) {
+    if (file.is_regular_file() && file.path().extension() == ".new") stray.push_back(file.path().filename());
+  }
+  return stray;
+}
 
 PortReport Found(int portNo, const char* model, std::uint8_t address, std::uint32_t speed, FoundBy foundBy) {
   PortReport port;
@@ -115,7 +127,8 @@ class SearchReportFileTest : public test::CoreFixture {
 // Every port that exists, in search order, and none that does not: a
 // radio-off COM1, a COM3 that another program holds, a COM4 whose driver
 // fails the open otherwise, set-up and settings refused on COM5 and COM6,
-// the radio on COM11 (COM2 and every other number are absent); the progress
+// the radio on COM11 (COM2 and every other number are absent, COM7 and COM8
+// too, by the two errors drivers give for no such port); the progress
 // named each port before its tries. A port held by another program is
 // tested here, with the error Windows gives (access denied): under Wine a
 // second process opens a held port again, so the end-to-end tests cannot
@@ -127,6 +140,10 @@ TEST_F(SearchReportFileTest, SearchWritesALineForEachPortThatExists) {
   bus.Port(4).openError = 31;  // a driver's general failure
   bus.AddPort(5).failSetupComm = true;
   bus.AddPort(6).failSetState = true;
+  for (const auto& [portNo, noSuchPort] : {std::pair{7, kErrorPathNotFound}, std::pair{8, kErrorFileNotFound}}) {
+    bus.AddPort(portNo).refuseOpen = true;
+    bus.Port(portNo).openError = noSuchPort;
+  }
   bus.AddRadio(11, {.address = 0x94, .echo = false, .transceive = true});
   ui.clockMicros = [this] { return bus.NowMicros(); };
 
@@ -159,6 +176,28 @@ TEST_F(SearchReportFileTest, SearchWritesALineForEachPortThatExists) {
   EXPECT_EQ(ui.captions, std::vector<Text>{"CAT  IC7300  COM11"});
 }
 
+// Once a radio answered in the first pass, the ports after it are still
+// opened, and listed as such, below COM10 and above: opened and not asked.
+TEST_F(SearchReportFileTest, PortsOpenedAfterTheRadioAreListedAsNotAsked) {
+  bus.AddPort(1);
+  bus.AddRadio(2, {.address = 0x7A});
+  bus.AddPort(9);
+  bus.AddPort(12);
+  bus.AddPort(13).refuseOpen = true;
+
+  ASSERT_TRUE(SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir));
+
+  const std::vector<std::string> lines = ReportLines();
+  ASSERT_EQ(lines.size(), 8u) << ReadBytes(ReportFile());
+  EXPECT_EQ(std::vector(lines.begin() + 1, lines.end() - 2),
+            (std::vector<std::string>{"COM1: opened, no echo; nothing answered at 9600 baud",
+                                      "COM2: IC7600 at address 7A, 9600 baud, found at its factory address",
+                                      "COM9: opened; not asked, the radio was found before",
+                                      "COM12: opened; not asked, the radio was found before",
+                                      "COM13: in use by another program (access denied)"}));
+  for (const int n : {9, 12}) EXPECT_TRUE(bus.Port(n).written.empty()) << n;
+}
+
 // Nothing found: the report lists the speeds asked and stays when the stop
 // deletes the other two files; it is there while the box is up.
 TEST_F(SearchReportFileTest, StopOnNothingFoundKeepsTheReport) {
@@ -177,15 +216,35 @@ TEST_F(SearchReportFileTest, StopOnNothingFoundKeepsTheReport) {
   EXPECT_FALSE(FileExists(ConfigFile()));
 }
 
+// A port whose driver refuses some speeds is asked only at those it took,
+// and the report lists just those: it names no speed the port never ran at.
+TEST_F(SearchReportFileTest, PortRefusingSomeSpeedsListsOnlyThoseItRanAt) {
+  std::vector<std::uint32_t> idRequestSpeeds;
+  bus.AddPort(2).refusedSpeeds = {115200, 38400};
+  bus.Port(2).crafted = [this, &idRequestSpeeds](const sim::Bytes& sent) {
+    if (sent.size() > 4 && sent[4] == 0x19) idRequestSpeeds.push_back(bus.Port(2).lastState.baudRate);
+    return sent;  // the echo, and nothing behind it
+  };
+
+  EXPECT_FALSE(SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir));
+
+  EXPECT_EQ(idRequestSpeeds, (std::vector<std::uint32_t>{9600, 19200, 57600, 4800}));
+  const std::vector<std::string> lines = ReportLines();
+  ASSERT_EQ(lines.size(), 4u) << ReadBytes(ReportFile());
+  EXPECT_EQ(lines[1], "COM2: opened, echo; nothing answered at 9600, 19200, 57600, 4800 baud");
+}
+
 // A report that cannot be written changes nothing of the search: its
 // result, boxes, caption, the file and the port it leaves open are those of
-// a search without the report; an earlier report stays whole.
+// a search without the report; an earlier report stays whole, and no ".new"
+// file is left beside it.
 TEST_F(SearchReportFileTest, ReportWriteFaultsLeaveTheSearchAsItWas) {
   struct Outcome {
     bool found;
     std::vector<Text> captions, boxes;
     std::string config;
     int openHandles;
+    std::vector<std::string> strayNewFiles;
     bool operator==(const Outcome&) const = default;
   };
   const auto search = [](const std::function<void(const std::filesystem::path&)>& spoil) {
@@ -194,11 +253,16 @@ TEST_F(SearchReportFileTest, ReportWriteFaultsLeaveTheSearchAsItWas) {
     p.bus.AddRadio(3, {.address = 0x7A});
     spoil(p.dir.path());
     const bool found = SearchForRadio(p.app.link, p.app.configEntries, p.app.selection, p.app.ui, p.app.programDir);
-    return Outcome{found, p.ui.captions, p.ui.errorBoxes, FileExists(p.ConfigFile()) ? ReadBytes(p.ConfigFile()) : "",
-                   p.bus.OpenHandleCount()};
+    return Outcome{found,
+                   p.ui.captions,
+                   p.ui.errorBoxes,
+                   FileExists(p.ConfigFile()) ? ReadBytes(p.ConfigFile()) : "",
+                   p.bus.OpenHandleCount(),
+                   StrayNewFiles(p.dir.path())};
   };
   const Outcome clean = search([](const std::filesystem::path&) {});
   ASSERT_TRUE(clean.found);
+  ASSERT_TRUE(clean.strayNewFiles.empty());
   const struct {
     const char* what;
     std::function<void(const std::filesystem::path&)> spoil;
@@ -214,10 +278,10 @@ TEST_F(SearchReportFileTest, ReportWriteFaultsLeaveTheSearchAsItWas) {
   for (const auto& fault : faults) EXPECT_EQ(search(fault.spoil), clean) << fault.what;
 }
 
-// A full disk: the report written before stays whole, and what the search
-// did and wrote is the same as on a disk with room. Run in a child process
-// whose files may not grow past 1 KB: room for the report of one port, not
-// for the 3200 bytes of the configuration file.
+// A full disk: the report written before stays whole, no ".new" file is left
+// beside it, and what the search did and wrote is the same as on a disk with
+// room. Run in a child process whose files may not grow past 1 KB: room for
+// the report of one port, not for the 3200 bytes of the configuration file.
 TEST_F(SearchReportFileTest, FullDiskLeavesNoHalfWrittenReport) {
   const std::string earlier = "an earlier report\r\n";
   WriteBytes(ReportFile(), earlier);
@@ -231,15 +295,17 @@ TEST_F(SearchReportFileTest, FullDiskLeavesNoHalfWrittenReport) {
       const bool boxed = p.ui.errorBoxes == std::vector<Text>{test::kWriteFailedMessage};
       return (found ? 1 : 0) | (boxed ? 2 : 0);
     });
-    return std::pair{code, ReadBytes(p.dir.path() / "pcat-search.txt")};
+    return std::tuple{code, ReadBytes(p.dir.path() / "pcat-search.txt"), StrayNewFiles(p.dir.path())};
   };
   // Twenty ports' lines pass the limit: the earlier report stays as it was.
-  const auto [longCode, longReport] = searchAndDescribe(19);
+  const auto [longCode, longReport, longStray] = searchAndDescribe(19);
   EXPECT_EQ(longCode, 3) << "found, and the configuration file's own box";
   EXPECT_EQ(longReport, earlier);
+  EXPECT_EQ(longStray, std::vector<std::string>{});
   // One port's report fits: it is written whole.
-  const auto [shortCode, shortReport] = searchAndDescribe(1);
+  const auto [shortCode, shortReport, shortStray] = searchAndDescribe(1);
   EXPECT_EQ(shortCode, 3);
+  EXPECT_EQ(shortStray, std::vector<std::string>{});
   EXPECT_NE(shortReport.find("COM2: IC7600 at address 7A, 9600 baud"), std::string::npos) << shortReport;
   EXPECT_NE(shortReport.find("dunmir.ini could not be written"), std::string::npos) << shortReport;
 }
@@ -257,6 +323,7 @@ TEST_F(SearchReportFileTest, StartWithTheSavedCatPortHeldByAnotherProgram) {
       {"held by another program", true, kErrorAccessDenied, "COM3: in use by another program (access denied)"},
       {"refused otherwise", true, 31, "COM3: could not be opened (error 31)"},
       {"unplugged", false, 0, nullptr},
+      {"no such port, as some drivers say it", true, kErrorPathNotFound, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

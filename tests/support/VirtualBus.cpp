@@ -100,6 +100,9 @@ bool VirtualBus::SetCommState(CommHandle handle, const CommState& state) {
   if (!open) return false;
   VirtualPort& port = ports_.at(open->portNo);
   if (port.failSetState) return false;
+  if (std::find(port.refusedSpeeds.begin(), port.refusedSpeeds.end(), state.baudRate) != port.refusedSpeeds.end()) {
+    return false;
+  }
   port.lastState = state;
   ++port.setStateCount;
   if (port.radio) port.radio->SetControllerSpeed(state.baudRate);

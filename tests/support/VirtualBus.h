@@ -24,6 +24,8 @@ struct VirtualPort {
   bool failFirstGetState = false;
   bool failSecondGetState = false;
   bool failSetState = false;
+  // A state at one of these speeds is refused, as by a driver that lacks it.
+  std::vector<std::uint32_t> refusedSpeeds;
   int failWritesFrom = 0;                  // writes fail from this call on (1: every write); 0: none
   std::int64_t openMillis = 0;             // what each open of the port takes, refused or not
   std::unique_ptr<sim::RadioModel> radio;  // nothing on the line when empty
