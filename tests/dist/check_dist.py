@@ -4,7 +4,9 @@
   check_dist.py package --zip PCat-<version>-win64.zip --exe build/windows/PCat.exe
       what the zip holds: exactly PCat.exe (the build's, with the version of
       the zip's name in its version resource and manifest) and README.txt (as
-      Notepad needs it, quoting the program's own error texts), at one fixed time
+      Notepad needs it, quoting the program's own error texts, opening with a
+      quick start of one screen that leads to the search's report and to the
+      Linux steps), at one fixed time
   check_dist.py rebuild --zip ... --exe ...
       the same sources give the same bytes: a copy of the tree at another path,
       built again, gives the same PCat.exe and zip; the copy is removed after
@@ -30,6 +32,12 @@ FIXED_TIME = (1980, 1, 1, 0, 0, 0)
 # The error boxes a user meets at start, by the routine named at their end.
 START_ERRORS = ("TestComP", "WriteReadCom")
 RT_VERSION, RT_MANIFEST = 16, 24
+# README.txt's first part, from its first line to the heading after "Quick start":
+# what fits on Notepad's first screen.
+QUICK_START_MOST_LINES = 36
+# The part the quick start sends a Linux user to, and the steps it must hold.
+LINUX_PART = "On Linux under Wine"
+LINUX_STEPS = ("usermod -aG dialout", "wine reg add 'HKLM\\Software\\Wine\\Ports'", "wineserver -k", "wine PCat.exe")
 BUILD_LIMIT_S = 500  # per build command; ctest allows 1200 s for both
 
 
@@ -156,6 +164,53 @@ def check_package(zip_path, built_exe):
         quoted = re.findall(rf'^"(.*\({routine}\))"\r$', text, re.MULTILINE)
         check(len(quoted) == 1, f"README.txt quotes the {routine} error text")
         check(quoted[0].encode("utf-8") in exe, f"the {routine} text in README.txt is the program's, letter for letter")
+    check_readme_pages(text)
+
+
+def readme_parts(lines):
+    """{heading: its lines} of README.txt, in order; a heading is a line
+    underlined by as many dashes. The text before the first heading is
+    under the empty heading."""
+    parts, heading = {"": []}, ""
+    for index, line in enumerate(lines):
+        underline = lines[index + 1] if index + 1 < len(lines) else ""
+        if line and underline == "-" * len(line):
+            heading = line
+            parts[heading] = []
+        elif line != "-" * len(line) or not line:
+            parts[heading].append(line)
+    return parts
+
+
+def check_readme_pages(text):
+    """The quick start fits the first screen and takes every reader on: to
+    the search's report, to the Linux steps; every part it or the rest
+    names ("see ...") is there."""
+    lines = text.split("\r\n")
+    parts = readme_parts(lines)
+    headings = list(parts)
+    check(
+        len(headings) > 2 and headings[1] == "Quick start",
+        f"README.txt's first part is the quick start: {headings[:3]}",
+    )
+    first_page = lines[: lines.index(headings[2])]
+    check(
+        len(first_page) <= QUICK_START_MOST_LINES,
+        f"README.txt's quick start fits the first screen: {len(first_page)} lines, at most {QUICK_START_MOST_LINES}",
+    )
+    flowing = " ".join(" ".join(first_page).split())
+    check("pcat-search.txt" in flowing, "the quick start sends a search that found nothing to pcat-search.txt")
+    check(f'"{LINUX_PART}"' in flowing, f'the quick start sends a Linux user to "{LINUX_PART}"')
+    linux = "\n".join(parts.get(LINUX_PART, []))
+    missing = [step for step in LINUX_STEPS if step not in linux]
+    check(
+        LINUX_PART in parts and not missing,
+        f'"{LINUX_PART}" is a part of README.txt with every step: missing {missing}',
+    )
+    whole = " ".join(text.split())
+    named = set(re.findall(r'see "([^"]+)"', whole)) | set(re.findall(r'"([^"]+)" (?:below|says)', whole))
+    unknown = sorted(name for name in named if name not in parts)
+    check(not unknown, f"every part README.txt names is one of its parts: {unknown or sorted(named)}")
 
 
 def run_in_group(command, cwd):
