@@ -72,8 +72,8 @@ std::string PortReportLine(const PortReport& port) {
 }
 
 Text SearchProgressText(int portNo, std::uint32_t speed, int step) {
-  return "Searching " + PortName(portNo) + " at " + std::to_string(speed) + "... step " + std::to_string(step) +
-         " of " + std::to_string(kSearchSteps);
+  return "Searching " + PortName(portNo) + " at " + std::to_string(speed) + " (" + std::to_string(step) + "/" +
+         std::to_string(kSearchSteps) + ")";
 }
 
 std::string FormatSearchReport(const SearchReport& report) {

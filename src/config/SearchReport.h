@@ -76,8 +76,9 @@ std::string PortReportLine(const PortReport& port);
 // The steps the progress text counts: the first pass, the transceiver ID at
 // each speed, the later models, the radios without the ID command.
 inline constexpr int kSearchSteps = 4;
-// "Searching COM11 at 115200... step 2 of 4", for the caption while the
-// search runs.
+// "Searching COM11 at 115200 (2/4)", for the caption while the search runs:
+// short enough that the port and the speed show in full on the narrow title
+// bar of the main window, whatever the screen's scale.
 Text SearchProgressText(int portNo, std::uint32_t speed, int step);
 
 }  // namespace pcat

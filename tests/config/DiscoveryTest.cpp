@@ -818,8 +818,8 @@ TEST_F(DiscoveryTest, LaterPassesAskEveryPortAtEachSpeedInOrder) {
   std::vector<Text> progress;
   const auto turn = [&progress](int step, std::uint32_t speed) {
     for (const char* port : {"COM2", "COM12"}) {
-      progress.push_back("Searching " + std::string(port) + " at " + std::to_string(speed) + "... step " +
-                         std::to_string(step) + " of 4");
+      progress.push_back("Searching " + std::string(port) + " at " + std::to_string(speed) + " (" +
+                         std::to_string(step) + "/4)");
     }
   };
   turn(1, 9600);

@@ -81,9 +81,9 @@ TEST(SearchReportTest, OneLineForEachOutcome) {
 }
 
 TEST(SearchReportTest, ProgressNamesThePortTheSpeedAndTheStep) {
-  EXPECT_EQ(SearchProgressText(3, 9600, 1), "Searching COM3 at 9600... step 1 of 4");
-  EXPECT_EQ(SearchProgressText(11, 115200, 2), "Searching COM11 at 115200... step 2 of 4");
-  EXPECT_EQ(SearchProgressText(255, 19200, 4), "Searching COM255 at 19200... step 4 of 4");
+  EXPECT_EQ(SearchProgressText(3, 9600, 1), "Searching COM3 at 9600 (1/4)");
+  EXPECT_EQ(SearchProgressText(11, 115200, 2), "Searching COM11 at 115200 (2/4)");
+  EXPECT_EQ(SearchProgressText(255, 19200, 4), "Searching COM255 at 19200 (4/4)");
 }
 
 // Lines end in CR LF, as Notepad shows them; the time and what was saved
@@ -169,9 +169,8 @@ TEST_F(SearchReportFileTest, SearchWritesALineForEachPortThatExists) {
             "The search took " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s.");
   EXPECT_EQ(lines.back(), "Saved in dunmir.ini: the next start opens this port without a search.");
 
-  EXPECT_EQ(ui.searchProgress,
-            (std::vector<Text>{"Searching COM1 at 9600... step 1 of 4", "Searching COM11 at 9600... step 1 of 4",
-                               "Searching COM1 at 9600... step 2 of 4", "Searching COM11 at 9600... step 2 of 4"}));
+  EXPECT_EQ(ui.searchProgress, (std::vector<Text>{"Searching COM1 at 9600 (1/4)", "Searching COM11 at 9600 (1/4)",
+                                                  "Searching COM1 at 9600 (2/4)", "Searching COM11 at 9600 (2/4)"}));
   // The caption the search leaves is the one it always set.
   EXPECT_EQ(ui.captions, std::vector<Text>{"CAT  IC7300  COM11"});
 }

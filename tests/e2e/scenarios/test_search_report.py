@@ -62,7 +62,7 @@ def test_search_progress_in_the_caption(s):
     )
     shown = s.get("TFCat", "text")
     check(
-        shown.endswith("at 9600... step 1 of 4"),
+        shown.endswith("at 9600 (1/4)"),
         f"the first pass asks at 9600, in step 1 of 4: {shown!r}",
     )
     s.screenshot("searching")

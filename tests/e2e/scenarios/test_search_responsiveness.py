@@ -62,7 +62,7 @@ def check_progress_shown(s, follower):
     out, _ = follower.communicate(timeout=30)
     seen = [line[len("text=") :] for line in out.splitlines() if line.startswith("text=")]
     progress = [text for text in seen if text.startswith("Searching ")]
-    pattern = re.compile(r"Searching COM[1-9] at (9600|115200|19200|38400|57600|4800)\.\.\. step [1-4] of 4")
+    pattern = re.compile(r"Searching COM[1-9] at (9600|115200|19200|38400|57600|4800) \([1-4]/4\)")
     check(len(set(progress)) >= 2, f"the caption showed the search's progress at least twice: {progress[:6]}")
     check(all(pattern.fullmatch(text) for text in progress), f"each progress text names a port and a speed: {progress}")
     check(seen and seen[-1] == NO_RADIO_CAPTION, f"the last caption is the search's own: {seen[-1:]}")
