@@ -24,7 +24,7 @@ void TakeSavedLink(AppState& app) {
   const SavedLink saved = ReadSavedLink(app.configEntries);
   for (const Text& pttPortName : saved.pttPortNames) {
     app.selection.pttPortName = pttPortName;
-    OpenPttPort(app.link, pttPortName);
+    OpenPttPort(app.link, app.ui, pttPortName);
   }
   if (saved.catPortName) app.selection.catPortName = *saved.catPortName;
   if (saved.lineSpeed) app.link.lineSpeed = *saved.lineSpeed;
@@ -56,7 +56,7 @@ void StartUp(AppState& app) {
   app.ui.SetCaption(MainCaption(app.selection));
   // Refused quietly when discovery already holds the port: the link then
   // runs on discovery's handle.
-  const PortOpening catPort = OpenCatPort(app.link, app.selection.catPortName);
+  const PortOpening catPort = OpenCatPort(app.link, app.ui, app.selection.catPortName);
   NoteRefusedCatPort(app.link, app.programDir, catPort);
   // This write creates the export file; the poll cycle only rewrites an
   // existing one.

@@ -15,8 +15,8 @@ void OnConfigOk(const Text& pttPortText, LinkSelection& selection, ConfigEntries
   }
   // The PTT text goes to the open unchanged; without a final digit the
   // conversion fails here, leaving the CAT port closed and the dialog open.
-  if (pttPortText != kNoPttPort) OpenPttPort(link, pttPortText);
-  OpenCatPort(link, selection.catPortName);
+  if (pttPortText != kNoPttPort) OpenPttPort(link, ui, pttPortText);
+  OpenCatPort(link, ui, selection.catPortName);
   // The modal showing in OnConfigCommand ends, and polling resumes there.
   ui.CloseConfigDialog();
 }

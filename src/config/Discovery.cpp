@@ -214,7 +214,10 @@ class PortSearch {
     // A port that cannot be opened or set up is skipped quietly; one that
     // refuses the line settings cannot carry the link and is closed and passed
     // over, keeping its mark, and the search goes on.
-    const PortOpening opening = OpenPortInSlot(link_, portNo, portName, PortUse::Search);
+    // A port that takes time to open (a Bluetooth port reaching its device)
+    // says so in the title meanwhile.
+    const PortOpening opening = OpenPortInSlot(link_, ui_, portNo, portName, PortUse::Search,
+                                               [&] { ui_.ShowSearchProgress(OpeningProgressText(portNo)); });
     if (opening == PortOpening::NotOpened || opening == PortOpening::SetUpRefused) {
       NoteRefusedOpen(portNo, opening);
       return false;
@@ -320,7 +323,7 @@ bool SearchForRadio(SerialLink& link, ConfigEntries& entries, LinkSelection& sel
   search.WriteReport(programDir, saved ? SearchSaved::kSaved : SearchSaved::kNotWritten);
   // The CAT port is still held by the search, so OpenCatPort's own open is
   // refused and the link runs on the search's handle.
-  OpenCatPort(link, selection.catPortName);
+  OpenCatPort(link, ui, selection.catPortName);
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include "core/CommApi.h"
 #include "core/ConfigLayout.h"
 #include "link/PortNames.h"
+#include "link/SerialLink.h"
 
 namespace pcat {
 namespace {
@@ -58,6 +59,7 @@ std::string PortReportLine(const PortReport& port) {
   switch (port.outcome) {
     case PortOutcome::kInUse: return name + "in use by another program (access denied)";
     case PortOutcome::kNotOpened: return name + "could not be opened (error " + std::to_string(port.openError) + ")";
+    case PortOutcome::kOpenTimedOut: return name + "did not open within " + std::to_string(kOpenBoundMs / 1000) + " s";
     case PortOutcome::kSetUpRefused: return name + "opened, but refused its set-up";
     case PortOutcome::kLineRefused: return name + "opened, but refused the line settings (8N2)";
     case PortOutcome::kNotAsked: return name + "opened; not asked, the radio was found before";
@@ -75,6 +77,8 @@ Text SearchProgressText(int portNo, std::uint32_t speed, int step) {
   return "Searching " + PortName(portNo) + " at " + std::to_string(speed) + " (" + std::to_string(step) + "/" +
          std::to_string(kSearchSteps) + ")";
 }
+
+Text OpeningProgressText(int portNo) { return "Opening " + PortName(portNo) + "..."; }
 
 std::string FormatSearchReport(const SearchReport& report) {
   std::string text = "PCat: the last search for a radio, COM1 to COM255.";
@@ -97,7 +101,9 @@ std::optional<PortReport> RefusedOpenReport(int portNo, std::uint32_t openError)
   if (openError == kErrorFileNotFound || openError == kErrorPathNotFound) return std::nullopt;
   PortReport port;
   port.portNo = portNo;
-  port.outcome = openError == kErrorAccessDenied ? PortOutcome::kInUse : PortOutcome::kNotOpened;
+  port.outcome = openError == kErrorAccessDenied ? PortOutcome::kInUse
+                 : openError == kErrorTimeout    ? PortOutcome::kOpenTimedOut
+                                                 : PortOutcome::kNotOpened;
   port.openError = openError;
   return port;
 }
@@ -108,7 +114,9 @@ void WriteCatPortRefusedReport(const NativePath& programDir, int portNo, std::ui
   std::string text = "PCat: the CAT port that dunmir.ini names, at this start (no search ran).";
   text += kLineEnd;
   text += PortReportLine(*port) + std::string(kLineEnd);
-  text += "Close the program that holds the port, or switch off its radio control, and start PCat again.";
+  text += port->outcome == PortOutcome::kOpenTimedOut
+              ? "Its driver did not answer: unplug the radio or interface and plug it in again, then start PCat again."
+              : "Close the program that holds the port, or switch off its radio control, and start PCat again.";
   text += kLineEnd;
   ReplaceWholeFile(SearchReportPath(programDir), text);
 }

@@ -15,6 +15,7 @@ namespace pcat {
 enum class PortOutcome {
   kInUse,         // the open was denied: another program holds the port
   kNotOpened,     // the open failed for another reason (openError)
+  kOpenTimedOut,  // the open did not finish within its bound and was given up
   kSetUpRefused,  // opened, but refused its queue sizes or its state
   kLineRefused,   // opened, but refused the line settings
   kNotAsked,      // took its settings after the radio was found elsewhere
@@ -67,7 +68,7 @@ void WriteCatPortRefusedReport(const NativePath& programDir, int portNo, std::ui
 
 // The report of a port whose open failed with `openError`, or none when
 // the error says there is no such port: held by another program (access
-// denied), or not opened for another reason.
+// denied), given up unfinished (time-out), or not opened for another reason.
 std::optional<PortReport> RefusedOpenReport(int portNo, std::uint32_t openError);
 
 // The line of one port, without its end.
@@ -80,5 +81,7 @@ inline constexpr int kSearchSteps = 4;
 // short enough that the port and the speed show in full on the narrow title
 // bar of the main window, whatever the screen's scale.
 Text SearchProgressText(int portNo, std::uint32_t speed, int step);
+// "Opening COM4...", while an open takes time.
+Text OpeningProgressText(int portNo);
 
 }  // namespace pcat

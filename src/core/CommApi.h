@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace pcat {
@@ -23,6 +24,7 @@ inline constexpr std::uint32_t kPurgeAll = 0x0F;  // abort tx/rx, clear tx/rx qu
 inline constexpr std::uint32_t kErrorFileNotFound = 2;  // no such port
 inline constexpr std::uint32_t kErrorPathNotFound = 3;  // no such port either, as some drivers say it
 inline constexpr std::uint32_t kErrorAccessDenied = 5;  // the port is held by another program
+inline constexpr std::uint32_t kErrorTimeout = 1460;    // ERROR_TIMEOUT: the open was given up unfinished
 
 // The fields of the Win32 port state record (DCB); the flag bit-fields are
 // carried as one word, bit 0 being fBinary.
@@ -52,9 +54,18 @@ struct CommTimeouts {
 class CommApi {
  public:
   virtual ~CommApi() = default;
-  // Gives a handle, or kInvalidHandle when the port cannot be opened.
-  virtual CommHandle CreateFileA(const std::string& name, std::uint32_t access, std::uint32_t shareMode,
-                                 std::uint32_t creationDisposition, std::uint32_t flagsAndAttributes) = 0;
+  // CreateFileA, made without holding up the caller: a Bluetooth port
+  // reaching its device, or a driver that hangs, takes seconds. BeginOpen
+  // starts it; AwaitOpen waits up to `waitMs` for it and, once it has
+  // finished, gives the handle, or kInvalidHandle when the port cannot be
+  // opened (GetLastError then tells why), and ends the ticket. AbandonOpen gives up an open that has
+  // not finished: should it still succeed, its handle is closed at once, and
+  // GetLastError gives kErrorTimeout.
+  using OpenTicket = std::uint64_t;
+  virtual OpenTicket BeginOpen(const std::string& name, std::uint32_t access, std::uint32_t shareMode,
+                               std::uint32_t creationDisposition, std::uint32_t flagsAndAttributes) = 0;
+  virtual std::optional<CommHandle> AwaitOpen(OpenTicket ticket, std::uint32_t waitMs) = 0;
+  virtual void AbandonOpen(OpenTicket ticket) = 0;
   virtual bool SetupComm(CommHandle handle, std::uint32_t inQueue, std::uint32_t outQueue) = 0;
   virtual bool GetCommState(CommHandle handle, CommState& state) = 0;
   virtual bool SetCommState(CommHandle handle, const CommState& state) = 0;

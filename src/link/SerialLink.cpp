@@ -63,8 +63,8 @@ struct FirstSteps {
   bool taken;
 };
 
-FirstSteps OpenWithQueues(CommApi& comm, const Text& name) {
-  const CommHandle handle = OpenPortByName(comm, name);
+FirstSteps OpenWithQueues(CommApi& comm, Ui& ui, const Text& name, const std::function<void()>& whileSlow) {
+  const CommHandle handle = OpenPortByName(comm, ui, name, whileSlow);
   CommState state;
   // A handle of 0 fails here; the invalid-handle value fails at the queue sizes.
   const bool taken =
@@ -88,15 +88,24 @@ void ReleaseUnstoredHandle(CommApi& comm, CommHandle handle) {
   if (handle != kNoHandle && handle != kInvalidHandle) comm.CloseHandle(handle);
 }
 
-CommHandle OpenPortByName(CommApi& comm, const Text& name) {
-  return comm.CreateFileA(DevicePath(name), kGenericRead | kGenericWrite, kShareReadWrite, kOpenExisting,
-                          kFileAttributeNormal);
+CommHandle OpenPortByName(CommApi& comm, Ui& ui, const Text& name, const std::function<void()>& whileSlow) {
+  const CommApi::OpenTicket ticket = comm.BeginOpen(DevicePath(name), kGenericRead | kGenericWrite, kShareReadWrite,
+                                                    kOpenExisting, kFileAttributeNormal);
+  // The waits are counted, not timed: each unfinished wait lasts its step.
+  for (std::uint32_t waitedMs = 0; waitedMs < kOpenBoundMs; waitedMs += kOpenWaitStepMs) {
+    if (const std::optional<CommHandle> handle = comm.AwaitOpen(ticket, kOpenWaitStepMs)) return *handle;
+    if (waitedMs == 0 && whileSlow) whileSlow();
+    ui.KeepDrawn();
+  }
+  comm.AbandonOpen(ticket);
+  return kInvalidHandle;
 }
 
-PortOpening OpenPortInSlot(SerialLink& link, int portNo, const Text& name, PortUse use) {
+PortOpening OpenPortInSlot(SerialLink& link, Ui& ui, int portNo, const Text& name, PortUse use,
+                           const std::function<void()>& whileSlow) {
   CommApi& comm = link.comm;
   const PortPolicy policy = PolicyOf(use);
-  const FirstSteps opened = OpenWithQueues(comm, name);
+  const FirstSteps opened = OpenWithQueues(comm, ui, name, whileSlow);
   if (!opened.taken && !policy.keepsRefusedHandle) {
     // The slot keeps what it held. A handle that opened is released, or the
     // port would stay held with no slot to close it.
@@ -118,14 +127,14 @@ PortOpening OpenPortInSlot(SerialLink& link, int portNo, const Text& name, PortU
   return PortOpening::Ready;
 }
 
-PortOpening OpenCatPort(SerialLink& link, const Text& catPortName) {
+PortOpening OpenCatPort(SerialLink& link, Ui& ui, const Text& catPortName) {
   // Before any port is touched: a text without a final digit raises here.
   link.catPortNumber = PortNumberOf(catPortName);
-  return OpenPortInSlot(link, link.catPortNumber, catPortName, PortUse::Cat);
+  return OpenPortInSlot(link, ui, link.catPortNumber, catPortName, PortUse::Cat);
 }
 
-void OpenPttPort(SerialLink& link, const Text& pttPortName) {
-  OpenPortInSlot(link, PortNumberOf(pttPortName), pttPortName, PortUse::Ptt);
+void OpenPttPort(SerialLink& link, Ui& ui, const Text& pttPortName) {
+  OpenPortInSlot(link, ui, PortNumberOf(pttPortName), pttPortName, PortUse::Ptt);
 }
 
 void ClosePort(SerialLink& link, int portNo) {

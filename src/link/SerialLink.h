@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -16,6 +17,14 @@
 namespace pcat {
 
 inline constexpr std::uint32_t kQueueSize = 2048;
+// An open not finished within this bound is given up. A wired port opens in
+// milliseconds; a Bluetooth port makes Windows reach its device, seconds
+// either way (about 2.5 s a port in users' reports), and the radio may be
+// behind one (CI-V over Bluetooth), so the bound lets such an open finish
+// with room. A driver that hangs costs no more than this.
+inline constexpr std::uint32_t kOpenBoundMs = 5000;
+// While an open is under way the window is drawn at least this often.
+inline constexpr std::uint32_t kOpenWaitStepMs = 50;
 inline constexpr int kUnansweredReadsToStop = 22;  // unanswered frequency reads in a row that stop the program
 
 // The ports the program holds and what the last read brought.
@@ -38,7 +47,11 @@ struct SerialLink {
 // `speed` baud (9600 unless the search found the radio at another speed).
 void ApplyLineSettings(CommState& state, std::uint32_t speed = kFirstLineSpeed);
 CommTimeouts LinkTimeouts();
-CommHandle OpenPortByName(CommApi& comm, const Text& name);
+// Opens the port `name` (COM1..COM255) as CreateFileA would, keeping the
+// window drawn while the open takes time and giving it up past kOpenBoundMs
+// (the invalid-handle value then, and GetLastError gives kErrorTimeout).
+// `whileSlow` runs once, when the open has not finished at the first look.
+CommHandle OpenPortByName(CommApi& comm, Ui& ui, const Text& name, const std::function<void()>& whileSlow = {});
 // Closes a handle that no slot holds: one that opened but failed its first
 // set-up steps, or one its slot let go of; 0 and the invalid-handle value are
 // left alone.
@@ -54,16 +67,17 @@ enum class PortUse { Cat, Ptt, Search };
 // open), a handle without the line settings, or a port ready for the link.
 enum class PortOpening { NotOpened, SetUpRefused, LineRefused, Ready };
 // Opens the port `name` into slot portNo: queue sizes, the line settings and
-// the time-outs, in that order.
-PortOpening OpenPortInSlot(SerialLink& link, int portNo, const Text& name, PortUse use);
+// the time-outs, in that order; `whileSlow` as for OpenPortByName.
+PortOpening OpenPortInSlot(SerialLink& link, Ui& ui, int portNo, const Text& name, PortUse use,
+                           const std::function<void()>& whileSlow = {});
 
 // The CAT and PTT opens of the port their text names, into the slot of its
 // last digit; a text without one raises ConversionError before any port is
 // touched. A port the program already holds refuses a second open: the CAT
 // slot keeps the handle it has and the link runs on that; the PTT slot
 // stores the refusal and closes the handle it held.
-PortOpening OpenCatPort(SerialLink& link, const Text& catPortName);
-void OpenPttPort(SerialLink& link, const Text& pttPortName);
+PortOpening OpenCatPort(SerialLink& link, Ui& ui, const Text& catPortName);
+void OpenPttPort(SerialLink& link, Ui& ui, const Text& pttPortName);
 // Every slot of COM1..COM9, held or not, and every held slot above them.
 void CloseAllPorts(SerialLink& link);
 // Moves an open port to another speed with the link's other settings, and

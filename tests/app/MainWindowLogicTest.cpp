@@ -78,8 +78,8 @@ TEST_F(MainWindowLogicTest, CloseStopsPollingClosesPortsDeletesExportFile) {
     closing.bus.AddPort(kPttPort);
     closing.app.selection.catPortName = "COM3";
     closing.app.selection.pttPortName = "COM4";
-    OpenPttPort(closing.app.link, closing.app.selection.pttPortName);
-    OpenCatPort(closing.app.link, closing.app.selection.catPortName);
+    OpenPttPort(closing.app.link, closing.app.ui, closing.app.selection.pttPortName);
+    OpenCatPort(closing.app.link, closing.app.ui, closing.app.selection.catPortName);
     ASSERT_EQ(closing.bus.OpenHandleCount(), 2);
     // CloseAllPorts closes slot 1 to 9 in turn, the empty ones too.
     std::vector<CommHandle> closesExpected(kPortCount, kNoHandle);

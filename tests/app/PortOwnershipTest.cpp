@@ -56,7 +56,7 @@ TEST(PortOwnershipTest, EveryOpenHandleHasASlotAndCloseAllLeavesNone) {
       {"search, then the CAT open",
        [](ProgramUnderTest& p) {
          ASSERT_TRUE(RunSearch(p.app));
-         OpenCatPort(p.app.link, p.app.selection.catPortName);
+         OpenCatPort(p.app.link, p.app.ui, p.app.selection.catPortName);
        },
        1},
       {"first start without a file", [](ProgramUnderTest& p) { OnMainWindowShown(p.app); }, 1},
@@ -67,16 +67,16 @@ TEST(PortOwnershipTest, EveryOpenHandleHasASlotAndCloseAllLeavesNone) {
       {"the same PTT port opened twice",
        [](ProgramUnderTest& p) {
          p.app.selection.pttPortName = "COM4";
-         OpenPttPort(p.app.link, p.app.selection.pttPortName);
-         OpenPttPort(p.app.link, p.app.selection.pttPortName);
+         OpenPttPort(p.app.link, p.app.ui, p.app.selection.pttPortName);
+         OpenPttPort(p.app.link, p.app.ui, p.app.selection.pttPortName);
        },
        0},
       {"PTT open of the port the search holds",
        [](ProgramUnderTest& p) {
          ASSERT_TRUE(RunSearch(p.app));
          p.app.selection.pttPortName = p.app.selection.catPortName;
-         OpenPttPort(p.app.link, p.app.selection.pttPortName);
-         OpenCatPort(p.app.link, p.app.selection.catPortName);
+         OpenPttPort(p.app.link, p.app.ui, p.app.selection.pttPortName);
+         OpenCatPort(p.app.link, p.app.ui, p.app.selection.catPortName);
        },
        1},
   };

@@ -773,6 +773,43 @@ TEST(DiscoverySlowPorts, WindowIsDrawnAfterEveryPortThatTakesTimeToOpen) {
   }
 }
 
+// A port whose open never finishes (a Bluetooth device away, a driver that
+// hangs) is given up after the bound and changes nothing else: the radio
+// behind a later port is found with the same bytes on every port, the same
+// table and selection, as when the hung port is not there at all. The title
+// says which port is opening, the window is drawn throughout, the hung port
+// is not held, and the report says what became of it. (Under Wine opens are
+// made in its server and are never slow: this is where a hung one is tested.)
+TEST(DiscoverySlowPorts, APortThatNeverOpensIsGivenUpAndChangesNothingElse) {
+  const auto searchWith = [](bool hungCom2, test::ProgramUnderTest& p) {
+    p.bus.AddRadio(1, {.address = 0x7A, .poweredOn = false});
+    if (hungCom2) p.bus.AddPort(2).openMillis = 1'000'000;
+    p.bus.AddRadio(3, {.address = 0x7A});
+    p.ui.clockMicros = [&p] { return p.bus.NowMicros(); };
+    return SearchForRadio(p.app.link, p.app.configEntries, p.app.selection, p.app.ui, p.app.programDir);
+  };
+  test::ProgramUnderTest reference, hung;
+  ASSERT_TRUE(searchWith(false, reference));
+  ASSERT_TRUE(searchWith(true, hung));
+
+  for (const int n : {1, 3}) EXPECT_EQ(hung.bus.Port(n).written, reference.bus.Port(n).written) << "COM" << n;
+  EXPECT_EQ(hung.app.configEntries, reference.app.configEntries);
+  EXPECT_EQ(hung.app.selection.catPortName, "COM3");
+  EXPECT_EQ(hung.app.selection.modelName, reference.app.selection.modelName);
+  EXPECT_FALSE(hung.bus.IsOpen(2));
+  EXPECT_EQ(hung.bus.abandonedOpens, 1);
+  const std::int64_t extraMicros = hung.ui.waitCursorAtMicros[1] - reference.ui.waitCursorAtMicros[1];
+  EXPECT_EQ(extraMicros, std::int64_t{kOpenBoundMs} * 1000) << "the hung port costs its bound and no more";
+  EXPECT_LE(hung.ui.LongestUndrawnWhileWaitingMicros(), reference.ui.LongestUndrawnWhileWaitingMicros());
+  const auto& progress = hung.ui.searchProgress;
+  const auto opening = std::find(progress.begin(), progress.end(), "Opening COM2...");
+  ASSERT_NE(opening, progress.end());
+  ASSERT_NE(opening + 1, progress.end());
+  EXPECT_EQ(*(opening + 1), "Searching COM3 at 9600 (1/4)");
+  const std::string report = ReadBytes(hung.dir.path() / "pcat-search.txt");
+  EXPECT_NE(report.find("\r\nCOM2: did not open within 5 s\r\nCOM3: IC7600"), std::string::npos) << report;
+}
+
 // The order of every exchange after the first pass, over two ports whose
 // interface echoes and whose radio is off: the ID request on every port at
 // one speed before the next speed, from 9600 on; the later models' addresses

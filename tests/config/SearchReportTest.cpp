@@ -62,6 +62,7 @@ TEST(SearchReportTest, OneLineForEachOutcome) {
   } cases[] = {
       {Outcome(3, PortOutcome::kInUse, 5), "COM3: in use by another program (access denied)"},
       {Outcome(12, PortOutcome::kNotOpened, 31), "COM12: could not be opened (error 31)"},
+      {Outcome(6, PortOutcome::kOpenTimedOut, kErrorTimeout), "COM6: did not open within 5 s"},
       {Outcome(4, PortOutcome::kSetUpRefused), "COM4: opened, but refused its set-up"},
       {Outcome(5, PortOutcome::kLineRefused), "COM5: opened, but refused the line settings (8N2)"},
       {Outcome(9, PortOutcome::kNotAsked), "COM9: opened; not asked, the radio was found before"},
@@ -310,27 +311,36 @@ TEST_F(SearchReportFileTest, FullDiskLeavesNoHalfWrittenReport) {
 }
 
 // At a start without a search, a saved CAT port that another program holds
-// is named in the report before the reads go unanswered; a port that is
-// merely absent, or the search's own, says nothing.
+// is named in the report before the reads go unanswered, and so is one
+// whose open was given up unfinished (a driver that hangs), each with what
+// to do; a port that is merely absent, or the search's own, says nothing.
 TEST_F(SearchReportFileTest, StartWithTheSavedCatPortHeldByAnotherProgram) {
+  constexpr std::int64_t kNeverMillis = 1'000'000;
+  const char* const closeTheOther = "Close the program that holds the port";
+  const char* const replug = "Its driver did not answer: unplug the radio or interface";
   const struct {
     const char* what;
     bool exists;
     std::uint32_t openError;
+    std::int64_t openMillis;
     const char* line;  // nullptr: no report
+    const char* advice;
   } cases[] = {
-      {"held by another program", true, kErrorAccessDenied, "COM3: in use by another program (access denied)"},
-      {"refused otherwise", true, 31, "COM3: could not be opened (error 31)"},
-      {"unplugged", false, 0, nullptr},
-      {"no such port, as some drivers say it", true, kErrorPathNotFound, nullptr},
+      {"held by another program", true, kErrorAccessDenied, 0, "COM3: in use by another program (access denied)",
+       closeTheOther},
+      {"refused otherwise", true, 31, 0, "COM3: could not be opened (error 31)", closeTheOther},
+      {"an open that never finishes", true, 0, kNeverMillis, "COM3: did not open within 5 s", replug},
+      {"unplugged", false, 0, 0, nullptr, nullptr},
+      {"no such port, as some drivers say it", true, kErrorPathNotFound, 0, nullptr, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     test::ProgramUnderTest p;
     WriteBytes(p.ConfigFile(), test::ReadHexFixture("dunmir-ic7600-on-com3.hex"));
     if (c.exists) {
-      p.bus.AddPort(3).refuseOpen = true;
+      p.bus.AddPort(3).refuseOpen = c.openMillis == 0;
       p.bus.Port(3).openError = c.openError;
+      p.bus.Port(3).openMillis = c.openMillis;
     }
     RunEventHandler(p.app, [&] { OnMainWindowShown(p.app); });
     EXPECT_TRUE(p.app.pollingOn) << "the start goes on as ever";
@@ -342,6 +352,8 @@ TEST_F(SearchReportFileTest, StartWithTheSavedCatPortHeldByAnotherProgram) {
     }
     const std::string text = ReadBytes(report);
     EXPECT_NE(text.find(std::string(c.line) + "\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(c.advice), std::string::npos) << text;
+    EXPECT_FALSE(p.bus.IsOpen(3)) << "an open given up holds nothing";
   }
 }
 

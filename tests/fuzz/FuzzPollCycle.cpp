@@ -28,9 +28,11 @@ class ScriptedLine : public CommApi {
   explicit ScriptedLine(std::span<const std::uint8_t> script) : script_(script) {}
   bool Exhausted() const { return script_.empty(); }
 
-  CommHandle CreateFileA(const std::string& name, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) override {
+  OpenTicket BeginOpen(const std::string& name, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) override {
     return name == "COM1" ? kHandle : kInvalidHandle;
   }
+  std::optional<CommHandle> AwaitOpen(OpenTicket ticket, std::uint32_t) override { return ticket; }
+  void AbandonOpen(OpenTicket) override {}
   bool SetupComm(CommHandle, std::uint32_t, std::uint32_t) override { return true; }
   bool GetCommState(CommHandle, CommState&) override { return true; }
   bool SetCommState(CommHandle, const CommState&) override { return true; }

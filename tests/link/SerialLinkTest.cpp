@@ -4,6 +4,8 @@
 
 #include "CoreFixture.h"
 #include "ProgramMessages.h"
+#include "RecordingUi.h"
+#include "VirtualBus.h"
 #include "app/MainWindowLogic.h"
 #include "link/CivFrames.h"
 
@@ -28,7 +30,7 @@ class SerialLinkTest : public CoreFixture {
   void SelectCat(const Text& port) { app.selection.catPortName = port; }
   void ActivateOn(int portNo) {
     app.selection.catPortName = "COM" + std::to_string(portNo);
-    OpenCatPort(app.link, app.selection.catPortName);
+    OpenCatPort(app.link, app.ui, app.selection.catPortName);
     app.link.catOn = true;
   }
   void Exchange(std::uint8_t command) {
@@ -37,11 +39,58 @@ class SerialLinkTest : public CoreFixture {
   }
 };
 
+// An open that takes time (a Bluetooth port reaching its device, a driver
+// that hangs) never holds the window: it is drawn at least every 100 ms of
+// the wait, the caller hears once that the open is slow, and past the bound
+// the open is given up and holds nothing, as an open refused with a
+// time-out. Windows' slow opens cannot be made under Wine here, which opens
+// files in its server: this is where they are tested.
+TEST(BoundedOpen, SlowOpensKeepTheWindowDrawnAndAreGivenUpPastTheBound) {
+  constexpr std::int64_t kNever = 1'000'000;
+  const struct {
+    std::int64_t openMillis;
+    bool opens;
+    bool slow;                // the caller heard that the open takes time
+    std::int64_t tookMicros;  // on the bus's clock
+  } cases[] = {
+      {0, true, false, 0},
+      {50, true, false, 50'000},
+      {51, true, true, 51'000},
+      {2'500, true, true, 2'500'000},
+      {5'000, true, true, 5'000'000},
+      {5'001, false, true, 5'000'000},
+      {kNever, false, true, 5'000'000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.openMillis);
+    test::VirtualBus bus;
+    test::RecordingUi ui;
+    ui.clockMicros = [&bus] { return bus.NowMicros(); };
+    bus.AddPort(4).openMillis = c.openMillis;
+    int heardSlow = 0;
+
+    const CommHandle handle = OpenPortByName(bus, ui, "COM4", [&] { ++heardSlow; });
+
+    EXPECT_EQ(handle != kInvalidHandle, c.opens);
+    EXPECT_EQ(bus.IsOpen(4), c.opens);
+    EXPECT_EQ(heardSlow, c.slow ? 1 : 0);
+    EXPECT_EQ(bus.NowMicros(), c.tookMicros);
+    EXPECT_EQ(bus.abandonedOpens, c.opens ? 0 : 1);
+    if (!c.opens) EXPECT_EQ(bus.GetLastError(), kErrorTimeout);
+    std::int64_t lastDrawn = 0;
+    for (const std::int64_t drawn : ui.drawnAtMicros) {
+      EXPECT_LE(drawn - lastDrawn, 100'000);
+      lastDrawn = drawn;
+    }
+    EXPECT_LE(bus.NowMicros() - lastDrawn, 100'000) << "drawn until the open ended";
+  }
+}
+
 TEST_F(SerialLinkTest, OpenCatPortAppliesTheLinkSettingsAndKeepsOtherFields) {
   bus.AddPort(3).lastState.xonLim = 1234;
   bus.Port(3).lastState.evtChar = 'e';
   SelectCat("COM3");
-  OpenCatPort(app.link, app.selection.catPortName);
+  OpenCatPort(app.link, app.ui, app.selection.catPortName);
 
   ASSERT_EQ(bus.opens.size(), 1u);
   const test::OpenRecord& open = bus.opens[0];
@@ -95,10 +144,10 @@ TEST_F(SerialLinkTest, FailedSetUpStepsPerRole) {
       p.app.link.portHandles[4] = kEarlier;
       if (ptt) {
         p.app.selection.pttPortName = "COM4";
-        OpenPttPort(p.app.link, p.app.selection.pttPortName);
+        OpenPttPort(p.app.link, p.app.ui, p.app.selection.pttPortName);
       } else {
         p.app.selection.catPortName = "COM4";
-        OpenCatPort(p.app.link, p.app.selection.catPortName);
+        OpenCatPort(p.app.link, p.app.ui, p.app.selection.catPortName);
         EXPECT_EQ(p.app.link.catPortNumber, 4) << c.what;
       }
       const Slot expected = ptt ? c.pttSlot : c.catSlot;
@@ -122,9 +171,9 @@ TEST_F(SerialLinkTest, FailedSetUpStepsPerRole) {
 TEST_F(SerialLinkTest, PortTextWithoutDigitRaisesBeforeAnyPortIsTouched) {
   for (const Text text : {"No", "COMx", ""}) {
     app.selection.catPortName = text;
-    EXPECT_THROW(OpenCatPort(app.link, app.selection.catPortName), ConversionError) << text;
+    EXPECT_THROW(OpenCatPort(app.link, app.ui, app.selection.catPortName), ConversionError) << text;
     app.selection.pttPortName = text;
-    EXPECT_THROW(OpenPttPort(app.link, app.selection.pttPortName), ConversionError) << text;
+    EXPECT_THROW(OpenPttPort(app.link, app.ui, app.selection.pttPortName), ConversionError) << text;
   }
   EXPECT_TRUE(bus.opens.empty());
   for (int n = 1; n <= 9; ++n) EXPECT_EQ(app.link.portHandles[n], kNoHandle);
@@ -132,7 +181,7 @@ TEST_F(SerialLinkTest, PortTextWithoutDigitRaisesBeforeAnyPortIsTouched) {
 
 TEST_F(SerialLinkTest, UnopenablePttPortKeepsInvalidHandleUntilCloseAll) {
   app.selection.pttPortName = "COM5";
-  OpenPttPort(app.link, app.selection.pttPortName);
+  OpenPttPort(app.link, app.ui, app.selection.pttPortName);
   EXPECT_EQ(app.link.portHandles[5], kInvalidHandle);
   CloseAllPorts(app.link);
   for (int n = 1; n <= 9; ++n) EXPECT_EQ(app.link.portHandles[n], kNoHandle);
@@ -144,10 +193,10 @@ TEST_F(SerialLinkTest, UnopenablePttPortKeepsInvalidHandleUntilCloseAll) {
 TEST_F(SerialLinkTest, PttNamingTheCatPortTakesItAndTheLinkRunsOnThatHandle) {
   bus.AddRadio(3);
   app.selection.pttPortName = "COM3";
-  OpenPttPort(app.link, app.selection.pttPortName);
+  OpenPttPort(app.link, app.ui, app.selection.pttPortName);
   const CommHandle pttHandle = app.link.portHandles[3];
   app.selection.catPortName = "COM3";
-  OpenCatPort(app.link, app.selection.catPortName);
+  OpenCatPort(app.link, app.ui, app.selection.catPortName);
   EXPECT_EQ(app.link.portHandles[3], pttHandle);
   EXPECT_EQ(bus.OpenHandleCount(), 1);
 
@@ -199,7 +248,7 @@ TEST_F(SerialLinkTest, WhatCountsAsAnUnansweredExchange) {
       p.bus.AddPort(1);
     }
     p.app.selection.catPortName = "COM1";
-    OpenCatPort(p.app.link, p.app.selection.catPortName);
+    OpenCatPort(p.app.link, p.app.ui, p.app.selection.catPortName);
     p.app.link.catOn = true;
     PollExchange(p.app.link, p.app.ui, p.app.programDir, RequestFrame(0x7A, c.command));
     EXPECT_EQ(p.app.link.unansweredReads, c.counted) << c.what;
@@ -242,7 +291,7 @@ TEST_F(SerialLinkTest, OnlyAFrameOfTheRadioAnswersAFrequencyRead) {
     test::ProgramUnderTest p;
     p.bus.AddPort(1).crafted = [&c](const Bytes&) { return c.line; };
     p.app.selection.catPortName = "COM1";
-    OpenCatPort(p.app.link, p.app.selection.catPortName);
+    OpenCatPort(p.app.link, p.app.ui, p.app.selection.catPortName);
     p.app.link.catOn = true;
     PollExchange(p.app.link, p.app.ui, p.app.programDir, RequestFrame(0x7A, civ::kCmdReadFrequency));
     EXPECT_EQ(p.app.link.unansweredReads, c.counted);
@@ -280,7 +329,7 @@ TEST_F(SerialLinkTest, OnlyTwentyTwoUnansweredFrequencyReadsInARowStopTheProgram
     test::ProgramUnderTest p;
     sim::RadioModel& radio = p.bus.AddRadio(1);
     p.app.selection.catPortName = "COM1";
-    OpenCatPort(p.app.link, p.app.selection.catPortName);
+    OpenCatPort(p.app.link, p.app.ui, p.app.selection.catPortName);
     p.app.link.catOn = true;
     for (const char step : c.steps) {
       if (step == 'C') {

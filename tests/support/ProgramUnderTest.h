@@ -27,7 +27,7 @@ struct ProgramUnderTest {
 // address 7A), both poll passes on, CAT active, polling on.
 inline void StartPolling(AppState& app, const Text& catPort) {
   app.selection.catPortName = catPort;
-  OpenCatPort(app.link, app.selection.catPortName);
+  OpenCatPort(app.link, app.ui, app.selection.catPortName);
   app.selection.radioAddress = 0x7A;
   app.link.catOn = true;
   app.pollingOn = true;

@@ -56,6 +56,45 @@ VirtualBus::OpenPort* VirtualBus::Find(CommHandle handle) {
 CommHandle VirtualBus::CreateFileA(const std::string& name, std::uint32_t access, std::uint32_t shareMode,
                                    std::uint32_t creationDisposition, std::uint32_t flagsAndAttributes) {
   opens.push_back({name, access, shareMode, creationDisposition, flagsAndAttributes});
+  AdvanceMillis(OpenMillisOf(name));
+  return FinishOpen(name);
+}
+
+CommApi::OpenTicket VirtualBus::BeginOpen(const std::string& name, std::uint32_t access, std::uint32_t shareMode,
+                                          std::uint32_t creationDisposition, std::uint32_t flagsAndAttributes) {
+  opens.push_back({name, access, shareMode, creationDisposition, flagsAndAttributes});
+  const OpenTicket ticket = nextTicket_++;
+  pendingOpens_[ticket] = PendingOpen{name, OpenMillisOf(name) * 1000};
+  return ticket;
+}
+
+std::optional<CommHandle> VirtualBus::AwaitOpen(OpenTicket ticket, std::uint32_t waitMs) {
+  PendingOpen& pending = pendingOpens_.at(ticket);
+  const std::int64_t waitMicros = std::int64_t{waitMs} * 1000;
+  if (pending.remainingMicros > waitMicros) {
+    nowMicros_ += waitMicros;
+    pending.remainingMicros -= waitMicros;
+    return std::nullopt;
+  }
+  nowMicros_ += pending.remainingMicros;
+  const std::string name = pending.name;
+  pendingOpens_.erase(ticket);
+  return FinishOpen(name);
+}
+
+void VirtualBus::AbandonOpen(OpenTicket ticket) {
+  // The open that would finish later is closed as it comes: the port is never held.
+  pendingOpens_.erase(ticket);
+  ++abandonedOpens;
+  lastError_ = kErrorTimeout;
+}
+
+std::int64_t VirtualBus::OpenMillisOf(const std::string& name) const {
+  const auto known = ports_.find(SerialPortNumber(name));
+  return known == ports_.end() || !known->second.exists ? 0 : known->second.openMillis;
+}
+
+CommHandle VirtualBus::FinishOpen(const std::string& name) {
   // Windows takes "com3" for COM3; anything else names no port here.
   const int portNo = SerialPortNumber(name);
   const auto known = ports_.find(portNo);
@@ -65,7 +104,6 @@ CommHandle VirtualBus::CreateFileA(const std::string& name, std::uint32_t access
     return kInvalidHandle;
   }
   const VirtualPort& port = known->second;
-  AdvanceMillis(port.openMillis);
   if (port.refuseOpen) {
     lastError_ = port.openError;
     return kInvalidHandle;

@@ -83,10 +83,17 @@ class VirtualBus : public CommApi {
   std::vector<std::uint32_t> purges;
   std::vector<CommHandle> closes;
   int readCount = 0;
+  int abandonedOpens = 0;  // opens given up before they finished
+
+  // An open that holds the caller up for the port's whole open time.
+  CommHandle CreateFileA(const std::string& name, std::uint32_t access, std::uint32_t shareMode,
+                         std::uint32_t creationDisposition, std::uint32_t flagsAndAttributes);
 
   // CommApi
-  CommHandle CreateFileA(const std::string& name, std::uint32_t access, std::uint32_t shareMode,
-                         std::uint32_t creationDisposition, std::uint32_t flagsAndAttributes) override;
+  OpenTicket BeginOpen(const std::string& name, std::uint32_t access, std::uint32_t shareMode,
+                       std::uint32_t creationDisposition, std::uint32_t flagsAndAttributes) override;
+  std::optional<CommHandle> AwaitOpen(OpenTicket ticket, std::uint32_t waitMs) override;
+  void AbandonOpen(OpenTicket ticket) override;
   bool SetupComm(CommHandle handle, std::uint32_t inQueue, std::uint32_t outQueue) override;
   bool GetCommState(CommHandle handle, CommState& state) override;
   bool SetCommState(CommHandle handle, const CommState& state) override;
@@ -105,13 +112,22 @@ class VirtualBus : public CommApi {
     int getStateCalls = 0;
     sim::Bytes craftedArrived = {};  // from the port's crafted line, not yet read
   };
+  // An open under way: its port and the time it still takes.
+  struct PendingOpen {
+    std::string name;
+    std::int64_t remainingMicros;
+  };
   OpenPort* Find(CommHandle handle);
+  std::int64_t OpenMillisOf(const std::string& name) const;
+  CommHandle FinishOpen(const std::string& name);
   // One byte's time on the port's line at the speed last set.
   std::int64_t ByteTimeMicros(const VirtualPort& port) const;
 
   std::map<int, VirtualPort> ports_;
   std::map<CommHandle, OpenPort> open_;
+  std::map<OpenTicket, PendingOpen> pendingOpens_;
   CommHandle nextHandle_ = 0x100;
+  OpenTicket nextTicket_ = 1;
   std::int64_t nowMicros_ = 0;
   std::uint32_t lastError_ = 0;
 };

@@ -56,11 +56,15 @@ class TimedComm : public Win32CommApi {
   // By pass, then port name: the order of the search.
   std::map<std::pair<int, std::string>, PassTries> tries;
 
-  CommHandle CreateFileA(const std::string& name, std::uint32_t access, std::uint32_t shareMode,
-                         std::uint32_t creationDisposition, std::uint32_t flagsAndAttributes) override {
-    const CommHandle handle =
-        Win32CommApi::CreateFileA(name, access, shareMode, creationDisposition, flagsAndAttributes);
-    names_[handle] = name;
+  OpenTicket BeginOpen(const std::string& name, std::uint32_t access, std::uint32_t shareMode,
+                       std::uint32_t creationDisposition, std::uint32_t flagsAndAttributes) override {
+    const OpenTicket ticket = Win32CommApi::BeginOpen(name, access, shareMode, creationDisposition, flagsAndAttributes);
+    opening_[ticket] = name;
+    return ticket;
+  }
+  std::optional<CommHandle> AwaitOpen(OpenTicket ticket, std::uint32_t waitMs) override {
+    const std::optional<CommHandle> handle = Win32CommApi::AwaitOpen(ticket, waitMs);
+    if (handle) names_[*handle] = opening_[ticket];
     return handle;
   }
   bool WriteFile(CommHandle handle, const std::uint8_t* data, std::uint32_t count, std::uint32_t& written) override {
@@ -86,6 +90,7 @@ class TimedComm : public Win32CommApi {
   }
 
  private:
+  std::map<OpenTicket, std::string> opening_;
   std::map<CommHandle, std::string> names_;
   Clock::time_point tryStart_;
   std::pair<int, std::string> tryKey_;

@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "ConsoleUi.h"
 #include "core/CivProtocol.h"
 #include "link/CivFrames.h"
 #include "link/SerialLink.h"
@@ -37,7 +38,8 @@ using Clock = std::chrono::steady_clock;
 // so the floor's line is the program's whatever they say; the exchanges then
 // use the bare handle. The port stays open until the process ends.
 HANDLE OpenLinkPort(pcat::CommApi& comm, const char* name) {
-  const pcat::CommHandle port = pcat::OpenPortByName(comm, name);
+  pcat::ConsoleUi ui;
+  const pcat::CommHandle port = pcat::OpenPortByName(comm, ui, name);
   if (port == pcat::kNoHandle || port == pcat::kInvalidHandle) return INVALID_HANDLE_VALUE;
   pcat::CommState state;
   bool ready = comm.SetupComm(port, pcat::kQueueSize, pcat::kQueueSize) && comm.GetCommState(port, state);

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "link/PortNames.h"
 #include "link/win32/DcbFlags.h"
@@ -19,26 +20,113 @@ CommHandle FromHandle(HANDLE handle) {
 
 }  // namespace
 
-CommHandle Win32CommApi::CreateFileA(const std::string& name, std::uint32_t access, std::uint32_t shareMode,
-                                     std::uint32_t creationDisposition, std::uint32_t flagsAndAttributes) {
-  // Only the serial ports COM1..COM9: a typed port text never opens a file.
+// One open on a thread of its own, shared by that thread and the backend:
+// whichever of them is last to need it frees it. The thread never touches
+// the backend, which may be gone when a hung open finally returns.
+struct Win32CommApi::PendingOpen {
+  enum State : int { kRunning, kFinished, kAbandoned };
+  std::string name;
+  DWORD access, shareMode, creationDisposition, flagsAndAttributes;
+  HANDLE finished = nullptr;  // an event, set once the result is there for the backend
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  DWORD error = 0;
+  std::atomic<int> state{kRunning};
+
+  void Open() {
+    handle = ::CreateFileA(name.c_str(), access, shareMode, nullptr, creationDisposition, flagsAndAttributes, nullptr);
+    error = handle == INVALID_HANDLE_VALUE ? ::GetLastError() : 0;
+  }
+  // Frees an open whose result nobody takes, closing the port it got.
+  void Discard() {
+    if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
+    if (finished) ::CloseHandle(finished);
+    delete this;
+  }
+};
+
+namespace {
+
+DWORD WINAPI RunOpen(void* parameter) {
+  auto* pending = static_cast<Win32CommApi::PendingOpen*>(parameter);
+  pending->Open();
+  int running = Win32CommApi::PendingOpen::kRunning;
+  if (pending->state.compare_exchange_strong(running, Win32CommApi::PendingOpen::kFinished)) {
+    ::SetEvent(pending->finished);
+  } else {
+    pending->Discard();  // given up meanwhile
+  }
+  return 0;
+}
+
+}  // namespace
+
+Win32CommApi::~Win32CommApi() {
+  while (!tickets_.empty()) AbandonOpen(tickets_.begin()->first);
+}
+
+CommApi::OpenTicket Win32CommApi::BeginOpen(const std::string& name, std::uint32_t access, std::uint32_t shareMode,
+                                            std::uint32_t creationDisposition, std::uint32_t flagsAndAttributes) {
+  const OpenTicket ticket = nextTicket_++;
+  // Only the serial ports COM1..COM255: a typed port text never opens a file.
   const int portNo = SerialPortNumber(name);
   if (portNo == 0) {
-    lastOpenError_ = kErrorFileNotFound;
-    return kInvalidHandle;
+    tickets_[ticket] = Ticket{portNo, nullptr, kErrorFileNotFound};
+    return ticket;
   }
   const bool alreadyOpen =
       std::any_of(openPorts_.begin(), openPorts_.end(), [&](const auto& entry) { return entry.second == portNo; });
   if (alreadyOpen) {
-    lastOpenError_ = kErrorAccessDenied;
+    tickets_[ticket] = Ticket{portNo, nullptr, kErrorAccessDenied};
+    return ticket;
+  }
+  auto* pending = new PendingOpen{name, access, shareMode, creationDisposition, flagsAndAttributes};
+  pending->finished = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE thread = pending->finished ? ::CreateThread(nullptr, 0, RunOpen, pending, 0, nullptr) : nullptr;
+  if (thread) {
+    ::CloseHandle(thread);  // it ends on its own
+  } else {
+    // No thread to spare: the open holds the caller up, as a plain open does.
+    pending->Open();
+    pending->state = PendingOpen::kFinished;
+    if (pending->finished) ::SetEvent(pending->finished);
+  }
+  tickets_[ticket] = Ticket{portNo, pending, 0};
+  return ticket;
+}
+
+std::optional<CommHandle> Win32CommApi::AwaitOpen(OpenTicket ticket, std::uint32_t waitMs) {
+  const auto it = tickets_.find(ticket);
+  if (it == tickets_.end()) return kInvalidHandle;
+  const Ticket taken = it->second;
+  PendingOpen* pending = taken.pending;
+  if (pending && pending->state.load() != PendingOpen::kFinished &&
+      ::WaitForSingleObject(pending->finished, waitMs) != WAIT_OBJECT_0) {
+    return std::nullopt;
+  }
+  tickets_.erase(it);
+  if (!pending) {
+    lastOpenError_ = taken.refusal;
     return kInvalidHandle;
   }
-  const HANDLE handle =
-      ::CreateFileA(name.c_str(), access, shareMode, nullptr, creationDisposition, flagsAndAttributes, nullptr);
-  const CommHandle result = FromHandle(handle);
-  if (result == kInvalidHandle) lastOpenError_ = ::GetLastError();
-  if (result != kInvalidHandle && result != kNoHandle) openPorts_[result] = portNo;
+  const CommHandle result = FromHandle(pending->handle);
+  if (result == kInvalidHandle) lastOpenError_ = pending->error;
+  if (result != kInvalidHandle && result != kNoHandle) openPorts_[result] = taken.portNo;
+  pending->handle = INVALID_HANDLE_VALUE;  // the backend holds it now
+  pending->Discard();
   return result;
+}
+
+void Win32CommApi::AbandonOpen(OpenTicket ticket) {
+  const auto it = tickets_.find(ticket);
+  if (it == tickets_.end()) return;
+  PendingOpen* pending = it->second.pending;
+  tickets_.erase(it);
+  lastOpenError_ = kErrorTimeout;
+  if (!pending) return;
+  int running = PendingOpen::kRunning;
+  // Still running: its thread frees it when the open returns. Finished in
+  // the meantime: the port it got is closed here.
+  if (!pending->state.compare_exchange_strong(running, PendingOpen::kAbandoned)) pending->Discard();
 }
 
 bool Win32CommApi::SetupComm(CommHandle handle, std::uint32_t inQueue, std::uint32_t outQueue) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <map>
+#include <optional>
+#include <string>
 
 #include "core/CommApi.h"
 
@@ -10,8 +12,16 @@ namespace pcat {
 
 class Win32CommApi : public CommApi {
  public:
-  CommHandle CreateFileA(const std::string& name, std::uint32_t access, std::uint32_t shareMode,
-                         std::uint32_t creationDisposition, std::uint32_t flagsAndAttributes) override;
+  Win32CommApi() = default;
+  // Opens still under way are given up: their threads close what they get.
+  ~Win32CommApi() override;
+  Win32CommApi(const Win32CommApi&) = delete;
+  Win32CommApi& operator=(const Win32CommApi&) = delete;
+
+  OpenTicket BeginOpen(const std::string& name, std::uint32_t access, std::uint32_t shareMode,
+                       std::uint32_t creationDisposition, std::uint32_t flagsAndAttributes) override;
+  std::optional<CommHandle> AwaitOpen(OpenTicket ticket, std::uint32_t waitMs) override;
+  void AbandonOpen(OpenTicket ticket) override;
   bool SetupComm(CommHandle handle, std::uint32_t inQueue, std::uint32_t outQueue) override;
   bool GetCommState(CommHandle handle, CommState& state) override;
   bool SetCommState(CommHandle handle, const CommState& state) override;
@@ -22,6 +32,9 @@ class Win32CommApi : public CommApi {
   bool CloseHandle(CommHandle handle) override;
   std::uint32_t GetLastError() override { return lastOpenError_; }
 
+  // An open under way on its own thread (Win32CommApi.cpp).
+  struct PendingOpen;
+
  private:
   // The error of the last open that failed, the backend's own refusals
   // included: a text that names no serial port has no such file; a port
@@ -30,6 +43,15 @@ class Win32CommApi : public CommApi {
   // Ports this program holds open. Windows refuses a second open of a serial
   // port; Wine does not, so the backend refuses it itself.
   std::map<CommHandle, int> openPorts_;
+  // Opens under way, each on a thread of its own (Win32CommApi.cpp); an open
+  // the backend refused itself has none and only its error.
+  struct Ticket {
+    int portNo;
+    PendingOpen* pending;  // null for the backend's own refusals
+    std::uint32_t refusal;
+  };
+  std::map<OpenTicket, Ticket> tickets_;
+  OpenTicket nextTicket_ = 1;
 
   // Only handles this backend opened reach the system. An empty slot (0) or
   // the invalid-handle value, which Windows takes for the current process,
