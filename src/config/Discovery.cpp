@@ -119,9 +119,10 @@ class PortSearch {
     link_.lineSpeed = kFirstLineSpeed;
     for (int portNo = 1; portNo <= kHighestPortNumber; ++portNo) {
       if (TryPort(portNo)) settledPorts_.push_back(portNo);
-      // Also after a port that took time to open or refused its first write;
-      // the absent ports above COM9 go by without a stop.
-      if (portNo <= kPortCount || link_.portHandles[portNo] != kNoHandle) ui_.KeepDrawn();
+      // Also after a port that took time to open, refused its set-up or its
+      // first write: a run of such ports (a machine with many) would
+      // otherwise add up. The absent ports above COM9 go by without a stop.
+      if (portNo <= kPortCount || report_.Lists(portNo)) ui_.KeepDrawn();
     }
     if (selection_.modelName == kNoModel) SearchLaterModels();
   }

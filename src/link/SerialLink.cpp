@@ -91,11 +91,16 @@ void ReleaseUnstoredHandle(CommApi& comm, CommHandle handle) {
 CommHandle OpenPortByName(CommApi& comm, Ui& ui, const Text& name, const std::function<void()>& whileSlow) {
   const CommApi::OpenTicket ticket = comm.BeginOpen(DevicePath(name), kGenericRead | kGenericWrite, kShareReadWrite,
                                                     kOpenExisting, kFileAttributeNormal);
+  // Most opens have finished by the first look, and cost the window nothing.
+  if (const std::optional<CommHandle> handle = comm.AwaitOpen(ticket, 0)) return *handle;
   // The waits are counted, not timed: each unfinished wait lasts its step.
+  // The window is drawn after each, and after the last, so that opens in a
+  // row that each take a little time never add up to a window left alone.
   for (std::uint32_t waitedMs = 0; waitedMs < kOpenBoundMs; waitedMs += kOpenWaitStepMs) {
-    if (const std::optional<CommHandle> handle = comm.AwaitOpen(ticket, kOpenWaitStepMs)) return *handle;
-    if (waitedMs == 0 && whileSlow) whileSlow();
+    const std::optional<CommHandle> handle = comm.AwaitOpen(ticket, kOpenWaitStepMs);
+    if (!handle && waitedMs == 0 && whileSlow) whileSlow();
     ui.KeepDrawn();
+    if (handle) return *handle;
   }
   comm.AbandonOpen(ticket);
   return kInvalidHandle;

@@ -20,14 +20,16 @@ CommHandle FromHandle(HANDLE handle) {
 
 }  // namespace
 
-// One open on a thread of its own, shared by that thread and the backend:
-// whichever of them is last to need it frees it. The thread never touches
-// the backend, which may be gone when a hung open finally returns.
+// One open, shared by the thread that makes it and the backend: whichever
+// of them is last to need it frees it. The thread never touches the
+// backend, which may be gone when a hung open finally returns.
 struct Win32CommApi::PendingOpen {
   enum State : int { kRunning, kFinished, kAbandoned };
   std::string name;
   DWORD access, shareMode, creationDisposition, flagsAndAttributes;
-  HANDLE finished = nullptr;  // an event, set once the result is there for the backend
+  // An event the worker sets once the result is there, as its last touch of
+  // the open; the backend frees the open only after it is set.
+  HANDLE finished = nullptr;
   HANDLE handle = INVALID_HANDLE_VALUE;
   DWORD error = 0;
   std::atomic<int> state{kRunning};
@@ -44,24 +46,70 @@ struct Win32CommApi::PendingOpen {
   }
 };
 
+// The thread that makes the opens, one after another: a thread for each
+// open would cost more than the open of a port that does not exist, and the
+// search asks for 255 of them. A worker whose open was given up is left to
+// it and ends when it returns; the next open gets a new worker. Each worker
+// frees itself.
+struct Win32CommApi::OpenWorker {
+  HANDLE jobReady = nullptr;  // auto-reset: a job, or the call to quit
+  std::atomic<PendingOpen*> job{nullptr};
+  std::atomic<bool> quit{false};
+};
+
 namespace {
 
-DWORD WINAPI RunOpen(void* parameter) {
-  auto* pending = static_cast<Win32CommApi::PendingOpen*>(parameter);
-  pending->Open();
-  int running = Win32CommApi::PendingOpen::kRunning;
-  if (pending->state.compare_exchange_strong(running, Win32CommApi::PendingOpen::kFinished)) {
+DWORD WINAPI RunOpens(void* parameter) {
+  auto* worker = static_cast<Win32CommApi::OpenWorker*>(parameter);
+  while (::WaitForSingleObject(worker->jobReady, INFINITE) == WAIT_OBJECT_0 && !worker->quit.load()) {
+    Win32CommApi::PendingOpen* pending = worker->job.exchange(nullptr);
+    if (!pending) continue;
+    pending->Open();
+    int running = Win32CommApi::PendingOpen::kRunning;
+    if (!pending->state.compare_exchange_strong(running, Win32CommApi::PendingOpen::kFinished)) {
+      pending->Discard();  // given up meanwhile: the backend has a new worker by now
+      break;
+    }
     ::SetEvent(pending->finished);
-  } else {
-    pending->Discard();  // given up meanwhile
   }
+  ::CloseHandle(worker->jobReady);
+  delete worker;
   return 0;
+}
+
+// Whether the system names a device COMn, asked without opening it: on
+// Windows most of COM1..COM255 name none, and their opens, which would only
+// fail, need no trip through the worker.
+bool HasDosDevice(int portNo) {
+  char target[512];
+  const std::string name = "COM" + std::to_string(portNo);
+  if (::QueryDosDeviceA(name.c_str(), target, sizeof(target)) != 0) return true;
+  return ::GetLastError() != ERROR_FILE_NOT_FOUND;
 }
 
 }  // namespace
 
 Win32CommApi::~Win32CommApi() {
   while (!tickets_.empty()) AbandonOpen(tickets_.begin()->first);
+  if (worker_) {
+    worker_->quit = true;
+    ::SetEvent(worker_->jobReady);
+  }
+}
+
+Win32CommApi::OpenWorker* Win32CommApi::Worker() {
+  if (worker_) return worker_;
+  auto* worker = new OpenWorker;
+  worker->jobReady = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  HANDLE thread = worker->jobReady ? ::CreateThread(nullptr, 0, RunOpens, worker, 0, nullptr) : nullptr;
+  if (!thread) {
+    if (worker->jobReady) ::CloseHandle(worker->jobReady);
+    delete worker;
+    return nullptr;
+  }
+  ::CloseHandle(thread);  // it ends on its own
+  worker_ = worker;
+  return worker_;
 }
 
 CommApi::OpenTicket Win32CommApi::BeginOpen(const std::string& name, std::uint32_t access, std::uint32_t shareMode,
@@ -79,11 +127,16 @@ CommApi::OpenTicket Win32CommApi::BeginOpen(const std::string& name, std::uint32
     tickets_[ticket] = Ticket{portNo, nullptr, kErrorAccessDenied};
     return ticket;
   }
+  if (!HasDosDevice(portNo)) {
+    tickets_[ticket] = Ticket{portNo, nullptr, kErrorFileNotFound};
+    return ticket;
+  }
   auto* pending = new PendingOpen{name, access, shareMode, creationDisposition, flagsAndAttributes};
   pending->finished = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  HANDLE thread = pending->finished ? ::CreateThread(nullptr, 0, RunOpen, pending, 0, nullptr) : nullptr;
-  if (thread) {
-    ::CloseHandle(thread);  // it ends on its own
+  OpenWorker* worker = pending->finished ? Worker() : nullptr;
+  if (worker) {
+    worker->job = pending;
+    ::SetEvent(worker->jobReady);
   } else {
     // No thread to spare: the open holds the caller up, as a plain open does.
     pending->Open();
@@ -99,10 +152,9 @@ std::optional<CommHandle> Win32CommApi::AwaitOpen(OpenTicket ticket, std::uint32
   if (it == tickets_.end()) return kInvalidHandle;
   const Ticket taken = it->second;
   PendingOpen* pending = taken.pending;
-  if (pending && pending->state.load() != PendingOpen::kFinished &&
-      ::WaitForSingleObject(pending->finished, waitMs) != WAIT_OBJECT_0) {
-    return std::nullopt;
-  }
+  // The event, not the state: setting it is the worker's last touch of the
+  // open, so once it is set the open is the backend's to free.
+  if (pending && ::WaitForSingleObject(pending->finished, waitMs) != WAIT_OBJECT_0) return std::nullopt;
   tickets_.erase(it);
   if (!pending) {
     lastOpenError_ = taken.refusal;
@@ -124,9 +176,15 @@ void Win32CommApi::AbandonOpen(OpenTicket ticket) {
   lastOpenError_ = kErrorTimeout;
   if (!pending) return;
   int running = PendingOpen::kRunning;
-  // Still running: its thread frees it when the open returns. Finished in
-  // the meantime: the port it got is closed here.
-  if (!pending->state.compare_exchange_strong(running, PendingOpen::kAbandoned)) pending->Discard();
+  // Still running: its worker frees it when the open returns, and ends; the
+  // next open gets a new worker. Finished in the meantime: the port it got
+  // is closed here.
+  if (pending->state.compare_exchange_strong(running, PendingOpen::kAbandoned)) {
+    worker_ = nullptr;
+  } else {
+    ::WaitForSingleObject(pending->finished, INFINITE);  // the worker is setting it now
+    pending->Discard();
+  }
 }
 
 bool Win32CommApi::SetupComm(CommHandle handle, std::uint32_t inQueue, std::uint32_t outQueue) {

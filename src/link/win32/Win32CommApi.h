@@ -32,8 +32,9 @@ class Win32CommApi : public CommApi {
   bool CloseHandle(CommHandle handle) override;
   std::uint32_t GetLastError() override { return lastOpenError_; }
 
-  // An open under way on its own thread (Win32CommApi.cpp).
+  // An open under way, and the thread that makes it (Win32CommApi.cpp).
   struct PendingOpen;
+  struct OpenWorker;
 
  private:
   // The error of the last open that failed, the backend's own refusals
@@ -43,8 +44,12 @@ class Win32CommApi : public CommApi {
   // Ports this program holds open. Windows refuses a second open of a serial
   // port; Wine does not, so the backend refuses it itself.
   std::map<CommHandle, int> openPorts_;
-  // Opens under way, each on a thread of its own (Win32CommApi.cpp); an open
-  // the backend refused itself has none and only its error.
+  // The worker for the next open; none until the first, and none after one
+  // of its opens was given up.
+  OpenWorker* worker_ = nullptr;
+  OpenWorker* Worker();
+  // Opens under way, made by the worker; an open the backend refused itself
+  // has none and only its error.
   struct Ticket {
     int portNo;
     PendingOpen* pending;  // null for the backend's own refusals
