@@ -773,6 +773,22 @@ TEST(DiscoverySlowPorts, WindowIsDrawnAfterEveryPortThatTakesTimeToOpen) {
   }
 }
 
+// Many ports that open and refuse their set-up, as every unused number of a
+// Wine prefix does and a PC with a multiport card may: each takes a moment,
+// and a run of them above COM9 must not add up to a window left alone.
+TEST(DiscoverySlowPorts, ARunOfPortsThatRefuseTheirSetUpNeverLeavesTheWindowAlone) {
+  test::ProgramUnderTest p;
+  p.bus.AddRadio(3, {.address = 0x7A});
+  for (int n = 10; n <= test::VirtualBus::kHighestPortNo; ++n) {
+    p.bus.AddPort(n).failSetupComm = true;
+    p.bus.Port(n).openMillis = 5;
+  }
+  p.ui.clockMicros = [&p] { return p.bus.NowMicros(); };
+
+  ASSERT_TRUE(SearchForRadio(p.app.link, p.app.configEntries, p.app.selection, p.app.ui, p.app.programDir));
+  EXPECT_LE(p.ui.LongestUndrawnWhileWaitingMicros(), 250'000);
+}
+
 // A port whose open never finishes (a Bluetooth device away, a driver that
 // hangs) is given up after the bound and changes nothing else: the radio
 // behind a later port is found with the same bytes on every port, the same
