@@ -18,7 +18,8 @@ inline constexpr std::uint32_t kGenericWrite = 0x40000000u;
 inline constexpr std::uint32_t kShareReadWrite = 3;
 inline constexpr std::uint32_t kOpenExisting = 3;
 inline constexpr std::uint32_t kFileAttributeNormal = 0x80;
-inline constexpr std::uint32_t kPurgeAll = 0x0F;  // abort tx/rx, clear tx/rx queues
+inline constexpr std::uint32_t kPurgeAll = 0x0F;       // abort tx/rx, clear tx/rx queues
+inline constexpr std::uint32_t kPurgeReceived = 0x0A;  // abort rx, clear the rx queue
 
 // What GetLastError gives after an open that failed.
 inline constexpr std::uint32_t kErrorFileNotFound = 2;  // no such port

@@ -162,7 +162,10 @@ void CloseAllPorts(SerialLink& link) {
 bool ChangeLineSpeed(SerialLink& link, int portNo, std::uint32_t speed) {
   const CommHandle handle = link.portHandles[portNo];
   if (!TakesLineSettings(link.comm, handle, speed)) return false;
-  link.comm.PurgeComm(handle, kPurgeAll);
+  // What came in at the old speed only: a request written just before may
+  // still be on its way out (a slow line, a busy driver), and clearing the
+  // output would take it off the line unsent.
+  link.comm.PurgeComm(handle, kPurgeReceived);
   return true;
 }
 

@@ -86,6 +86,21 @@ TEST(BoundedOpen, SlowOpensKeepTheWindowDrawnAndAreGivenUpPastTheBound) {
   }
 }
 
+// A speed change drops what the line brought at the old speed and nothing
+// the program wrote: a request still on its way out stays on the line.
+TEST_F(SerialLinkTest, SpeedChangeClearsOnlyWhatCameIn) {
+  bus.AddPort(3);
+  ActivateOn(3);
+  bus.purges.clear();
+
+  ASSERT_TRUE(ChangeLineSpeed(app.link, 3, 19200));
+
+  EXPECT_EQ(bus.Port(3).lastState.baudRate, 19200u);
+  ASSERT_EQ(bus.purges.size(), 1u);
+  EXPECT_EQ(bus.purges[0] & 0x05u, 0u) << "neither the output's abort (1) nor its clearing (4)";
+  EXPECT_EQ(bus.purges[0] & 0x0Au, 0x0Au) << "the input's abort (2) and clearing (8)";
+}
+
 TEST_F(SerialLinkTest, OpenCatPortAppliesTheLinkSettingsAndKeepsOtherFields) {
   bus.AddPort(3).lastState.xonLim = 1234;
   bus.Port(3).lastState.evtChar = 'e';
