@@ -83,6 +83,9 @@ class VirtualBus : public CommApi {
   std::vector<std::uint32_t> purges;
   std::vector<CommHandle> closes;
   int readCount = 0;
+  // Reads that waited on the virtual clock, for the read window or part of
+  // it; a read that takes what has come in at once does not count.
+  int waitingReads = 0;
 
   // CommApi
   CommHandle CreateFileA(const std::string& name, std::uint32_t access, std::uint32_t shareMode,
@@ -108,6 +111,9 @@ class VirtualBus : public CommApi {
   OpenPort* Find(CommHandle handle);
   // One byte's time on the port's line at the speed last set.
   std::int64_t ByteTimeMicros(const VirtualPort& port) const;
+  // When a read that starts now returns: once `count` bytes are in, or when
+  // the window closes; at once with time-outs that ask for what is there.
+  std::int64_t ReadEndMicros(const VirtualPort& port, const OpenPort& open, std::uint32_t count) const;
 
   std::map<int, VirtualPort> ports_;
   std::map<CommHandle, OpenPort> open_;
