@@ -139,21 +139,21 @@ SEARCH_CASES = (
         "IC-756PRO at 19200 (no ID command) on COM2",
         ((2, ("--model", "IC756PRO", "--baud", "19200")),),
         ("IC756PRO", 2),
-        "within 6 s",
+        "within 3.1 s",
     ),
     SearchCase(
         "nothing",
         "nothing found: COM1..COM9 radio-off, COM10 up absent",
         tuple((port_no, RADIO_OFF) for port_no in range(1, 10)),
         None,
-        "within 25 s",
+        "within 12 s (port after port: 29.5 s)",
     ),
     SearchCase(
         "three-ports",
         "nothing found: COM1, COM5, COM9 radio-off, the rest absent",
         tuple((port_no, RADIO_OFF) for port_no in (1, 5, 9)),
         None,
-        "absent ports cost nothing measurable",
+        "within 6 s (port after port: 10.2 s); absent ports cost nothing measurable",
     ),
 )
 NOTHING_FOUND, THREE_PORTS = "nothing", "three-ports"

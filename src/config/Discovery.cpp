@@ -239,16 +239,72 @@ class PortSearch {
     return true;
   }
 
-  // One question a port finds any radio with: the transceiver ID, asked at
-  // the broadcast address. True when a model this program knows answered.
-  bool AskTransceiverId(int portNo) {
-    ShowProgress(portNo, SearchStep::kTransceiverId);
-    const auto received = Exchange(portNo, TransceiverIdRequest());
-    if (!received) return false;
-    const auto answer = TransceiverIdAnswer(*received);
-    if (!answer) return false;
-    AcceptModel(portNo, *answer->model, answer->address, FoundBy::kTransceiverId);
-    return true;
+  // Accepts one port's reply to a round's try, or not.
+  using AcceptReply = std::function<bool(int portNo, std::span<const std::uint8_t> received)>;
+
+  // One try on every port of `ports` at once: the frame is written to each in
+  // port order, then each is read in that order, all within one shared read
+  // window, until `accept` takes a reply. Each port gets the try it would get
+  // asked alone, and a port before another wins as when they were asked one
+  // after the other. The ports after the one that answered got the try too,
+  // but are not read: the report says of them what it said before the round.
+  // A port whose write failed is dropped from `ports`, as asked alone it
+  // would have ended its tries there. With `step`, the progress names each
+  // port as its try goes. True when a reply was accepted.
+  bool AskAtOnce(std::vector<int>& ports, std::span<const std::uint8_t> frame, std::optional<SearchStep> step,
+                 const AcceptReply& accept) {
+    std::vector<bool> written;
+    for (const int portNo : ports) {
+      if (step) ShowProgress(portNo, *step);
+      ui_.KeepDrawn();
+      written.push_back(WriteFrame(link_, link_.portHandles[portNo], frame));
+    }
+    bool windowOver = false;
+    for (std::size_t k = 0; k < ports.size(); ++k) {
+      const int portNo = ports[k];
+      report_.NoteSpeedAsked(portNo, link_.lineSpeed);
+      if (!written[k]) continue;
+      const RoundRead read = ReadInRound(link_, link_.portHandles[portNo], windowOver);
+      windowOver = read.windowOver;
+      if (EchoedBack(read.received, frame)) report_.Port(portNo).echoes = true;
+      if (accept(portNo, read.received)) return true;
+    }
+    std::vector<int> stillAsked;
+    for (std::size_t k = 0; k < ports.size(); ++k) {
+      if (written[k]) stillAsked.push_back(ports[k]);
+    }
+    ports = std::move(stillAsked);
+    return false;
+  }
+
+  // The transceiver ID, asked at the broadcast address: a question every
+  // port finds any radio with. True when a model this program knows answered.
+  bool AskTransceiverIdAtOnce(std::vector<int> ports) {
+    return AskAtOnce(ports, TransceiverIdRequest(), SearchStep::kTransceiverId,
+                     [this](int portNo, std::span<const std::uint8_t> received) {
+                       const auto answer = TransceiverIdAnswer(received);
+                       if (answer) AcceptModel(portNo, *answer->model, answer->address, FoundBy::kTransceiverId);
+                       return answer.has_value();
+                     });
+  }
+
+  // The models' addresses in order, each asked of every port at once; a port
+  // whose write fails is asked no more of them. True when one answered.
+  bool ProbeModelsAtOnce(std::vector<int> ports, const auto& models, SearchStep step, FoundBy foundBy) {
+    bool firstTry = true;
+    for (const KnownModel& model : models) {
+      if (ports.empty()) break;
+      selection_.radioAddress = model.address;
+      const bool answered = AskAtOnce(ports, ProbeFrame(model.address), firstTry ? std::optional(step) : std::nullopt,
+                                      [&](int portNo, std::span<const std::uint8_t> received) {
+                                        if (!IsProbeAnswered(received, model.address)) return false;
+                                        AcceptModel(portNo, model, model.address, foundBy);
+                                        return true;
+                                      });
+      if (answered) return true;
+      firstTry = false;
+    }
+    return false;
   }
 
   // Every settled port moves to `baud`; the link opens at it from now on. A
@@ -270,20 +326,19 @@ class PortSearch {
   // command are asked by address at 19200 on the ports that echo.
   void SearchLaterModels() {
     for (const SearchSpeed& speed : kSearchSpeeds) {
-      for (const int portNo : PortsAtSpeed(speed.baud)) {
-        if (AskTransceiverId(portNo)) return;
-      }
+      if (AskTransceiverIdAtOnce(PortsAtSpeed(speed.baud))) return;
     }
-    for (const int portNo : PortsAtSpeed(kFirstLineSpeed)) {
-      ShowProgress(portNo, SearchStep::kLaterModels);
-      if (ProbeModels(portNo, kSecondPassModels, FoundBy::kLaterModelAddress)) return;
+    if (ProbeModelsAtOnce(PortsAtSpeed(kFirstLineSpeed), kSecondPassModels, SearchStep::kLaterModels,
+                          FoundBy::kLaterModelAddress)) {
+      return;
     }
     for (const SearchSpeed& speed : kSearchSpeeds) {
       if (!speed.asksModelsWithoutId) continue;
-      for (const int portNo : PortsAtSpeed(speed.baud)) {
-        if (!report_.Port(portNo).echoes) continue;
-        ShowProgress(portNo, SearchStep::kModelsWithoutId);
-        if (ProbeModels(portNo, ModelsWithoutIdCommand(), FoundBy::kAddressWithoutId)) return;
+      std::vector<int> echoing = PortsAtSpeed(speed.baud);
+      std::erase_if(echoing, [this](int portNo) { return !report_.Port(portNo).echoes; });
+      if (ProbeModelsAtOnce(echoing, ModelsWithoutIdCommand(), SearchStep::kModelsWithoutId,
+                            FoundBy::kAddressWithoutId)) {
+        return;
       }
     }
   }

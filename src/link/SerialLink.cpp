@@ -53,6 +53,10 @@ constexpr PortPolicy PolicyOf(PortUse use) {
   return {};
 }
 
+// No total read time-out, the interval one at its most: a read returns at
+// once with what the port has received, nothing too.
+CommTimeouts ReadArrivedOnly() { return CommTimeouts{0xFFFFFFFFu, 0, 0, 0, kTimeoutMillis}; }
+
 bool IsOpenHandle(CommHandle handle) { return handle != kNoHandle && handle != kInvalidHandle; }
 
 // The open and the first set-up steps, the same for every use: the queue
@@ -218,13 +222,34 @@ void ReadReply(SerialLink& link, CommHandle handle) {
   link.receivedCount = static_cast<int>(std::min<std::uint32_t>(transferred, civ::kReadBufferSize));
 }
 
+bool WriteFrame(SerialLink& link, CommHandle handle, std::span<const std::uint8_t> frame) {
+  std::uint32_t written = 0;
+  return link.comm.WriteFile(handle, frame.data(), static_cast<std::uint32_t>(frame.size()), written);
+}
+
+RoundRead ReadInRound(SerialLink& link, CommHandle handle, bool windowOver) {
+  link.received.fill(0);
+  link.receivedCount = 0;
+  // The link's time-outs end a read only when the window has run out or the
+  // buffer is full. Once one port's read has waited the window, every port of
+  // the round has had it since its write, and waiting it again on each would
+  // cost a window a port. The time-outs go back at once: the port may be the
+  // CAT port, whose polls need the window.
+  const bool readsAtOnce = windowOver && link.comm.SetCommTimeouts(handle, ReadArrivedOnly());
+  std::uint32_t transferred = 0;
+  const bool read = link.comm.ReadFile(handle, link.received.data(), civ::kReadBufferSize, transferred);
+  if (readsAtOnce) link.comm.SetCommTimeouts(handle, LinkTimeouts());
+  link.receivedCount = static_cast<int>(std::min<std::uint32_t>(transferred, civ::kReadBufferSize));
+  // A read that failed, or came back as soon as the buffer filled, may have
+  // ended before the window did: the next port's read waits it out instead.
+  const bool waitedOut = read && link.receivedCount < civ::kReadBufferSize;
+  return {ReceivedBytes(link), windowOver || waitedOut};
+}
+
 std::optional<std::span<const std::uint8_t>> WriteThenRead(SerialLink& link, CommHandle handle,
                                                            std::span<const std::uint8_t> frame) {
   link.receivedCount = 0;
-  std::uint32_t written = 0;
-  if (!link.comm.WriteFile(handle, frame.data(), static_cast<std::uint32_t>(frame.size()), written)) {
-    return std::nullopt;
-  }
+  if (!WriteFrame(link, handle, frame)) return std::nullopt;
   link.received.fill(0);
   ReadReply(link, handle);
   return ReceivedBytes(link);

@@ -100,6 +100,20 @@ PollReply PollExchange(SerialLink& link, Ui& ui, const NativePath& programDir, s
 // Reads what came back within one read window into the receive buffer and
 // notes how many bytes that was.
 void ReadReply(SerialLink& link, CommHandle handle);
+// Writes a whole frame of any length; false when the write failed.
+bool WriteFrame(SerialLink& link, CommHandle handle, std::span<const std::uint8_t> frame);
+// What one read of a round brought: several ports were written to first and
+// are read one after another. `received` is valid until the link's next read;
+// `windowOver` says the read window has run out by the read's end.
+struct RoundRead {
+  std::span<const std::uint8_t> received;
+  bool windowOver = false;
+};
+// Reads one port of a round into a cleared receive buffer. Until a read has
+// waited the window out, each read waits it; once one has, the others take
+// at once what has come in, so that the ports of a round share one window.
+// The port keeps the link's time-outs after it.
+RoundRead ReadInRound(SerialLink& link, CommHandle handle, bool windowOver);
 // An exchange outside the poll's count: writes a whole frame of any length,
 // then reads into a cleared receive buffer and gives what came back, valid
 // until the link's next read. Nothing when the write failed.

@@ -464,9 +464,9 @@ TEST_F(DiscoveryTest, FileWriteFailureIsReportedAndTheCatPortStillOpens) {
 // Every later model, found on COM3 in the second pass, with and without the
 // interface's echo. COM1's radio is off, COM2 has nothing behind it, COM4's
 // radio is off too. Each port first gets the ID request at every speed,
-// which none answers (Transceive is off); then COM1 and COM2 get every later
-// address, COM3 those up to its radio's, COM4 none, as the radio was found
-// before it.
+// which none answers (Transceive is off); then every port gets the later
+// addresses up to the radio's, each asked of all four at once. COM4 got the
+// round that found the radio, but was not read in it.
 TEST_F(DiscoveryTest, LaterModelFoundInTheSecondPassBehindARadioOffPort) {
   const std::string firstPassFile = ReadHexFixture("dunmir-ic7600-on-com3.hex");
   for (const bool echo : {true, false}) {
@@ -480,11 +480,8 @@ TEST_F(DiscoveryTest, LaterModelFoundInTheSecondPassBehindARadioOffPort) {
       p.bus.AddRadio(4, {.poweredOn = false});
 
       ASSERT_TRUE(SearchForRadio(p.app.link, p.app.configEntries, p.app.selection, p.app.ui, p.app.programDir));
-      EXPECT_EQ(p.bus.Port(1).written, SearchFrames(kIdRequests + kSecondPassTries));
-      EXPECT_EQ(p.bus.Port(2).written, SearchFrames(kIdRequests + kSecondPassTries));
-      EXPECT_EQ(p.bus.Port(3).written, SearchFrames(kIdRequests + k + 1));
-      EXPECT_EQ(p.bus.Port(4).written, SearchFrames(kIdRequests));
-      EXPECT_EQ(p.bus.readCount, 4 * (kFirstPassTries + kIdRequests) + 2 * kSecondPassTries + k + 1);
+      for (const int n : {1, 2, 3, 4}) EXPECT_EQ(p.bus.Port(n).written, SearchFrames(kIdRequests + k + 1)) << n;
+      EXPECT_EQ(p.bus.readCount, 4 * (kFirstPassTries + kIdRequests) + 4 * k + 3);
       EXPECT_EQ(p.app.link.lineSpeed, 9600u);
       EXPECT_EQ(p.bus.Port(3).lastState.baudRate, 9600u);
 
@@ -630,10 +627,9 @@ TEST_F(DiscoveryTest, TransceiverIdFindsTheModelAtTheAddressItAnswers) {
       EXPECT_EQ(p.app.selection.modelName, "No");
       continue;
     }
-    // COM1 was asked first; COM3 never after the answer; no later address anywhere.
-    EXPECT_EQ(p.bus.Port(1).written, SearchFrames(1));
-    EXPECT_EQ(p.bus.Port(2).written, SearchFrames(1));
-    EXPECT_EQ(p.bus.Port(3).written, ProbeFrames(kFirstPassTries));
+    // The three were asked at once; COM1's reply was taken first, COM3's not
+    // at all; no later address anywhere.
+    for (const int n : {1, 2, 3}) EXPECT_EQ(p.bus.Port(n).written, SearchFrames(1)) << n;
     EXPECT_EQ(p.app.selection.modelName, c.model);
     EXPECT_EQ(p.app.selection.radioAddress, c.address);
     EXPECT_EQ(p.app.selection.catPortName, "COM2");
@@ -829,8 +825,9 @@ TEST(DiscoverySlowPorts, APortThatNeverOpensIsGivenUpAndChangesNothingElse) {
 // The order of every exchange after the first pass, over two ports whose
 // interface echoes and whose radio is off: the ID request on every port at
 // one speed before the next speed, from 9600 on; the later models' addresses
-// at 9600, port by port; the radios without the ID command at 19200. The
-// progress names each port's turn at every step, with the speed it runs at.
+// at 9600, each on every port before the next; the radios without the ID
+// command at 19200 the same way. The progress names each port's turn at
+// every step, with the speed it runs at.
 TEST_F(DiscoveryTest, LaterPassesAskEveryPortAtEachSpeedInOrder) {
   struct Write {
     int port;
@@ -856,13 +853,11 @@ TEST_F(DiscoveryTest, LaterPassesAskEveryPortAtEachSpeedInOrder) {
   for (const std::uint32_t speed : {9600u, 115200u, 19200u, 38400u, 57600u, 4800u}) {
     for (const int n : {2, 12}) expected.push_back({n, speed, kIdRequest});
   }
-  for (const int n : {2, 12}) {
-    for (const KnownModel& model : kSecondPassModels) expected.push_back({n, 9600, probe(model.address)});
+  for (const KnownModel& model : kSecondPassModels) {
+    for (const int n : {2, 12}) expected.push_back({n, 9600, probe(model.address)});
   }
-  for (const int n : {2, 12}) {
-    for (const std::uint8_t address : {0x5C, 0x64, 0x6E, 0x50, 0x58, 0x4E, 0x48}) {
-      expected.push_back({n, 19200, probe(address)});
-    }
+  for (const std::uint8_t address : {0x5C, 0x64, 0x6E, 0x50, 0x58, 0x4E, 0x48}) {
+    for (const int n : {2, 12}) expected.push_back({n, 19200, probe(address)});
   }
   ASSERT_EQ(writes.size(), expected.size());
   for (std::size_t i = 0; i < writes.size(); ++i) {
@@ -1043,6 +1038,176 @@ TEST_F(DiscoveryTest, AbsentPortsAboveNineGetOneOpenEach) {
   EXPECT_EQ(opensByName["\\\\.\\COM11"], 2) << "the search's, then OpenCatPort's refused one";
   // One draw before each exchange, one after each of COM1..COM9, one after COM11.
   EXPECT_EQ(ui.keepDrawnCalls, exchanges + kPortCount + 1);
+}
+
+// After the first pass each try goes to every port at once, and the replies
+// are read in port order after one shared window. Which radio is found when
+// two could answer, each port's tries, and a reply that comes late in the
+// window: COM1's radio is off in every row unless the row says otherwise.
+TEST_F(DiscoveryTest, RoundsTakeTheLowestPortThatAnswersWithinTheSharedWindow) {
+  constexpr std::int64_t kLateInTheWindowMicros = 60'000;
+  const sim::RadioSettings kIc7300Transceive{.address = 0x94, .echo = false, .transceive = true};
+  struct Case {
+    const char* what;
+    std::function<void(test::VirtualBus&)> addPorts;
+    int foundOn;
+    const char* model;
+    std::map<int, int> laterExchanges;  // each port's after the first pass
+    const char* afterTheWinner;         // the report's line of a port after it; "": none
+    std::uint32_t speed = 9600;         // found at
+  };
+  const Case cases[] = {
+      // COM5 got the request at 115200 too, but its line tells only what
+      // was read: as when it was never asked there.
+      {"two radios answer the ID in the same round: the lower port",
+       [&](auto& b) {
+         sim::RadioSettings ic7300 = kIc7300Transceive;
+         ic7300.lineSpeed = 115200;
+         b.AddRadio(2, ic7300);
+         b.AddRadio(5, {.address = 0xA4, .echo = false, .transceive = true, .lineSpeed = 115200});
+       },
+       2,
+       "IC7300",
+       {{1, 2}, {2, 2}, {5, 2}},
+       "COM5: opened, no echo; nothing answered at 9600 baud",
+       115200},
+      {"two radios at the same later address: the lower port",
+       [](auto& b) {
+         b.AddRadio(3, {.address = 0xA2});
+         b.AddRadio(7, {.address = 0xA2});
+       },
+       3,
+       "IC9700",
+       {{1, kIdRequests + 4}, {3, kIdRequests + 4}, {7, kIdRequests + 4}},
+       "COM7: opened, echo; nothing answered at 9600, 115200, 19200, 38400, 57600, 4800 baud"},
+      // Asked port after port, COM2 would have had every later address
+      // before COM6 had its first.
+      {"the earlier round wins over the lower port",
+       [](auto& b) {
+         b.AddRadio(2, {.address = 0xA2});
+         b.AddRadio(6, {.address = 0x94});
+       },
+       6,
+       "IC7300",
+       {{1, kIdRequests + 1}, {2, kIdRequests + 1}, {6, kIdRequests + 1}},
+       ""},
+      {"a reply late in the window, on the last port",
+       [&](auto& b) {
+         b.AddPort(2);
+         sim::RadioSettings late = kIc7300Transceive;
+         late.replyDelayMicros = kLateInTheWindowMicros;
+         b.AddRadio(4, late);
+       },
+       4,
+       "IC7300",
+       {{1, 1}, {2, 1}, {4, 1}},
+       ""},
+      {"the first port's read fills its buffer at once: the next one waits the window",
+       [&](auto& b) {
+         b.Port(1).radio.reset();
+         b.Port(1).crafted = [](const Bytes&) { return Bytes(40, 0x00); };  // a line full of noise
+         sim::RadioSettings late = kIc7300Transceive;
+         late.replyDelayMicros = kLateInTheWindowMicros;
+         b.AddRadio(3, late);
+       },
+       3,
+       "IC7300",
+       {{1, 1}, {3, 1}},
+       ""},
+      {"a port whose write fails before the one that answers",
+       [&](auto& b) {
+         b.AddPort(2).failWritesFrom = kFirstPassTries + 1;
+         b.AddRadio(4, kIc7300Transceive);
+         b.AddPort(6);
+       },
+       4,
+       "IC7300",
+       {{1, 1}, {2, 0}, {4, 1}, {6, 1}},
+       "COM6: opened, no echo; nothing answered at 9600 baud"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::ProgramUnderTest p;
+    p.bus.AddRadio(1, {.poweredOn = false});
+    c.addPorts(p.bus);
+
+    ASSERT_TRUE(SearchForRadio(p.app.link, p.app.configEntries, p.app.selection, p.app.ui, p.app.programDir));
+    EXPECT_EQ(p.app.selection.catPortName, PortName(c.foundOn));
+    EXPECT_EQ(p.app.selection.modelName, c.model);
+    EXPECT_EQ(p.app.link.lineSpeed, c.speed);
+    for (const auto& [portNo, exchanges] : c.laterExchanges) {
+      EXPECT_EQ(p.bus.Port(portNo).written, SearchFrames(exchanges)) << "COM" << portNo;
+    }
+    // Its reply may have been read at once, after another port's window: the
+    // CAT port keeps the link's time-outs all the same.
+    const CommTimeouts& timeouts = p.bus.Port(c.foundOn).lastTimeouts;
+    EXPECT_EQ(timeouts.readIntervalTimeout, 0xFFFFFFFFu);
+    EXPECT_EQ(timeouts.readTotalTimeoutConstant, 70u);
+    const std::string report = ReadBytes(p.dir.path() / "pcat-search.txt");
+    if (*c.afterTheWinner) {
+      EXPECT_NE(report.find(std::string(c.afterTheWinner) + "\r\n"), std::string::npos) << report;
+    }
+  }
+}
+
+// A write that fails in a round drops that port from the rest of the round's
+// tries, as it ended them when the ports were asked one after the other; the
+// other ports go on, no read follows the failed write, and the report lists
+// the speed the port was tried at.
+TEST_F(DiscoveryTest, FailedWriteInARoundDropsThatPortAlone) {
+  struct Case {
+    const char* what;
+    int failFromLaterExchange;  // of COM1, 1-based
+    std::optional<std::uint8_t> radioOnCom3;
+    int com1Writes;
+    int com1Written;  // exchanges that went out on COM1 after the first pass
+    int otherLaterExchanges;
+    int reads;
+  } cases[] = {
+      {"every ID request fails, nothing found", 1, std::nullopt, kFirstPassTries + kIdRequests + 1 + 1, 0,
+       kEveryLaterExchange, kFirstPassTries * 2 + kEveryLaterExchange},
+      // 0xA2 is the fourth later address.
+      {"the third later address fails, a later model on COM3", kIdRequests + 3, 0xA2, kFirstPassTries + kIdRequests + 3,
+       kIdRequests + 2, kIdRequests + 4, 3 * (kFirstPassTries + kIdRequests) + 2 * 3 + 2 + 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::ProgramUnderTest p;
+    p.bus.AddRadio(1, {.poweredOn = false});
+    p.bus.Port(1).failWritesFrom = kFirstPassTries + c.failFromLaterExchange;
+    p.bus.AddRadio(2, {.poweredOn = false});
+    if (c.radioOnCom3) p.bus.AddRadio(3, {.address = *c.radioOnCom3});
+
+    EXPECT_EQ(SearchForRadio(p.app.link, p.app.configEntries, p.app.selection, p.app.ui, p.app.programDir),
+              c.radioOnCom3.has_value());
+    EXPECT_EQ(p.bus.Port(1).writeCalls, c.com1Writes);
+    EXPECT_EQ(p.bus.Port(1).written, SearchFrames(c.com1Written));
+    EXPECT_EQ(p.bus.Port(2).written, SearchFrames(c.otherLaterExchanges));
+    if (c.radioOnCom3) {
+      EXPECT_EQ(p.bus.Port(3).written, SearchFrames(c.otherLaterExchanges));
+    }
+    EXPECT_EQ(p.bus.readCount, c.reads);
+    const std::string report = ReadBytes(p.dir.path() / "pcat-search.txt");
+    EXPECT_NE(
+        report.find("\r\nCOM1: opened, echo; nothing answered at 9600, 115200, 19200, 38400, 57600, 4800 baud\r\n"),
+        std::string::npos)
+        << report;
+  }
+}
+
+// Each round waits one read window, on the first port read; the others of
+// the round are read at once with what has come in. Nine interfaces with
+// their radios off: every port of the first pass waits its own window, every
+// round of the later passes one.
+TEST_F(DiscoveryTest, PortsOfARoundShareOneReadWindow) {
+  for (int n = 1; n <= kPortCount; ++n) bus.AddRadio(n, {.poweredOn = false});
+  constexpr int kLaterRounds = kIdRequests + kSecondPassTries + kWithoutIdTries;
+
+  EXPECT_FALSE(SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir));
+  for (int n = 1; n <= kPortCount; ++n) EXPECT_EQ(bus.Port(n).written, SearchFrames(kEveryLaterExchange)) << n;
+  EXPECT_EQ(bus.readCount, kPortCount * (kFirstPassTries + kLaterRounds));
+  EXPECT_EQ(bus.waitingReads, kPortCount * kFirstPassTries + kLaterRounds);
+  ExpectFailurePath();
 }
 
 }  // namespace

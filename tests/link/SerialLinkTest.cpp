@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "CoreFixture.h"
 #include "ProgramMessages.h"
+#include "ProgramUnderTest.h"
 #include "RecordingUi.h"
 #include "VirtualBus.h"
 #include "app/MainWindowLogic.h"
@@ -449,6 +452,58 @@ TEST_F(SerialLinkTest, LateReplySpillsIntoTheNextRead) {
   // The first exchange got a reply under way; the second only an old tail
   // and its own echo, from a radio now switched off.
   EXPECT_EQ(app.link.unansweredReads, 1);
+}
+
+// A read of a round waits the window until one has waited it out; then it
+// takes what has come in at once. A read that filled the buffer or failed
+// may have ended early: the next one still waits. Whatever it did, the port
+// keeps the link's time-outs for the poll.
+TEST_F(SerialLinkTest, ReadInRoundWaitsTheWindowOncePerRound) {
+  const Bytes probe{0xFE, 0xFE, 0x7A, 0xE0, 0x03, 0xFD};
+  const Bytes echoAndReply{0xFE, 0xFE, 0x7A, 0xE0, 0x03, 0xFD, 0xFE, 0xFE, 0xE0,
+                           0x7A, 0x03, 0x00, 0x00, 0x15, 0x14, 0x00, 0xFD};
+  struct Case {
+    const char* what;
+    std::function<void(test::VirtualBus&)> addPort;
+    bool windowOverBefore;
+    bool closed;
+    Bytes received;
+    bool waited;
+    bool windowOverAfter;
+  } cases[] = {
+      {"the first read of a round waits the window", [](auto& b) { b.AddRadio(1, {.replyDelayMicros = 40'000}); },
+       false, false, echoAndReply, true, true},
+      {"after it, a reply still on its way is left for the next read",
+       [](auto& b) { b.AddRadio(1, {.replyDelayMicros = 40'000}); }, true, false, probe, false, true},
+      {"a read that filled the buffer leaves the window to the next",
+       [](auto& b) { b.AddPort(1).crafted = [](const Bytes&) { return Bytes(40, 0x00); }; }, false, false,
+       Bytes(civ::kReadBufferSize, 0x00), false, false},
+      {"a read that failed leaves the window to the next",
+       [](auto& b) { b.AddRadio(1); },
+       false,
+       true,
+       {},
+       false,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::ProgramUnderTest p;
+    c.addPort(p.bus);
+    OpenCatPort(p.app.link, p.app.ui, "COM1");
+    const CommHandle handle = p.app.link.portHandles[1];
+    ASSERT_TRUE(WriteFrame(p.app.link, handle, probe));
+    if (c.closed) p.bus.CloseHandle(handle);
+
+    const RoundRead read = ReadInRound(p.app.link, handle, c.windowOverBefore);
+    EXPECT_EQ(Bytes(read.received.begin(), read.received.end()), c.received);
+    EXPECT_EQ(p.bus.waitingReads, c.waited ? 1 : 0);
+    EXPECT_EQ(read.windowOver, c.windowOverAfter);
+    const CommTimeouts& t = p.bus.Port(1).lastTimeouts;
+    EXPECT_EQ(t.readIntervalTimeout, 0xFFFFFFFFu);
+    EXPECT_EQ(t.readTotalTimeoutConstant, 70u);
+    EXPECT_EQ(t.writeTotalTimeoutConstant, 70u);
+  }
 }
 
 }  // namespace

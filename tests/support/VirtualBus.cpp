@@ -7,6 +7,17 @@
 #include "link/PortNames.h"
 
 namespace pcat::test {
+namespace {
+
+// Win32 reads at once what the port holds when the interval time-out is at
+// its most and both total ones are zero; every other setting the program
+// uses waits for the buffer to fill or the window to close.
+bool ReadsArrivedOnly(const CommTimeouts& timeouts) {
+  return timeouts.readIntervalTimeout == 0xFFFFFFFFu && timeouts.readTotalTimeoutMultiplier == 0 &&
+         timeouts.readTotalTimeoutConstant == 0;
+}
+
+}  // namespace
 
 VirtualBus::VirtualBus() = default;
 
@@ -175,32 +186,36 @@ bool VirtualBus::WriteFile(CommHandle handle, const std::uint8_t* data, std::uin
   return true;
 }
 
+std::int64_t VirtualBus::ReadEndMicros(const VirtualPort& port, const OpenPort& open, std::uint32_t count) const {
+  if (ReadsArrivedOnly(port.lastTimeouts)) return nowMicros_;
+  const std::int64_t deadline = nowMicros_ + kReadWindowMicros;
+  // Bytes made by hand are all there at once.
+  if (port.crafted) return open.craftedArrived.size() >= count ? nowMicros_ : deadline;
+  if (!port.radio) return deadline;
+  const auto lastWanted = port.radio->ArrivalMicrosOf(count - 1);
+  return lastWanted && *lastWanted <= deadline ? std::max(*lastWanted, nowMicros_) : deadline;
+}
+
 bool VirtualBus::ReadFile(CommHandle handle, std::uint8_t* data, std::uint32_t count, std::uint32_t& read) {
   read = 0;
   ++readCount;
   OpenPort* open = Find(handle);
   if (!open || count == 0) return false;
-  const std::int64_t deadline = nowMicros_ + kReadWindowMicros;
   VirtualPort& port = ports_.at(open->portNo);
+  const std::int64_t until = ReadEndMicros(port, *open, count);
+  if (until > nowMicros_) ++waitingReads;
+  nowMicros_ = until;
   if (port.crafted) {
     sim::Bytes& arrived = open->craftedArrived;
     read = static_cast<std::uint32_t>(std::min<std::size_t>(count, arrived.size()));
     std::copy_n(arrived.begin(), read, data);
     arrived.erase(arrived.begin(), arrived.begin() + read);
-    nowMicros_ = deadline;
     return true;
   }
-  if (!port.radio) {
-    nowMicros_ = deadline;
-    return true;
-  }
-  // The read returns once `count` bytes are in, or when the window closes.
-  const auto lastWanted = port.radio->ArrivalMicrosOf(count - 1);
-  const std::int64_t until = lastWanted && *lastWanted <= deadline ? std::max(*lastWanted, nowMicros_) : deadline;
+  if (!port.radio) return true;
   const sim::Bytes arrived = port.radio->TakeArrived(until, count);
   std::copy(arrived.begin(), arrived.end(), data);
   read = static_cast<std::uint32_t>(arrived.size());
-  nowMicros_ = until;
   return true;
 }
 

@@ -88,6 +88,9 @@ class VirtualBus : public CommApi {
   // An open that holds the caller up for the port's whole open time.
   CommHandle CreateFileA(const std::string& name, std::uint32_t access, std::uint32_t shareMode,
                          std::uint32_t creationDisposition, std::uint32_t flagsAndAttributes);
+  // Reads that waited on the virtual clock, for the read window or part of
+  // it; a read that takes what has come in at once does not count.
+  int waitingReads = 0;
 
   // CommApi
   OpenTicket BeginOpen(const std::string& name, std::uint32_t access, std::uint32_t shareMode,
@@ -122,6 +125,9 @@ class VirtualBus : public CommApi {
   CommHandle FinishOpen(const std::string& name);
   // One byte's time on the port's line at the speed last set.
   std::int64_t ByteTimeMicros(const VirtualPort& port) const;
+  // When a read that starts now returns: once `count` bytes are in, or when
+  // the window closes; at once with time-outs that ask for what is there.
+  std::int64_t ReadEndMicros(const VirtualPort& port, const OpenPort& open, std::uint32_t count) const;
 
   std::map<int, VirtualPort> ports_;
   std::map<CommHandle, OpenPort> open_;

@@ -11,7 +11,6 @@ from pcat_harness.paths import CONFIG_FIXTURES
 from pcat_harness.texts import caption
 
 from .common import (
-    all_probes,
     check_polls_only,
     check_second_run_polls_only,
     first_pass_probes,
@@ -32,12 +31,12 @@ def test_newer_model_ic7300_first_and_second_run(s):
     s.wait("TFCat", "text", shown)
     s.wait("frequency", "text", "014.150,000")
     s.wait("mode", "text", s.civ.mode_label(1))
-    check(
-        s.bytes_sent_to(1) == all_probes(s, echoes=False),
-        "COM1 (radio off, the interface echoes) got the ten probes, the ID request at each speed, then the "
-        "nineteen of the second pass: the radio was found before the radios without the ID command are asked",
-    )
     searched = first_pass_probes(s) + id_requests(s) + probes(s, 2, up_to=ic7300)
+    check(
+        s.bytes_sent_to(1) == searched,
+        "COM1 (radio off, the interface echoes) got the ten probes, the ID request at each speed, then the "
+        "second pass up to the IC-7300's 94, which it was asked together with COM3",
+    )
     sent = s.bytes_sent_to(3)
     check(
         sent.startswith(searched + polls(s, ic7300)[0]),
@@ -88,9 +87,9 @@ def test_newer_model_ic705(s):
     )
     check_polls_only(s, sent[len(searched) :], ic705.address, "COM1 after the search")
     check(
-        s.bytes_sent_to(2) == first_pass_probes(s) + id_requests(s),
-        "COM2 (radio off) got the ten probes and the ID request at each speed: the IC-705 was found before "
-        "its address tries",
+        s.bytes_sent_to(2) == searched,
+        "COM2 (radio off) got the ten probes, the ID request at each speed and the second pass up to A4: "
+        "each address went to both ports at once, and COM1's answer was taken first",
     )
     saved = s.config_file.read_bytes()
     entry = ic705.entry

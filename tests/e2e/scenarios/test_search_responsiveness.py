@@ -23,7 +23,7 @@ from .common import (
 )
 
 RADIO_OFF_PORTS = range(1, 9)
-# Long enough for a search over nine ports with every pass (about 29 s under Wine).
+# Long enough for a search over nine ports with every pass (about 9 s under Wine).
 ASKING_MS = 90_000
 SEARCH_BOX_MS = 45_000  # within the driver's answer limit
 
@@ -115,7 +115,9 @@ def test_search_of_nine_radio_off_ports_answers_then_fails(s):
     caption_follower = s.start_driver("follow", "TFCat", "text", str(ASKING_MS))
     expect_error_box(s, ERROR_TITLE, NO_TRANSCEIVER_BOX, timeout_ms=SEARCH_BOX_MS)
     check(s.get("TFCat", "text") == NO_RADIO_CAPTION, "the caption says nothing was found")
-    check_answered_throughout(s, asker, least_samples=200)
+    # The later passes ask the nine ports at once: about 9 s of search, where port after port
+    # took about 29 s, so fewer questions fit in it; each must still be answered in time.
+    check_answered_throughout(s, asker, least_samples=70)
     check_progress_shown(s, caption_follower)
     lines = s.report_lines()
     speeds = ", ".join(str(baud) for baud in s.civ.line_speeds.search)
