@@ -343,7 +343,6 @@ class PortSearch {
   // again in number order.
   int AskRadioPortsFirst() {
     for (const auto& [portNo, model] : turns_.radioPorts) {
-      report_.Port(portNo).turn = PortTurn::kFirst;
       if (AskRadioPort(portNo, *model)) return portNo;
     }
     link_.lineSpeed = kFirstLineSpeed;
@@ -353,10 +352,13 @@ class PortSearch {
   bool AskRadioPort(int portNo, const KnownModel& model) {
     link_.lineSpeed = kFirstLineSpeed;
     // A port that does not open or take its settings is released, and its
-    // turn in number order says why.
+    // turn in number order says why; one the list names but that is gone
+    // has no line, as any absent port.
     if (OpenPortInSlot(link_, portNo, PortName(portNo), PortUse::Search) != PortOpening::Ready) return false;
     if (portNo <= kPortCount) entries_[portNo] = MarkedAsOpened(entries_[portNo]);
-    report_.Port(portNo).outcome = PortOutcome::kNoAnswer;
+    PortReport& port = report_.Port(portNo);
+    port.turn = PortTurn::kFirst;
+    port.outcome = PortOutcome::kNoAnswer;
     for (const SearchSpeed& speed : kSearchSpeeds) {
       if (speed.baud != link_.lineSpeed && !ChangeLineSpeed(link_, portNo, speed.baud)) continue;
       link_.lineSpeed = speed.baud;

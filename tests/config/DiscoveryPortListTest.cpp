@@ -283,6 +283,40 @@ TEST(DiscoveryPortListTest, UsbRadioThatDoesNotAnswerLeavesTheSearchAsBefore) {
   }
 }
 
+// A radio's port that the list still names but that is gone (unplugged
+// since) or held by another program is passed over by the first questions;
+// its turn in number order says what it said before, and the rest of the
+// search is as before.
+TEST(DiscoveryPortListTest, ListedUsbRadioThatDoesNotOpenLeavesTheSearchAsBefore) {
+  const struct {
+    const char* what;
+    std::function<void(test::VirtualBus&)> radioPort;
+    const char* comSevenLine;  // nullptr: none
+  } cases[] = {
+      {"unplugged", [](test::VirtualBus&) {}, nullptr},
+      {"held by another program", [](test::VirtualBus& bus) { bus.AddPort(7).refuseOpen = true; },
+       "COM7  Silicon Labs CP210x USB to UART Bridge, serial IC-7300 12345678: in use by another program (access "
+       "denied)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto ports = [&](test::VirtualBus& bus) {
+      bus.AddRadio(1, {.poweredOn = false});
+      bus.AddRadio(3, {.address = 0x7A});
+      c.radioPort(bus);
+    };
+    const SearchRun today = Search(ports, std::nullopt);
+    const SearchRun run = Search(ports, std::vector<ListedPort>{UsbBridgePort(7, "IC-7300 12345678")});
+    EXPECT_EQ(run.written, today.written);
+    EXPECT_EQ(run.config, today.config);
+    EXPECT_EQ(run.catPort, "COM3");
+    std::vector<std::string> lines = {"COM1: opened, echo; nothing answered at 9600 baud",
+                                      "COM3: IC7600 at address 7A, 9600 baud, found at its factory address"};
+    if (c.comSevenLine) lines.push_back(c.comSevenLine);
+    EXPECT_EQ(PortLines(run.report), lines);
+  }
+}
+
 // A Bluetooth link is opened only when every other port's passes found
 // nothing; once a radio is found it is neither opened nor listed, and the
 // report names it as passed over.
