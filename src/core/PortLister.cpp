@@ -124,11 +124,18 @@ PortDescription DescribePort(const ListedPort& port) {
   return description;
 }
 
+// Two devices may claim one number (a Bluetooth link and the port it
+// took the number from): the kind that moves the turn wins, a radio's
+// before a Bluetooth link's, and among equals the first listed.
 PortDescription DescribePortNo(const std::optional<std::vector<ListedPort>>& ports, int portNo) {
-  if (!ports) return {};
-  const auto listed =
-      std::find_if(ports->begin(), ports->end(), [portNo](const ListedPort& port) { return port.portNo == portNo; });
-  return listed == ports->end() ? PortDescription{} : DescribePort(*listed);
+  PortDescription chosen;
+  if (!ports) return chosen;
+  for (const ListedPort& port : *ports) {
+    if (port.portNo != portNo) continue;
+    PortDescription description = DescribePort(port);
+    if (chosen.kind == PortKind::kUnknown || description.kind > chosen.kind) chosen = std::move(description);
+  }
+  return chosen;
 }
 
 }  // namespace pcat

@@ -48,6 +48,8 @@ std::optional<UsbIdentity> UsbIdentityOf(std::string_view instanceId);
 // any other device and for a model this program does not know.
 const KnownModel* IcomRadioModelOf(const UsbIdentity& usb);
 
+// In the order in which one kind outranks another for a number that two
+// devices claim.
 enum class PortKind {
   kUnknown,    // on no list: tried in its place, as every port once was
   kWired,      // listed, and neither of the kinds below

@@ -159,5 +159,29 @@ TEST(PortListerTest, PortsOnNoListAreUnknown) {
   EXPECT_EQ(DescribePortNo(std::vector<ListedPort>{}, 4).kind, PortKind::kUnknown);
 }
 
+// A number two devices claim, as Wine's test prefixes list every number as
+// a "\Device\SerialN" and a test adds a Bluetooth link for one: the kind
+// that moves the turn wins, whatever the order of the values.
+TEST(PortListerTest, ANumberTwoDevicesClaimTakesTheKindThatMovesItsTurn) {
+  const ListedPort serial{2, "\\Device\\Serial1", "", ""};
+  const ListedPort bluetooth{2, "\\Device\\BthModem0", "", ""};
+  const ListedPort radio{2, "", "", "USB\\VID_10C4&PID_EA60\\IC-705 12001234 A"};
+  const struct {
+    std::vector<ListedPort> list;
+    PortKind kind;
+    const char* device;
+  } cases[] = {
+      {{serial, bluetooth}, PortKind::kBluetooth, "\\Device\\BthModem0"},
+      {{bluetooth, serial}, PortKind::kBluetooth, "\\Device\\BthModem0"},
+      {{bluetooth, radio, serial}, PortKind::kIcomRadio, "serial IC-705 12001234 A"},
+      {{serial, {2, "\\Device\\Serial9", "", ""}}, PortKind::kWired, "\\Device\\Serial1"},
+  };
+  for (const auto& c : cases) {
+    const PortDescription description = DescribePortNo(c.list, 2);
+    EXPECT_EQ(description.kind, c.kind) << c.device;
+    EXPECT_EQ(description.device, c.device);
+  }
+}
+
 }  // namespace
 }  // namespace pcat
