@@ -444,5 +444,25 @@ TEST(DiscoveryPortListTest, NothingFoundAsksTheBluetoothPortsLast) {
                 "115200, 19200, 38400, 57600, 4800 baud"}));
 }
 
+// The first start searches with the program's own lister: a radio's USB
+// port it names is asked first, before the radio-off interface on COM1.
+TEST(DiscoveryPortListTest, StartUpSearchesWithTheProgramsLister) {
+  test::ProgramUnderTest p;
+  p.bus.AddRadio(1, {.poweredOn = false});
+  p.bus.AddRadio(4, {.address = 0x94, .echo = false});
+  test::ListedPorts lister(p.bus);
+  lister.ports = std::vector<ListedPort>{UsbBridgePort(4, "IC-7300 12345678")};
+  p.app.portLister = &lister;
+
+  RunEventHandler(p.app, [&] { OnMainWindowShown(p.app); });
+
+  EXPECT_EQ(lister.opensBeforeEachReading, std::vector<std::size_t>{0});
+  ASSERT_FALSE(p.bus.opens.empty());
+  EXPECT_EQ(p.bus.opens.front().name, "COM4");
+  EXPECT_TRUE(p.bus.Port(1).written.empty());
+  EXPECT_EQ(p.app.selection.catPortName, "COM4");
+  EXPECT_TRUE(p.app.pollingOn);
+}
+
 }  // namespace
 }  // namespace pcat
