@@ -14,8 +14,10 @@ if(MINGW)
   add_link_options(-Wl,--gc-sections)
 endif()
 
-add_library(pcat_win32_link STATIC src/link/win32/Win32CommApi.cpp src/link/win32/DcbFlags.cpp)
-target_link_libraries(pcat_win32_link PUBLIC pcat_core)
+add_library(pcat_win32_link STATIC src/link/win32/Win32CommApi.cpp src/link/win32/DcbFlags.cpp
+            src/link/win32/Win32PortLister.cpp)
+# The port list: the registry (advapi32) and the device set-up interface (setupapi), both system DLLs.
+target_link_libraries(pcat_win32_link PUBLIC pcat_core setupapi advapi32)
 
 add_subdirectory(src/app/win32)
 add_subdirectory(tests/win32)

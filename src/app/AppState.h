@@ -5,6 +5,7 @@
 
 #include "config/ConfigTable.h"
 #include "config/LinkSelection.h"
+#include "core/PortLister.h"
 #include "core/ProgramFiles.h"
 #include "core/RadioReading.h"
 #include "core/Ui.h"
@@ -19,6 +20,9 @@ struct AppState {
 
   Ui& ui;
   NativePath programDir;  // directory of the program's executable
+  // What the system lists of its serial ports, read at each search; none
+  // leaves every port's turn in number order.
+  PortLister* portLister = nullptr;
 
   SerialLink link;                // the ports, the exchange, CAT ON or OFF
   ConfigEntries configEntries{};  // the table of "dunmir.ini"

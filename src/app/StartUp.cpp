@@ -37,7 +37,7 @@ void TakeSavedLink(AppState& app) {
 }  // namespace
 
 bool RunSearch(AppState& app) {
-  return SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir);
+  return SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir, app.portLister);
 }
 
 void StartUp(AppState& app) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <map>
 #include <optional>
 #include <span>
 #include <vector>
@@ -101,14 +102,45 @@ std::vector<std::reference_wrapper<const KnownModel>> ModelsWithoutIdCommand() {
   return models;
 }
 
+// The ports whose turns the system's list moves, in number order, and what
+// it says of every port it names.
+struct PortTurns {
+  std::vector<std::pair<int, const KnownModel*>> radioPorts;  // asked first
+  std::vector<int> bluetoothPorts;                            // asked last
+  std::map<int, PortDescription> listed;
+
+  explicit PortTurns(PortLister* lister) {
+    const auto ports = lister ? lister->ListPorts() : std::nullopt;
+    for (int portNo = 1; ports && portNo <= kHighestPortNumber; ++portNo) {
+      PortDescription description = DescribePortNo(ports, portNo);
+      if (description.kind == PortKind::kUnknown) continue;
+      if (description.kind == PortKind::kIcomRadio) radioPorts.emplace_back(portNo, description.model);
+      if (description.kind == PortKind::kBluetooth) bluetoothPorts.push_back(portNo);
+      listed.emplace(portNo, std::move(description));
+    }
+  }
+
+  bool IsBluetooth(int portNo) const {
+    return std::find(bluetoothPorts.begin(), bluetoothPorts.end(), portNo) != bluetoothPorts.end();
+  }
+  // Only a list that moves a turn changes the report: a search in number
+  // order writes the lines it always wrote.
+  bool MovesTurns() const { return !radioPorts.empty() || !bluetoothPorts.empty(); }
+};
+
 // The steps of the search, as its progress text counts them.
 enum class SearchStep { kFirstPass = 1, kTransceiverId, kLaterModels, kModelsWithoutId };
 
 // One search: the ports' tries in order, and what the report says of each.
 class PortSearch {
  public:
-  PortSearch(SerialLink& link, ConfigEntries& entries, LinkSelection& selection, Ui& ui)
-      : link_(link), entries_(entries), selection_(selection), ui_(ui), startMillis_(ui.MillisecondsNow()) {}
+  PortSearch(SerialLink& link, ConfigEntries& entries, LinkSelection& selection, Ui& ui, PortLister* lister)
+      : link_(link),
+        entries_(entries),
+        selection_(selection),
+        ui_(ui),
+        startMillis_(ui.MillisecondsNow()),
+        turns_(lister) {}
 
   // Everything from closing the ports to the end of the later passes.
   void ScanPorts() {
@@ -117,7 +149,9 @@ class PortSearch {
     LoadDefaultTable(entries_);
     ResetLinkSelection(selection_);  // radioAddress keeps its value
     link_.lineSpeed = kFirstLineSpeed;
+    const int foundFirst = AskRadioPortsFirst();
     for (int portNo = 1; portNo <= kHighestPortNumber; ++portNo) {
+      if (portNo == foundFirst || turns_.IsBluetooth(portNo)) continue;
       if (TryPort(portNo)) settledPorts_.push_back(portNo);
       // Also after a port that took time to open, refused its set-up or its
       // first write: a run of such ports (a machine with many) would
@@ -125,6 +159,10 @@ class PortSearch {
       if (portNo <= kPortCount || report_.Lists(portNo)) ui_.KeepDrawn();
     }
     if (selection_.modelName == kNoModel) SearchLaterModels();
+    AskBluetoothPortsLast();
+    // The dialog lists the ports in number order whichever was asked first.
+    std::stable_sort(selection_.foundPorts.begin(), selection_.foundPorts.end(),
+                     [](const Text& a, const Text& b) { return SerialPortNumber(a) < SerialPortNumber(b); });
   }
 
   // Written before the stop's box or after the file: the user may read it
@@ -132,6 +170,13 @@ class PortSearch {
   void WriteReport(const NativePath& programDir, SearchSaved saved) {
     report_.millis = ui_.MillisecondsNow() - startMillis_;
     report_.saved = saved;
+    if (turns_.MovesTurns()) {
+      for (PortReport& port : report_.ports) {
+        if (const auto listed = turns_.listed.find(port.portNo); listed != turns_.listed.end()) {
+          port.device = listed->second.device;
+        }
+      }
+    }
     WriteSearchReport(programDir, report_);
   }
 
@@ -204,7 +249,12 @@ class PortSearch {
       report_.Port(portNo).outcome = PortOutcome::kSetUpRefused;
       return;
     }
-    if (const auto refused = RefusedOpenReport(portNo, link_.comm.GetLastError())) report_.Port(portNo) = *refused;
+    if (const auto refused = RefusedOpenReport(portNo, link_.comm.GetLastError())) {
+      PortReport& port = report_.Port(portNo);
+      const PortTurn turn = port.turn;
+      port = *refused;
+      port.turn = turn;
+    }
   }
 
   // One pass of the port loop, for COMn: open it, mark it, set it up, probe it
@@ -343,6 +393,70 @@ class PortSearch {
     }
   }
 
+  // A port whose USB identity names a model is asked for it before any byte
+  // goes to another port: at the model's factory address (Transceive on or
+  // off) and by the transceiver ID (any address, Transceive on), at each
+  // speed, as a USB port runs at whatever speed its owner set. Both ports
+  // of a two-port radio are asked, in number order. The port the radio
+  // answered on, or 0 when none did: each is then closed and takes its turn
+  // again in number order.
+  int AskRadioPortsFirst() {
+    for (const auto& [portNo, model] : turns_.radioPorts) {
+      if (AskRadioPort(portNo, *model)) return portNo;
+    }
+    link_.lineSpeed = kFirstLineSpeed;
+    return 0;
+  }
+
+  bool AskRadioPort(int portNo, const KnownModel& model) {
+    link_.lineSpeed = kFirstLineSpeed;
+    // A port that does not open or take its settings is released, and its
+    // turn in number order says why; one the list names but that is gone
+    // has no line, as any absent port.
+    if (OpenPortInSlot(link_, ui_, portNo, PortName(portNo), PortUse::Search,
+                       [&] { ui_.ShowSearchProgress(OpeningProgressText(portNo)); }) != PortOpening::Ready) {
+      return false;
+    }
+    if (portNo <= kPortCount) entries_[portNo] = MarkedAsOpened(entries_[portNo]);
+    PortReport& port = report_.Port(portNo);
+    port.turn = PortTurn::kFirst;
+    port.outcome = PortOutcome::kNoAnswer;
+    for (const SearchSpeed& speed : kSearchSpeeds) {
+      if (speed.baud != link_.lineSpeed && !ChangeLineSpeed(link_, portNo, speed.baud)) continue;
+      link_.lineSpeed = speed.baud;
+      ShowProgress(portNo, SearchStep::kFirstPass);
+      const Probe probe = ProbeModel(portNo, model, FoundBy::kFactoryAddress);
+      if (probe == Probe::kWriteFailed) break;
+      if (probe == Probe::kAnswered || AskTransceiverIdAtOnce({portNo})) {
+        selection_.foundPorts.push_back(PortName(portNo));
+        return true;
+      }
+    }
+    ClosePort(link_, portNo);
+    return false;
+  }
+
+  // Opening a Bluetooth link makes the system reach its device, which takes
+  // seconds a port: such a port is opened only when every other port's
+  // passes found nothing, and then has the whole search to itself.
+  void AskBluetoothPortsLast() {
+    if (turns_.bluetoothPorts.empty()) return;
+    settledPorts_.clear();
+    link_.lineSpeed = kFirstLineSpeed;
+    for (const int portNo : turns_.bluetoothPorts) {
+      PortReport& port = report_.Port(portNo);
+      port.turn = PortTurn::kLast;
+      if (selection_.modelName != kNoModel) {
+        port.outcome = PortOutcome::kPassedOver;
+        port.radioFoundOn = PortNumberOf(selection_.catPortName);
+        continue;
+      }
+      if (TryPort(portNo)) settledPorts_.push_back(portNo);
+      ui_.KeepDrawn();
+    }
+    if (selection_.modelName == kNoModel) SearchLaterModels();
+  }
+
   SerialLink& link_;
   ConfigEntries& entries_;
   LinkSelection& selection_;
@@ -350,6 +464,7 @@ class PortSearch {
   const std::int64_t startMillis_;
   std::vector<int> settledPorts_;  // took their line settings: a radio may be behind them
   SearchReport report_;
+  const PortTurns turns_;
 };
 
 // Every port but the CAT port: a keyer, a rotator or another program may
@@ -364,8 +479,8 @@ void ReleaseAllButTheCatPort(SerialLink& link, const Text& catPortName) {
 }  // namespace
 
 bool SearchForRadio(SerialLink& link, ConfigEntries& entries, LinkSelection& selection, Ui& ui,
-                    const NativePath& programDir) {
-  PortSearch search(link, entries, selection, ui);
+                    const NativePath& programDir, PortLister* ports) {
+  PortSearch search(link, entries, selection, ui, ports);
   search.ScanPorts();
   ui.SetCaption(MainCaption(selection));
   if (selection.catPortName == kNoPort) {

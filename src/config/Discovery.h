@@ -3,6 +3,7 @@
 
 #include "config/ConfigTable.h"
 #include "config/LinkSelection.h"
+#include "core/PortLister.h"
 #include "link/SerialLink.h"
 
 namespace pcat {
@@ -17,7 +18,11 @@ namespace pcat {
 // fatal stop has run and the program is ending.
 // A port that refuses its line settings is closed and passed over, as one
 // that cannot be opened.
+// What `ports` lists moves some ports' turns: the USB port of a radio this
+// program knows is asked before any byte goes elsewhere, a Bluetooth port
+// only after every other port found nothing. Without a lister, or when
+// its list cannot be read, every port takes its turn in number order.
 bool SearchForRadio(SerialLink& link, ConfigEntries& entries, LinkSelection& selection, Ui& ui,
-                    const NativePath& programDir);
+                    const NativePath& programDir, PortLister* ports = nullptr);
 
 }  // namespace pcat

@@ -38,6 +38,15 @@ std::string SavedText(const SearchReport& report) {
   return {};
 }
 
+// "COM4: " as ever, or "COM4  Standard Serial over Bluetooth link: asked
+// last; " for a port whose device the system named.
+std::string PortLineHead(const PortReport& port) {
+  std::string head = PortName(port.portNo) + (port.device.empty() ? "" : "  " + port.device) + ": ";
+  if (port.turn == PortTurn::kFirst) head += "asked first; ";
+  if (port.turn == PortTurn::kLast) head += "asked last; ";
+  return head;
+}
+
 }  // namespace
 
 PortReport& SearchReport::Port(int portNo) {
@@ -59,7 +68,7 @@ void SearchReport::NoteSpeedAsked(int portNo, std::uint32_t speed) {
 }
 
 std::string PortReportLine(const PortReport& port) {
-  const std::string name = PortName(port.portNo) + ": ";
+  const std::string name = PortLineHead(port);
   switch (port.outcome) {
     case PortOutcome::kInUse: return name + "in use by another program (access denied)";
     case PortOutcome::kNotOpened: return name + "could not be opened (error " + std::to_string(port.openError) + ")";
@@ -67,6 +76,7 @@ std::string PortReportLine(const PortReport& port) {
     case PortOutcome::kSetUpRefused: return name + "opened, but refused its set-up";
     case PortOutcome::kLineRefused: return name + "opened, but refused the line settings (8N2)";
     case PortOutcome::kNotAsked: return name + "opened; not asked, the radio was found before";
+    case PortOutcome::kPassedOver: return name + "not opened, a radio was found on " + PortName(port.radioFoundOn);
     case PortOutcome::kNoAnswer:
       return name + "opened, " + (port.echoes ? "echo" : "no echo") + "; nothing answered at " +
              SpeedList(port.speedsAsked) + " baud";

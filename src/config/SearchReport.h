@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/ProgramFiles.h"
@@ -19,6 +20,7 @@ enum class PortOutcome {
   kSetUpRefused,  // opened, but refused its queue sizes or its state
   kLineRefused,   // opened, but refused the line settings
   kNotAsked,      // took its settings after the radio was found elsewhere
+  kPassedOver,    // not opened: the radio was found before its turn (radioFoundOn)
   kNoAnswer,      // asked, and no radio the program knows answered
   kFound,
 };
@@ -28,9 +30,19 @@ enum class PortOutcome {
 // without the ID command at 19200.
 enum class FoundBy { kFactoryAddress, kTransceiverId, kLaterModelAddress, kAddressWithoutId };
 
+// Where the port's turn came: in number order, or moved by what the system
+// lists it as (the USB port of a radio this program knows first, a Bluetooth
+// link last).
+enum class PortTurn { kInItsPlace, kFirst, kLast };
+
 struct PortReport {
   int portNo = 0;
+  // The device the system lists for the port; empty keeps the line as it
+  // was before the search knew any device.
+  std::string device;
+  PortTurn turn = PortTurn::kInItsPlace;
   PortOutcome outcome = PortOutcome::kNoAnswer;
+  int radioFoundOn = 0;  // of a port passed over
   std::uint32_t openError = 0;
   bool echoes = false;                     // the interface returned what was sent
   std::vector<std::uint32_t> speedsAsked;  // in the order asked, each once

@@ -81,6 +81,42 @@ TEST(SearchReportTest, OneLineForEachOutcome) {
   for (const auto& c : cases) EXPECT_EQ(PortReportLine(c.port), c.line);
 }
 
+// A port whose device the system named shows it after two blanks, and a
+// turn the list moved says so; a port with no device keeps the line it
+// always had, whatever its turn.
+TEST(SearchReportTest, LinesNameTheDeviceAndTheTurn) {
+  const auto with = [](PortReport port, const char* device, PortTurn turn) {
+    port.device = device;
+    port.turn = turn;
+    return port;
+  };
+  PortReport passedOver = Outcome(4, PortOutcome::kPassedOver);
+  passedOver.radioFoundOn = 3;
+  const struct {
+    PortReport port;
+    const char* line;
+  } cases[] = {
+      {with(passedOver, "Standard Serial over Bluetooth link", PortTurn::kLast),
+       "COM4  Standard Serial over Bluetooth link: asked last; not opened, a radio was found on COM3"},
+      {with(Unanswered(4, false, {9600, 115200}), "Standard Serial over Bluetooth link", PortTurn::kLast),
+       "COM4  Standard Serial over Bluetooth link: asked last; opened, no echo; nothing answered at 9600, 115200 "
+       "baud"},
+      {with(Found(11, "IC7300", 0x94, 115200, FoundBy::kFactoryAddress),
+            "Silicon Labs CP210x USB to UART Bridge, serial IC-7300 12345678", PortTurn::kFirst),
+       "COM11  Silicon Labs CP210x USB to UART Bridge, serial IC-7300 12345678: asked first; IC7300 at address 94, "
+       "115200 baud, found at its factory address"},
+      {with(Outcome(6, PortOutcome::kInUse, 5), "USB-SERIAL CH340", PortTurn::kInItsPlace),
+       "COM6  USB-SERIAL CH340: in use by another program (access denied)"},
+      {with(Outcome(9, PortOutcome::kNotAsked), "\\Device\\Serial0", PortTurn::kInItsPlace),
+       "COM9  \\Device\\Serial0: opened; not asked, the radio was found before"},
+      {with(Outcome(12, PortOutcome::kNotOpened, 121), "", PortTurn::kLast),
+       "COM12: asked last; could not be opened (error 121)"},
+      {with(Outcome(5, PortOutcome::kLineRefused), "", PortTurn::kInItsPlace),
+       "COM5: opened, but refused the line settings (8N2)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PortReportLine(c.port), c.line);
+}
+
 TEST(SearchReportTest, ProgressNamesThePortTheSpeedAndTheStep) {
   EXPECT_EQ(SearchProgressText(3, 9600, 1), "Searching COM3 at 9600 (1/4)");
   EXPECT_EQ(SearchProgressText(11, 115200, 2), "Searching COM11 at 115200 (2/4)");

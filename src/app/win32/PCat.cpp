@@ -17,6 +17,7 @@
 #include "Win32Ui.h"
 #include "app/AppState.h"
 #include "link/win32/Win32CommApi.h"
+#include "link/win32/Win32PortLister.h"
 
 namespace pcat::win {
 namespace {
@@ -60,8 +61,10 @@ int RunProgram(HINSTANCE instance, int showCommand) {
   INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
   InitCommonControlsEx(&controls);
   Win32CommApi comm;
+  Win32PortLister ports;
   Win32Ui ui;
   AppState app(comm, ui, programDir);
+  app.portLister = &ports;
   // The main window; the poll timer runs from its creation.
   MainWindow mainWindow(app);
   mainWindow.Create(instance);
