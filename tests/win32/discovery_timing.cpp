@@ -72,8 +72,9 @@ class TimedComm : public Win32CommApi {
     const bool ok = Win32CommApi::WriteFile(handle, data, count, written);
     writeMillis += MillisSince(start);
     ++writes;
-    tryStart_ = start;
-    tryKey_ = {count > 2 ? PassOf(data[2]) : 1, names_[handle]};
+    // By the port written to: the later passes write every port before
+    // they read any.
+    openTries_[handle] = {start, {count > 2 ? PassOf(data[2]) : 1, names_[handle]}};
     return ok;
   }
   bool ReadFile(CommHandle handle, std::uint8_t* data, std::uint32_t count, std::uint32_t& read) override {
@@ -83,17 +84,24 @@ class TimedComm : public Win32CommApi {
     readMillis += took;
     if (took > longestReadMillis) longestReadMillis = took;
     ++reads;
-    PassTries& pass = tries[tryKey_];
+    const auto open = openTries_.find(handle);
+    if (open == openTries_.end()) return ok;  // a read without a write before it
+    PassTries& pass = tries[open->second.key];
     ++pass.tries;
-    pass.millis += MillisSince(tryStart_);
+    pass.millis += MillisSince(open->second.start);
+    openTries_.erase(open);
     return ok;
   }
 
  private:
   std::map<OpenTicket, std::string> opening_;
   std::map<CommHandle, std::string> names_;
-  Clock::time_point tryStart_;
-  std::pair<int, std::string> tryKey_;
+  // The try each port is in: from its write to its read.
+  struct OpenTry {
+    Clock::time_point start;
+    std::pair<int, std::string> key;
+  };
+  std::map<CommHandle, OpenTry> openTries_;
 };
 
 // A fresh directory standing in for the program's own.
