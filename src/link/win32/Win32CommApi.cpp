@@ -77,16 +77,6 @@ DWORD WINAPI RunOpens(void* parameter) {
   return 0;
 }
 
-// Whether the system names a device COMn, asked without opening it: on
-// Windows most of COM1..COM255 name none, and their opens, which would only
-// fail, need no trip through the worker.
-bool HasDosDevice(int portNo) {
-  char target[512];
-  const std::string name = "COM" + std::to_string(portNo);
-  if (::QueryDosDeviceA(name.c_str(), target, sizeof(target)) != 0) return true;
-  return ::GetLastError() != ERROR_FILE_NOT_FOUND;
-}
-
 }  // namespace
 
 Win32CommApi::~Win32CommApi() {
@@ -125,10 +115,6 @@ CommApi::OpenTicket Win32CommApi::BeginOpen(const std::string& name, std::uint32
       std::any_of(openPorts_.begin(), openPorts_.end(), [&](const auto& entry) { return entry.second == portNo; });
   if (alreadyOpen) {
     tickets_[ticket] = Ticket{portNo, nullptr, kErrorAccessDenied};
-    return ticket;
-  }
-  if (!HasDosDevice(portNo)) {
-    tickets_[ticket] = Ticket{portNo, nullptr, kErrorFileNotFound};
     return ticket;
   }
   auto* pending = new PendingOpen{name, access, shareMode, creationDisposition, flagsAndAttributes};
