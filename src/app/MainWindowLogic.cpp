@@ -2,10 +2,10 @@
 
 #include <exception>
 
+#include "app/PollCycle.h"
 #include "app/StartUp.h"
 #include "config/ConfigDialogLogic.h"
 #include "core/ProgramFiles.h"
-#include "link/PollCycle.h"
 #include "link/SerialLink.h"
 
 namespace pcat {

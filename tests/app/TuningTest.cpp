@@ -6,7 +6,7 @@
 #include "ProgramMessages.h"
 #include "RecordBytes.h"
 #include "app/MainWindowLogic.h"
-#include "link/PollCycle.h"
+#include "app/PollCycle.h"
 
 namespace pcat {
 namespace {

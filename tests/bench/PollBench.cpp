@@ -3,8 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include "ProgramUnderTest.h"
+#include "app/PollCycle.h"
 #include "export/ExportFile.h"
-#include "link/PollCycle.h"
 #include "link/SerialLink.h"
 
 namespace pcat {

@@ -13,8 +13,8 @@
 #include "CoreFixture.h"
 #include "FileSizeLimit.h"
 #include "app/MainWindowLogic.h"
+#include "app/PollCycle.h"
 #include "core/SharedFile.h"
-#include "link/PollCycle.h"
 #include "link/SerialLink.h"
 
 namespace pcat {

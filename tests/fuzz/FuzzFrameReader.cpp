@@ -11,9 +11,9 @@
 
 #include "FuzzSupport.h"
 #include "ProgramUnderTest.h"
+#include "app/PollCycle.h"
 #include "export/ExportFile.h"
 #include "link/CivFrames.h"
-#include "link/PollCycle.h"
 
 namespace pcat::fuzz {
 namespace {

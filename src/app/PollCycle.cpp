@@ -1,4 +1,4 @@
-#include "link/PollCycle.h"
+#include "app/PollCycle.h"
 
 #include <utility>
 
