@@ -155,8 +155,16 @@ SEARCH_CASES = (
         None,
         "within 6 s (port after port: 10.2 s); absent ports cost nothing measurable",
     ),
+    SearchCase(
+        "com9",
+        "IC-7300 at 115200, Transceive on, on COM9 behind eight radio-off interfaces",
+        tuple((port_no, RADIO_OFF) for port_no in range(1, 9))
+        + ((9, ("--model", "IC7300", "--usb", "--baud", "115200")),),
+        ("IC7300", 9),
+        "within the first pass + 1 s",
+    ),
 )
-NOTHING_FOUND, THREE_PORTS = "nothing", "three-ports"
+NOTHING_FOUND, THREE_PORTS, BEHIND_EIGHT = "nothing", "three-ports", "com9"
 
 
 # Figures.
@@ -909,10 +917,10 @@ def print_search_table(figures, exes):
     def figure(exe, key):
         return figures.get(("search", exe, key))
 
-    def first_pass_row(what, part):
+    def first_pass_row(what, key, span):
         def cell(exe):
-            found = figure(exe, THREE_PORTS)
-            return "missed" if found is None else f"{first_pass_end(found.phases)[part]:.0f} ms"
+            found = figure(exe, key)
+            return "missed" if found is None else f"{span(found):.0f} ms"
 
         return (what, *(cell(exe) for exe in exes), "")
 
@@ -921,8 +929,26 @@ def print_search_table(figures, exes):
         (case.what, *(search_cell(case, figure(exe, case.key)) for exe in exes), case.budget) for case in SEARCH_CASES
     ]
     rows += [
-        first_pass_row("  three ports: first probe to the first frame after the first pass", 0),
-        first_pass_row("  three ports: last probe of the first pass to the next frame", 1),
+        first_pass_row(
+            "  three ports: first probe to the first frame after the first pass",
+            THREE_PORTS,
+            lambda found: first_pass_end(found.phases)[0],
+        ),
+        first_pass_row(
+            "  three ports: last probe of the first pass to the next frame",
+            THREE_PORTS,
+            lambda found: first_pass_end(found.phases)[1],
+        ),
+        first_pass_row(
+            "  COM9: the first pass (first probe to the first frame after it)",
+            BEHIND_EIGHT,
+            lambda found: first_pass_end(found.phases)[0],
+        ),
+        first_pass_row(
+            "  COM9: after the first pass, to the caption (budget: 1000 ms)",
+            BEHIND_EIGHT,
+            lambda found: found.from_first_frame - first_pass_end(found.phases)[0],
+        ),
     ]
     print("search cases: the program's start / its first frame on the wire, to the caption naming the radio")
     print("(to the error box where nothing is found); the exchanges are the probes and ID requests until then")
