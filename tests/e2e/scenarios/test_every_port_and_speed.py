@@ -45,6 +45,8 @@ class FoundRadio:
     link_entry: str
     # What the search sent the radio's port before the first poll: a function of the session.
     searched: object
+    # The ports of radios switched off, asked beside the radio's port.
+    radios_off: tuple = (1,)
 
 
 def found_by_id_at(speed):
@@ -82,6 +84,15 @@ CASES = {
     "ic756pro_at_19200": FoundRadio(
         2, ("--model", "IC756PRO", "--baud", "19200"), "IC756PRO", 19200, "COM2 19200", found_without_id(0x5C)
     ),
+    "ic7300_at_115200_on_com9_behind_eight": FoundRadio(
+        9,
+        ("--model", "IC7300", "--usb", "--baud", "115200"),
+        "IC7300",
+        115200,
+        "COM9 115200",
+        found_by_id_at(115200),
+        radios_off=tuple(range(1, 9)),
+    ),
 }
 
 
@@ -98,14 +109,17 @@ def speeds_set(s, port_no):
 
 @scenario_cases(CASES)
 def test_radio_found_kept_and_opened_again(s, case):
-    """The first start searches: COM1's radio is off; the radio answers on
-    its port at its speed; the caption names it there, the program polls it
-    at that speed, and the saved file keeps the port and speed in its link
-    entry. The second start opens that port at that speed and polls at once,
-    with nothing sent to COM1."""
+    """The first start searches: the radios beside it are off (COM1's, or
+    COM1..COM8's); the radio answers on its port at its speed; the caption
+    names it there, the program polls it at that speed, and the saved file
+    keeps the port and speed in its link entry. The ports beside it got the
+    same tries up to the answer, the later passes asking every port at once.
+    The second start opens that port at that speed and polls at once, with
+    nothing sent to COM1."""
     model = s.civ.model(case.model)
     shown = caption(case.model, case.port)
-    s.start_radio(1, "--off")
+    for port_no in case.radios_off:
+        s.start_radio(port_no, "--off")
     s.start_radio(case.port, *case.civsim_args, "--freq", "14150000", "--mode", "1", "--filter", "1")
     s.start_pcat()
     s.wait("TFCat", "text", shown)
@@ -117,6 +131,8 @@ def test_radio_found_kept_and_opened_again(s, case):
         sent.startswith(searched + polls(s, model.address)[0]),
         f"COM{case.port} got the search's tries up to the answer ({len(searched)} bytes), then a poll",
     )
+    for port_no in case.radios_off:
+        check(s.bytes_sent_to(port_no) == searched, f"COM{port_no} got the same tries up to the answer")
     check(speeds_set(s, case.port)[-1] == case.speed, f"the radio's port runs at {case.speed}")
     check(s.held_ports() == [case.port], f"the program holds COM{case.port} alone: {s.held_ports()}")
     saved = s.config_file.read_bytes()
