@@ -3,7 +3,8 @@
 target_sources(pcat_core PRIVATE src/core/SharedFile_posix.cpp src/core/ProgramFiles_posix.cpp)
 
 add_library(radio_model STATIC tools/civsim/RadioModel.cpp)
-target_include_directories(radio_model PUBLIC tools/civsim src)
+target_include_directories(radio_model PUBLIC tools/civsim)
+target_link_libraries(radio_model PUBLIC pcat_core)
 
 add_subdirectory(tools/civsim)
 if(PCAT_FUZZ)

@@ -14,10 +14,12 @@ if(MINGW)
   add_link_options(-Wl,--gc-sections)
 endif()
 
-add_library(pcat_win32_link STATIC src/link/win32/Win32CommApi.cpp src/link/win32/DcbFlags.cpp
-            src/link/win32/Win32PortLister.cpp)
+# The Win32 sides of the two seams below the window: the serial backend and the port lister.
+add_library(pcat_win32_link STATIC src/link/win32/Win32CommApi.cpp src/link/win32/DcbFlags.cpp)
+target_link_libraries(pcat_win32_link PUBLIC pcat_link)
+add_library(pcat_win32_search STATIC src/search/win32/Win32PortLister.cpp)
 # The port list: the registry (advapi32) and the device set-up interface (setupapi), both system DLLs.
-target_link_libraries(pcat_win32_link PUBLIC pcat_core setupapi advapi32)
+target_link_libraries(pcat_win32_search PUBLIC pcat_search setupapi advapi32)
 
 add_subdirectory(src/app/win32)
 add_subdirectory(tests/win32)

@@ -5,7 +5,7 @@ private prefix, its Wine session, no display).
   smoke       wine_smoke.exe makes one read-frequency exchange with the radio
               on COM3; the radio outlives Wine's close of the port, ends with
               status 0 on SIGTERM and removes its link
-  discovery   discovery_timing.exe searches COM1..COM3 twice: COM1 and COM2
+  search      search_timing.exe searches COM1..COM3 twice: COM1 and COM2
               lead to radios that are switched off (echo only), COM3 first to
               an IC-7600, found in the first pass, then to an IC-7300, found
               in the second pass after COM1 and COM2 have had theirs; the
@@ -101,7 +101,7 @@ def smoke(check_run, exe):
     check(not link.is_symlink() and not link.exists(), "civsim removed its COM3 link")
 
 
-def discovery(check_run, exe):
+def search(check_run, exe):
     check_run.start_radio(1, "--off")
     check_run.start_radio(2, "--off")
     check_run.start_radio(3, "--model", "IC7600")
@@ -125,7 +125,7 @@ def discovery(check_run, exe):
 # name: (the check, its worst case in seconds: the stage, its radios, its programs' runs, the clean-up)
 CHECKS = {
     "smoke": (smoke, STAGE_UP_S + RADIO_S + PROGRAM_LIMIT_S + RADIO_S + STAGE_DOWN_S + ROOM_S),
-    "discovery": (discovery, STAGE_UP_S + 5 * RADIO_S + 2 * PROGRAM_LIMIT_S + STAGE_DOWN_S + ROOM_S),
+    "search": (search, STAGE_UP_S + 5 * RADIO_S + 2 * PROGRAM_LIMIT_S + STAGE_DOWN_S + ROOM_S),
 }
 
 

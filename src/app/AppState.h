@@ -5,12 +5,12 @@
 
 #include "config/ConfigTable.h"
 #include "config/LinkSelection.h"
-#include "core/PortLister.h"
 #include "core/ProgramFiles.h"
 #include "core/RadioReading.h"
 #include "core/Ui.h"
 #include "export/ExportFile.h"
 #include "link/SerialLink.h"
+#include "search/PortLister.h"
 
 namespace pcat {
 

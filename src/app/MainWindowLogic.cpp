@@ -58,14 +58,14 @@ void OnExportOff(AppState& app) { DeleteFileIfExists(ExportFilePath(app.programD
 void OnAboutCommand(AppState& app) { app.ui.ShowAboutBox(app.configEntries[kVersionEntry]); }
 
 void OnConfigCommand(AppState& app) {
-  // No cycle while discovery and the dialog run; a change at the display
+  // No cycle while the search and the dialog run; a change at the display
   // not yet sent belongs to the radio before them.
   app.pollingOn = false;
   app.reading.pendingTuneHz = 0;
   const Text rememberedPtt = app.selection.pttPortName;
   // On failure the program is ending and the dialog stays shut.
   if (!RunSearch(app)) return;
-  // Discovery reset the PTT text; the user's choice comes back.
+  // The search reset the PTT text; the user's choice comes back.
   if (rememberedPtt != kNoPttPort) app.selection.pttPortName = rememberedPtt;
   // OK, the close box or Exit ends the showing; the PTT selector's text
   // stays the selection's.

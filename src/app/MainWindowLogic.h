@@ -26,7 +26,7 @@ void OnCatOff(AppState& app);
 // The export switch set to OFF: the export file goes.
 void OnExportOff(AppState& app);
 void OnAboutCommand(AppState& app);
-// The hidden Config item: a fresh discovery, then the configuration dialog.
+// The hidden Config item: a fresh search, then the configuration dialog.
 void OnConfigCommand(AppState& app);
 // The dialog's OK, with the PTT selector's text as the user picked or typed it.
 void OnConfigOk(AppState& app, const Text& pttPortText);

@@ -1,10 +1,10 @@
 #include "app/StartUp.h"
 
 #include "config/ConfigTable.h"
-#include "config/Discovery.h"
-#include "config/SearchReport.h"
 #include "export/ExportFile.h"
 #include "link/SerialLink.h"
+#include "search/Search.h"
+#include "search/SearchReport.h"
 
 namespace pcat {
 namespace {
@@ -51,11 +51,11 @@ void StartUp(AppState& app) {
   if (load == ConfigFileLoad::kFailed) return;
   if (load == ConfigFileLoad::kNoFile && !RunSearch(app)) return;
   TakeSavedLink(app);
-  // A table that names no CAT port: discovery; on failure the program is ending.
+  // A table that names no CAT port: the search; on failure the program is ending.
   if (TrimText(app.selection.catPortName) == kNoPort && !RunSearch(app)) return;
   app.ui.SetCaption(MainCaption(app.selection));
-  // Refused quietly when discovery already holds the port: the link then
-  // runs on discovery's handle.
+  // Refused quietly when the search already holds the port: the link then
+  // runs on the search's handle.
   const PortOpening catPort = OpenCatPort(app.link, app.ui, app.selection.catPortName);
   NoteRefusedCatPort(app.link, app.programDir, catPort);
   // This write creates the export file; the poll cycle only rewrites an

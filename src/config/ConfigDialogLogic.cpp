@@ -6,7 +6,7 @@ namespace pcat {
 
 void OnConfigOk(const Text& pttPortText, LinkSelection& selection, ConfigEntries& entries, SerialLink& link, Ui& ui) {
   selection.pttPortName = pttPortText;
-  CloseAllPorts(link);  // the CAT port that discovery left open too
+  CloseAllPorts(link);  // the CAT port that the search left open too
   // The PTT role, in memory only, for the entry whose name is exactly the PTT
   // text, whether or not its port opened.
   for (int entry = kFirstPortEntry; entry <= kPortCount; ++entry) {

@@ -10,7 +10,7 @@ namespace pcat {
 
 // Takes the PTT text into the selection, reopens the ports as chosen and
 // closes the dialog. The PTT role is marked in the table in memory only; the
-// file keeps what discovery wrote. A PTT text that is not "CAT" and does not
+// file keeps what the search wrote. A PTT text that is not "CAT" and does not
 // end in a digit raises ConversionError after the ports were closed: the CAT
 // port stays closed and the dialog open.
 void OnConfigOk(const Text& pttPortText, LinkSelection& selection, ConfigEntries& entries, SerialLink& link, Ui& ui);

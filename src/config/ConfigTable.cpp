@@ -118,7 +118,7 @@ bool SaveConfigFile(const ConfigEntries& entries, Ui& ui, const NativePath& prog
     return true;
   } catch (const FileIoError&) {
     // The program goes on with the table in memory; the next start, finding
-    // no file, runs discovery.
+    // no file, runs the search.
     ui.ShowErrorBox(kWriteFailedMessage);
     file.reset();
     DeleteFileIfExists(path);

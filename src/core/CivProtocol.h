@@ -1,5 +1,5 @@
 // CI-V protocol bytes and frame sizes, named once for
-// the link, discovery, the radio model, civsim and the tests.
+// the link, the search, the radio model, civsim and the tests.
 #pragma once
 
 #include <cstdint>

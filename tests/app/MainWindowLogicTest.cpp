@@ -176,7 +176,7 @@ TEST_F(MainWindowLogicTest, ConfigItemSearchesShowsDialogResumesPolling) {
   EXPECT_TRUE(FileExists(ConfigFile()));
 }
 
-TEST_F(MainWindowLogicTest, ConfigItemShowsNoDialogWhenDiscoveryFindsNothing) {
+TEST_F(MainWindowLogicTest, ConfigItemShowsNoDialogWhenTheSearchFindsNothing) {
   bus.AddPort(2);
   app.pollingOn = true;
   std::vector<int> pollingOnWhileDrawn;

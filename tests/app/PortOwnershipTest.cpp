@@ -12,7 +12,7 @@
 #include "app/MainWindowLogic.h"
 #include "app/StartUp.h"
 #include "config/ConfigDialogLogic.h"
-#include "config/Discovery.h"
+#include "search/Search.h"
 
 namespace pcat {
 namespace {

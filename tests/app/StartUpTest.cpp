@@ -8,9 +8,9 @@
 #include "ProgramMessages.h"
 #include "RecordBytes.h"
 #include "config/ConfigTable.h"
-#include "config/Discovery.h"
 #include "core/KnownModels.h"
 #include "link/PortNames.h"
+#include "search/Search.h"
 
 namespace pcat {
 namespace {
@@ -29,7 +29,7 @@ const Text& kReadFailed = test::kReadFailedMessage;
 // The record written at start, before any frequency has been decoded.
 const std::string kStartExportRecord = test::ExportRecord(".", '\0', '\0');
 
-// The table that a discovery writes for an IC-7600 found on COM3.
+// The table that a search writes for an IC-7600 found on COM3.
 Table Ic7600OnCom3() {
   test::ProgramUnderTest scratch;
   LoadDefaultTable(scratch.app.configEntries);
@@ -86,14 +86,14 @@ TEST_F(StartUpTest, LinkSelectionFromTheTable) {
     std::function<void(Table&)> edit;
     Text cat, model;
     std::uint8_t address;
-    bool discovers;  // no CAT entry: discovery in the start-up, which finds COM3
+    bool searches;  // no CAT entry: the search in the start-up, which finds COM3
   } cases[] = {
       {"a saved IC-7600 on COM3", [](Table&) {}, "COM3", "IC7600", 0x7A, false},
       {"two CAT entries: the later one wins", [](Table& t) { t[2] = "yCOM2      CAT", t[5] = "yCOM5      CAT"; },
        "COM5", "IC7600", 0x7A, false},
       {"the mark before the port name is not looked at", [](Table& t) { t[3] = "nCOM3      CAT"; }, "COM3", "IC7600",
        0x7A, false},
-      {"no CAT entry: discovery's model wins over the one the file marks",
+      {"no CAT entry: the search's model wins over the one the file marks",
        [](Table& t) { t[3] = "yCOM3      No ", t[12] = "nIC7600      z", t[13] = "yIC7400      f"; }, "COM3", "IC7600",
        0x7A, true},
       {"a role in lower case is no role", [](Table& t) { t[3] = "yCOM3      cat"; }, "COM3", "IC7600", 0x7A, true},
@@ -122,8 +122,8 @@ TEST_F(StartUpTest, LinkSelectionFromTheTable) {
     EXPECT_EQ(p.app.selection.modelName, c.model);
     EXPECT_EQ(p.app.selection.radioAddress, c.address);
     EXPECT_EQ(p.ui.caption, "CAT  " + c.model + "  " + c.cat);
-    EXPECT_EQ(p.ui.captions.size(), c.discovers ? 2u : 1u);
-    EXPECT_EQ(p.bus.Port(3).written.empty(), !c.discovers) << "probe frames only from a discovery";
+    EXPECT_EQ(p.ui.captions.size(), c.searches ? 2u : 1u);
+    EXPECT_EQ(p.bus.Port(3).written.empty(), !c.searches) << "probe frames only from a search";
     const int catPortNo = c.cat.back() - '0';
     EXPECT_EQ(p.app.link.catPortNumber, catPortNo);
     EXPECT_EQ(p.bus.PortOfHandle(p.app.link.portHandles[catPortNo]), catPortNo);
@@ -134,14 +134,14 @@ TEST_F(StartUpTest, LinkSelectionFromTheTable) {
   }
 }
 
-TEST_F(StartUpTest, FirstRunDiscoversOnceAndStartsPolling) {
+TEST_F(StartUpTest, FirstRunSearchesOnceAndStartsPolling) {
   bus.AddPort(1);
   bus.AddPort(2);
   bus.AddRadio(3);
 
   Show();
 
-  // One discovery: ten tries on each silent port, three on COM3.
+  // One search: ten tries on each silent port, three on COM3.
   EXPECT_EQ(ProbeTries(1), 10u);
   EXPECT_EQ(ProbeTries(3), 3u);
   EXPECT_EQ(ui.captions, std::vector<Text>(2, "CAT  IC7600  COM3"));
@@ -149,7 +149,7 @@ TEST_F(StartUpTest, FirstRunDiscoversOnceAndStartsPolling) {
   ASSERT_EQ(file.size(), static_cast<std::size_t>(kConfigFileSize));
   EXPECT_EQ(file.substr(0, kConfigRecordSize), test::ConfigRecord("D-M V 1.0.0.0 "));
   EXPECT_EQ(app.configEntries[3], "yCOM3      CAT");
-  // Discovery's own OpenCatPort and the start-up's are both refused: COM3 is held.
+  // The search's own OpenCatPort and the start-up's are both refused: COM3 is held.
   EXPECT_EQ(bus.opens.size(), 255u + 2u);
   EXPECT_EQ(bus.PortOfHandle(app.link.portHandles[3]), 3);
   EXPECT_EQ(app.link.catPortNumber, 3);
@@ -234,7 +234,7 @@ TEST_F(StartUpTest, FirstRunWithoutARadioEndsWithoutAFile) {
   ExpectStoppedBeforePolling();
 }
 
-TEST_F(StartUpTest, DiscoveryFailingInTheStartUpEndsIt) {
+TEST_F(StartUpTest, SearchFailingInTheStartUpEndsIt) {
   Table table = Ic7600OnCom3();
   table[3] = "yCOM3      No ";
   WriteConfig(table);
@@ -245,14 +245,14 @@ TEST_F(StartUpTest, DiscoveryFailingInTheStartUpEndsIt) {
 
   EXPECT_EQ(ui.errorBoxes, std::vector<Text>{kNoTransceiver});
   EXPECT_EQ(ui.quitRequests, 1);
-  EXPECT_EQ(ui.captions, std::vector<Text>{"CAT  No  No"}) << "only discovery's caption";
+  EXPECT_EQ(ui.captions, std::vector<Text>{"CAT  No  No"}) << "only the search's caption";
   EXPECT_FALSE(FileExists(ConfigFile()));
   EXPECT_FALSE(FileExists(ExportFile()));
   EXPECT_TRUE(ui.standardErrors.empty());
   ExpectStoppedBeforePolling();
 }
 
-TEST_F(StartUpTest, UnreadableFileEndsTheStartUpWithoutDiscovery) {
+TEST_F(StartUpTest, UnreadableFileEndsTheStartUpWithoutASearch) {
   WriteBytes(ConfigFile(), std::string(kConfigFileSize - 1, '\0'));
   bus.AddRadio(3);
 
@@ -310,7 +310,7 @@ TEST_F(StartUpTest, FailingFirstExportWriteLeavesPollingOffUntilCatOffAndOn) {
 }
 
 // A CAT port that opens but fails its set-up is let go at once, so a later
-// discovery can open it instead of finding every port busy.
+// the search can open it instead of finding every port busy.
 TEST_F(StartUpTest, CatPortThatFailedItsSetUpIsNotHeld) {
   WriteConfig(Ic7600OnCom3());
   WriteBytes(ExportFile(), "from the last run");
@@ -326,7 +326,7 @@ TEST_F(StartUpTest, CatPortThatFailedItsSetUpIsNotHeld) {
   bus.Port(3).failSetupComm = false;
   OnConfigCommand(app);
 
-  EXPECT_TRUE(ui.errorBoxes.empty()) << "discovery finds the radio on the released port";
+  EXPECT_TRUE(ui.errorBoxes.empty()) << "the search finds the radio on the released port";
   EXPECT_EQ(ui.configDialogs.size(), 1u);
   EXPECT_EQ(app.selection.catPortName, "COM3");
   EXPECT_TRUE(FileExists(ConfigFile()));

@@ -19,13 +19,13 @@ const Text kExportBytes = "export record";
 const Text kFrequencyShown = "014.150,000";
 
 // One run of the program on a bus where COM1 and COM2 open with nothing
-// behind them and an IC-7600 answers on COM3: discovery finds all three and
+// behind them and an IC-7600 answers on COM3: the search finds all three and
 // leaves them open. The program has been polling as the start-up leaves it,
 // with CAT ON or OFF. The menu item runs as the frontend runs it, and what the
 // user does in the dialog runs while it is up.
 class DialogRun : public test::ProgramUnderTest {
  public:
-  // What discovery left, taken when the dialog came up.
+  // What the search left, taken when the dialog came up.
   Table tableShown{};
   std::string fileShown;
   std::size_t opensShown = 0;
@@ -87,7 +87,7 @@ class DialogRun : public test::ProgramUnderTest {
 };
 
 // OK with each kind of PTT text: every port closed and opened again as
-// chosen, the role marked in memory, the file left as discovery wrote it.
+// chosen, the role marked in memory, the file left as the search wrote it.
 TEST(ConfigDialogTest, OkReopensThePortsAsChosen) {
   struct Case {
     const char* what;
@@ -103,7 +103,7 @@ TEST(ConfigDialogTest, OkReopensThePortsAsChosen) {
       // The PTT open takes the port; the CAT open is refused and the link
       // runs on the PTT open's handle.
       {"the CAT port itself", "COM3", 1, 3, "yCOM3     PTT", {"COM3", "COM3"}, {3}},
-      {"a port that did not open in discovery", "COM7", 1, 7, "nCOM7     PTT", {"COM7", "COM3"}, {3}},
+      {"a port that did not open in the search", "COM7", 1, 7, "nCOM7     PTT", {"COM7", "COM3"}, {3}},
       {"a name typed in lower case matches no entry", "com2", 1, 0, "", {"com2", "COM3"}, {2, 3}},
       {"chosen while CAT is OFF", "COM2", 0, 2, "yCOM2     PTT", {"COM2", "COM3"}, {2, 3}},
   };
@@ -119,7 +119,7 @@ TEST(ConfigDialogTest, OkReopensThePortsAsChosen) {
     EXPECT_TRUE(run.ui.standardErrors.empty());
     EXPECT_EQ(run.ui.configDialogCloses, 1);
     EXPECT_EQ(run.OpensSinceShown(), c.opensOnOk) << "the PTT port first, then the CAT port";
-    EXPECT_EQ(run.OpenPorts(), c.openAfter) << "the other ports discovery held are closed";
+    EXPECT_EQ(run.OpenPorts(), c.openAfter) << "the other ports the search held are closed";
     for (const int portNo : c.openAfter) EXPECT_EQ(run.bus.PortOfHandle(run.app.link.portHandles[portNo]), portNo);
     EXPECT_EQ(run.app.link.catPortNumber, kCatPort);
     Table expected = run.tableShown;
@@ -166,7 +166,7 @@ TEST(ConfigDialogTest, PttTextWithoutFinalDigitFailsAndTheDialogStaysOpen) {
 }
 
 // The close box: no port changes, even with a port named in the selector.
-TEST(ConfigDialogTest, CloseBoxLeavesThePortsAsDiscoveryLeftThem) {
+TEST(ConfigDialogTest, CloseBoxLeavesThePortsAsTheSearchLeftThem) {
   DialogRun run;
   std::set<int> openWhileShown;
   run.ChooseConfig([&] {
@@ -181,12 +181,12 @@ TEST(ConfigDialogTest, CloseBoxLeavesThePortsAsDiscoveryLeftThem) {
   EXPECT_EQ(run.app.configEntries, run.tableShown);
   EXPECT_EQ(run.app.selection.pttPortName, "COM2") << "the selector keeps its text";
   EXPECT_TRUE(run.app.pollingOn);
-  EXPECT_EQ(run.BytesSentInOneTick(), 22u) << "polling goes on through discovery's handle";
+  EXPECT_EQ(run.BytesSentInOneTick(), 22u) << "polling goes on through the search's handle";
   EXPECT_EQ(run.ui.frequencyLabel, kFrequencyShown);
 }
 
 // A second showing after a PTT choice: the selector shows the choice again,
-// discovery has closed the PTT open and reset the table; only OK opens it.
+// the search has closed the PTT open and reset the table; only OK opens it.
 TEST(ConfigDialogTest, SecondShowingAfterAPttChoice) {
   DialogRun run;
   run.ChooseConfig([&] {

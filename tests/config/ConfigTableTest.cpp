@@ -77,7 +77,7 @@ TEST_F(ConfigTableTest, WriteThenReadGivesTheTableBackCutTo14Characters) {
   for (int i = 0; i < kConfigEntryCount; ++i) {
     EXPECT_EQ(app.configEntries[i], LeftText(written[i], 14)) << "entry " << i;
   }
-  EXPECT_TRUE(bus.opens.empty());  // a file present: no discovery
+  EXPECT_TRUE(bus.opens.empty());  // a file present: no search
 }
 
 TEST_F(ConfigTableTest, ReaderTakesLengthBytesUpToTheRecordsEnd) {
@@ -132,7 +132,7 @@ TEST_F(ConfigTableTest, ShortFileStopsTheProgramAfterTheRecordsItHolds) {
   EXPECT_FALSE(FileExists(ConfigFile()));
   EXPECT_EQ(ui.errorBoxes, std::vector<Text>{kReadFailed});
   EXPECT_EQ(ui.quitRequests, 1);
-  EXPECT_TRUE(bus.opens.empty());  // no discovery on this path
+  EXPECT_TRUE(bus.opens.empty());  // no search on this path
 }
 
 // The reader only reads: a file the user may not write is read as any other,

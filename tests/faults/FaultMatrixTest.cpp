@@ -39,7 +39,7 @@ std::string ConfigBytes(const std::map<int, Text>& changes) {
   return test::ConfigFileBytes(scratch.configEntries);
 }
 
-// What a discovery that found the IC-7600 on COM3 alone leaves, and the file
+// What a search that found the IC-7600 on COM3 alone leaves, and the file
 // a user has after it.
 const std::string kIc7600OnCom3 = ConfigBytes({{3, "yCOM3      CAT"}, {12, "yIC7600      z"}});
 
@@ -145,7 +145,7 @@ void TurnDialEveryThirdTick(Scene& s, int tick) {
 const FaultCase kCases[] = {
     // The interface unit gives no echo, as a radio's own USB port on its
     // factory settings: the reply lands at byte 0 and is found there.
-    {"NoEchoAtDiscovery", std::nullopt, kLastRun, sim::RadioSettings{.echo = false}, nullptr, nullptr, 3,
+    {"NoEchoAtSearch", std::nullopt, kLastRun, sim::RadioSettings{.echo = false}, nullptr, nullptr, 3,
      {}, -1, 0, 0, true, "014.150,000", "USB", Holds(kIc7600OnCom3), Holds(ExportRecord("14.150", '1', '1'))},
     {"NoEchoWhilePolling", kIc7600OnCom3, std::nullopt, sim::RadioSettings{.echo = false}, nullptr, nullptr, 30,
      {}, -1, 0, 0, true, "014.150,000", "USB", AsArranged(), Holds(ExportRecord("14.150", '1', '1'))},
@@ -233,7 +233,7 @@ const FaultCase kCases[] = {
      sim::RadioSettings{}, nullptr, nullptr, 3, {}, -1, 0, 0, true, "014.150,000", "USB", AsArranged(),
      Holds(ExportRecord("14.150", '1', '1'))},
     // Cut to the 19 bytes of its record, the CAT entry ends in its padding:
-    // no CAT port, so discovery runs and writes the file afresh.
+    // no CAT port, so the search runs and writes the file afresh.
     {"ConfigLengthByteBeyondTheRecord", ReplaceRecord(kIc7600OnCom3, 3, "\xFFyCOM3      CAT\0\0\0\0\0"s),
      std::nullopt, sim::RadioSettings{}, nullptr, nullptr, 3, {}, -1, 0, 0, true, "014.150,000", "USB",
      Holds(kIc7600OnCom3), Holds(ExportRecord("14.150", '1', '1'))},

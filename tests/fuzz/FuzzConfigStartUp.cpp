@@ -1,5 +1,5 @@
 // The configuration reader on any file contents, then the rest of the
-// start-up: the table scan, discovery when no CAT port is named, the ports,
+// start-up: the table scan, the search when no CAT port is named, the ports,
 // the first export record, and one poll cycle when polling came on.
 #include <cstddef>
 #include <cstdint>
@@ -34,9 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   RunEventHandler(app, [&] { OnMainWindowShown(app); });
 
-  const bool discovered = ui.waitCursorShown > 0;
+  const bool searched = ui.waitCursorShown > 0;
   if (!ui.errorBoxes.empty()) {
-    // The reader's or discovery's stop: the program is ending, polling never came on.
+    // The reader's or the search's stop: the program is ending, polling never came on.
     Require(ui.errorBoxes.size() == 1 && ui.quitRequests == 1, "one stop, one end request");
     Require(!app.pollingOn && !app.link.catOn, "no polling after a stop");
     Require(!FileExists(configFile), "a stop deletes the configuration file");
@@ -47,11 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(app.pollingOn && app.link.catOn, "a whole start-up turns polling on");
     Require(ui.caption == MainCaption(app.selection), "the caption follows the link selection");
   }
-  // Only discovery writes the configuration file; the reader leaves it as it was.
-  if (!discovered && ui.errorBoxes.empty()) Require(test::ReadBytes(configFile) == contents, "file untouched");
+  // Only the search writes the configuration file; the reader leaves it as it was.
+  if (!searched && ui.errorBoxes.empty()) Require(test::ReadBytes(configFile) == contents, "file untouched");
   // A link entry the start-up read names the CAT port and the speed it opens at.
   const LinkEntryReading link = ParseLinkEntry(app.configEntries[kLinkEntry]);
-  if (!discovered && ui.errorBoxes.empty() && link.state == LinkEntryState::kRead) {
+  if (!searched && ui.errorBoxes.empty() && link.state == LinkEntryState::kRead) {
     Require(app.selection.catPortName == link.link.portName && app.link.lineSpeed == link.link.speed,
             "the link entry's port and speed");
     const CommHandle handle = app.link.portHandles[SerialPortNumber(link.link.portName)];
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Require(bus.Port(bus.PortOfHandle(handle)).lastState.baudRate == link.link.speed, "opened at its speed");
     }
   }
-  Require(link.state != LinkEntryState::kUnreadable || discovered || !ui.errorBoxes.empty(),
+  Require(link.state != LinkEntryState::kUnreadable || searched || !ui.errorBoxes.empty(),
           "an unreadable link entry sends the start to the search");
 
   if (app.pollingOn) {

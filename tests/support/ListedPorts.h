@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "VirtualBus.h"
-#include "core/PortLister.h"
+#include "search/PortLister.h"
 
 namespace pcat::test {
 

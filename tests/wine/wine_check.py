@@ -2,7 +2,7 @@
 """The Wine tier's checks (scripts/pcat_harness/wine_checks.py), as ctest runs them:
 
   wine_check.py smoke --civsim PATH --exe wine_smoke.exe [--killed-after S]
-  wine_check.py discovery --civsim PATH --exe discovery_timing.exe [--killed-after S]
+  wine_check.py search --civsim PATH --exe search_timing.exe [--killed-after S]
 
 --killed-after: when the caller (ctest) kills the run with SIGKILL, which no
 clean-up survives; a check whose worst case does not fit inside is refused.

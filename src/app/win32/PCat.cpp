@@ -17,7 +17,7 @@
 #include "Win32Ui.h"
 #include "app/AppState.h"
 #include "link/win32/Win32CommApi.h"
-#include "link/win32/Win32PortLister.h"
+#include "search/win32/Win32PortLister.h"
 
 namespace pcat::win {
 namespace {

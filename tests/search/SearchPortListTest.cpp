@@ -11,7 +11,7 @@
 
 #include "CoreFixture.h"
 #include "ListedPorts.h"
-#include "config/Discovery.h"
+#include "search/Search.h"
 
 namespace pcat {
 namespace {
@@ -124,7 +124,7 @@ const struct Bus {
 // without a list makes them: a CP210x whose serial number only looks like
 // an Icom radio's is a wired port like any other. The list is read once,
 // before any port is opened.
-TEST(DiscoveryPortListTest, ListsThatMoveNoTurnLeaveTheSearchAsItWas) {
+TEST(SearchPortListTest, ListsThatMoveNoTurnLeaveTheSearchAsItWas) {
   const struct {
     const char* what;
     PortList list;
@@ -157,7 +157,7 @@ TEST(DiscoveryPortListTest, ListsThatMoveNoTurnLeaveTheSearchAsItWas) {
 // by speed, and finds the radio at any speed, at its factory address with
 // Transceive on or off, or at another address with Transceive on. COM1 and
 // COM2 hold radio-off interfaces, which get no byte at all.
-TEST(DiscoveryPortListTest, UsbRadioKnownByItsSerialNumberIsAskedFirst) {
+TEST(SearchPortListTest, UsbRadioKnownByItsSerialNumberIsAskedFirst) {
   const struct {
     const char* serial;
     sim::RadioSettings radio;
@@ -228,7 +228,7 @@ TEST(DiscoveryPortListTest, UsbRadioKnownByItsSerialNumberIsAskedFirst) {
 // Both ports of a two-port radio are asked first, in number order, and the
 // one that answers is the CAT port: B when only B carries CI-V, A when A
 // does (B is then opened later in its turn, as any port after the radio).
-TEST(DiscoveryPortListTest, BothPortsOfATwoPortRadioAreAskedFirst) {
+TEST(SearchPortListTest, BothPortsOfATwoPortRadioAreAskedFirst) {
   const std::vector<ListedPort> list = {UsbBridgePort(4, "IC-9700 12001122 A"), UsbBridgePort(5, "IC-9700 12001122 B")};
   const SearchRun onB = Search(
       [](test::VirtualBus& bus) {
@@ -262,7 +262,7 @@ TEST(DiscoveryPortListTest, BothPortsOfATwoPortRadioAreAskedFirst) {
 // leaves the search as it was after its own questions: every other port
 // gets the bytes it got without a list, the radio's port gets them after
 // its own, and the table found is the same.
-TEST(DiscoveryPortListTest, UsbRadioThatDoesNotAnswerLeavesTheSearchAsBefore) {
+TEST(SearchPortListTest, UsbRadioThatDoesNotAnswerLeavesTheSearchAsBefore) {
   for (const Bus& bus : kBuses) {
     SCOPED_TRACE(bus.what);
     const auto ports = [&](test::VirtualBus& b) {
@@ -287,7 +287,7 @@ TEST(DiscoveryPortListTest, UsbRadioThatDoesNotAnswerLeavesTheSearchAsBefore) {
 // since) or held by another program is passed over by the first questions;
 // its turn in number order says what it said before, and the rest of the
 // search is as before.
-TEST(DiscoveryPortListTest, ListedUsbRadioThatDoesNotOpenLeavesTheSearchAsBefore) {
+TEST(SearchPortListTest, ListedUsbRadioThatDoesNotOpenLeavesTheSearchAsBefore) {
   const struct {
     const char* what;
     std::function<void(test::VirtualBus&)> radioPort;
@@ -320,7 +320,7 @@ TEST(DiscoveryPortListTest, ListedUsbRadioThatDoesNotOpenLeavesTheSearchAsBefore
 // A Bluetooth link is opened only when every other port's passes found
 // nothing; once a radio is found it is neither opened nor listed, and the
 // report names it as passed over.
-TEST(DiscoveryPortListTest, BluetoothPortsAreLeftUnopenedOnceARadioIsFound) {
+TEST(SearchPortListTest, BluetoothPortsAreLeftUnopenedOnceARadioIsFound) {
   const struct {
     const char* what;
     std::function<void(test::VirtualBus&)> ports;
@@ -379,7 +379,7 @@ TEST(DiscoveryPortListTest, BluetoothPortsAreLeftUnopenedOnceARadioIsFound) {
 // When nothing else answered, the Bluetooth links have the whole search to
 // themselves, after every other port's passes and in number order: an
 // IC-705 carries CI-V over Bluetooth.
-TEST(DiscoveryPortListTest, BluetoothPortsAreAskedAfterEveryOtherPortsPasses) {
+TEST(SearchPortListTest, BluetoothPortsAreAskedAfterEveryOtherPortsPasses) {
   const auto ports = [](test::VirtualBus& bus) {
     bus.AddRadio(1, {.poweredOn = false});
     bus.AddPort(3);
@@ -427,7 +427,7 @@ TEST(DiscoveryPortListTest, BluetoothPortsAreAskedAfterEveryOtherPortsPasses) {
 
 // Nothing anywhere: the links were asked like every port, and the report
 // lists them last with the speeds they were asked at.
-TEST(DiscoveryPortListTest, NothingFoundAsksTheBluetoothPortsLast) {
+TEST(SearchPortListTest, NothingFoundAsksTheBluetoothPortsLast) {
   const SearchRun run = Search(
       [](test::VirtualBus& bus) {
         bus.AddPort(1);
@@ -446,7 +446,7 @@ TEST(DiscoveryPortListTest, NothingFoundAsksTheBluetoothPortsLast) {
 
 // The first start searches with the program's own lister: a radio's USB
 // port it names is asked first, before the radio-off interface on COM1.
-TEST(DiscoveryPortListTest, StartUpSearchesWithTheProgramsLister) {
+TEST(SearchPortListTest, StartUpSearchesWithTheProgramsLister) {
   test::ProgramUnderTest p;
   p.bus.AddRadio(1, {.poweredOn = false});
   p.bus.AddRadio(4, {.address = 0x94, .echo = false});

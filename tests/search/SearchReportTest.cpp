@@ -1,4 +1,4 @@
-#include "config/SearchReport.h"
+#include "search/SearchReport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "CoreFixture.h"
 #include "FileSizeLimit.h"
 #include "ProgramMessages.h"
-#include "config/Discovery.h"
+#include "search/Search.h"
 
 namespace pcat {
 namespace {

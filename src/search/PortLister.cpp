@@ -1,4 +1,4 @@
-#include "core/PortLister.h"
+#include "search/PortLister.h"
 
 #include <algorithm>
 #include <charconv>

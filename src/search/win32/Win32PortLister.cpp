@@ -1,4 +1,4 @@
-#include "link/win32/Win32PortLister.h"
+#include "search/win32/Win32PortLister.h"
 
 #include <windows.h>
 

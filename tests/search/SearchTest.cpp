@@ -1,4 +1,4 @@
-#include "config/Discovery.h"
+#include "search/Search.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +91,7 @@ bool IsSearchTraffic(const Bytes& written) {
   return false;
 }
 
-class DiscoveryTest : public CoreFixture {
+class SearchTest : public CoreFixture {
  protected:
   // The wait cursor as it was whenever an error box opened.
   std::vector<bool> cursorDuringBoxes;
@@ -112,7 +112,7 @@ class DiscoveryTest : public CoreFixture {
   }
 };
 
-TEST_F(DiscoveryTest, NoPortOpensEndsTheProgramAndDeletesBothFiles) {
+TEST_F(SearchTest, NoPortOpensEndsTheProgramAndDeletesBothFiles) {
   WriteBytes(ConfigFile(), "old configuration");
   WriteBytes(ExportFile(), "old export");
   app.link.catOn = true;
@@ -131,7 +131,7 @@ TEST_F(DiscoveryTest, NoPortOpensEndsTheProgramAndDeletesBothFiles) {
   ExpectWaitCursorShownOnceAndRestored();
 }
 
-TEST_F(DiscoveryTest, TransceiverOnTheThirdPortAfterTwoSilentOnes) {
+TEST_F(SearchTest, TransceiverOnTheThirdPortAfterTwoSilentOnes) {
   bus.AddPort(1);
   bus.AddPort(2);
   bus.AddRadio(3, {.address = 0x7A});
@@ -159,7 +159,7 @@ TEST_F(DiscoveryTest, TransceiverOnTheThirdPortAfterTwoSilentOnes) {
 
   // Only the CAT port stays open: the silent ports are purged, closed and
   // their slots emptied. OpenCatPort's own open was refused and the CAT slot
-  // keeps discovery's handle with the link settings.
+  // keeps the search's handle with the link settings.
   EXPECT_FALSE(bus.IsOpen(1));
   EXPECT_FALSE(bus.IsOpen(2));
   EXPECT_EQ(bus.OpenHandleCount(), 1);
@@ -178,7 +178,7 @@ TEST_F(DiscoveryTest, TransceiverOnTheThirdPortAfterTwoSilentOnes) {
 
 // A keyer on COM12 is opened by the search like any port, and must be free
 // for the rest of the run: above COM9 as below it, only the CAT port stays held.
-TEST_F(DiscoveryTest, PortsAfterTheFoundOneAreOpenedMarkedAndListedButNotProbed) {
+TEST_F(SearchTest, PortsAfterTheFoundOneAreOpenedMarkedAndListedButNotProbed) {
   bus.AddRadio(2, {.address = 0x7A});
   bus.AddRadio(4, {.address = 0x6A});  // would answer the very first try
   bus.AddPort(9);
@@ -206,7 +206,7 @@ TEST_F(DiscoveryTest, PortsAfterTheFoundOneAreOpenedMarkedAndListedButNotProbed)
 // port or one radio on COM1. A radio whose Transceive is off does not answer
 // the ID request at any speed, so the later addresses follow it; on a port
 // that echoes, the radios without the ID command come last.
-TEST_F(DiscoveryTest, ProbeAcceptance) {
+TEST_F(SearchTest, ProbeAcceptance) {
   struct Case {
     const char* what;
     sim::RadioSettings radio;
@@ -272,7 +272,7 @@ TEST_F(DiscoveryTest, ProbeAcceptance) {
 // the probe's echo (0..5) and an answer made by hand (6..16) that is
 // otherwise accepted at the first try, and may put another frame after it
 // in the same read.
-TEST_F(DiscoveryTest, ProbeTakesTheAnswerByItsFrame) {
+TEST_F(SearchTest, ProbeTakesTheAnswerByItsFrame) {
   // FE FE 00 <radio> 00 <14.150 MHz> FD: a broadcast of the radio's dial.
   const Bytes kBroadcast{0xFE, 0xFE, 0x00, 0x6A, 0x00, 0x00, 0x00, 0x15, 0x14, 0x00, 0xFD};
   const Bytes kOtherStation{0xFE, 0xFE, 0xE0, 0x10, 0x03, 0x00, 0x00, 0x15, 0x14, 0x00, 0xFD};
@@ -317,7 +317,7 @@ TEST_F(DiscoveryTest, ProbeTakesTheAnswerByItsFrame) {
 
 // A port with nothing behind it does not echo: the radios without the ID
 // command, which sit behind an interface that does, are not asked there.
-TEST_F(DiscoveryTest, SilentPortGetsEveryTryOfBothPasses) {
+TEST_F(SearchTest, SilentPortGetsEveryTryOfBothPasses) {
   bus.AddPort(5);
   EXPECT_FALSE(SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir));
   EXPECT_EQ(bus.Port(5).written, SearchFrames(kLaterExchangesWithoutEcho));
@@ -334,7 +334,7 @@ TEST_F(DiscoveryTest, SilentPortGetsEveryTryOfBothPasses) {
 // the ID request at each speed, the first later address and, as the
 // interface echoed the first two probes, the first radio without the ID
 // command.
-TEST_F(DiscoveryTest, FailedProbeWriteEndsTheProbeOnThatPortAtOnce) {
+TEST_F(SearchTest, FailedProbeWriteEndsTheProbeOnThatPortAtOnce) {
   // The radio would answer the fourth try; the line fails at the third write.
   bus.AddRadio(1, {.address = 0x66});
   bus.Port(1).failWritesFrom = 3;
@@ -348,8 +348,8 @@ TEST_F(DiscoveryTest, FailedProbeWriteEndsTheProbeOnThatPortAtOnce) {
   ExpectFailurePath();
 }
 
-// Discovery goes on with listing that port and probing the next one.
-TEST_F(DiscoveryTest, FailedProbeWriteLeavesTheNextPortToBeProbed) {
+// The search goes on with listing that port and probing the next one.
+TEST_F(SearchTest, FailedProbeWriteLeavesTheNextPortToBeProbed) {
   bus.AddPort(1).failWritesFrom = 1;
   bus.AddRadio(2, {.address = 0x7A});
 
@@ -364,7 +364,7 @@ TEST_F(DiscoveryTest, FailedProbeWriteLeavesTheNextPortToBeProbed) {
 
 // Ports that fail before their handle is stored are skipped quietly, and the
 // handle that did open is released at once.
-TEST_F(DiscoveryTest, PortsFailingTheirFirstSetUpStepsAreSkippedAndReleased) {
+TEST_F(SearchTest, PortsFailingTheirFirstSetUpStepsAreSkippedAndReleased) {
   bus.AddPort(1).failSetupComm = true;
   bus.AddPort(2).failFirstGetState = true;
   bus.AddPort(3).refuseOpen = true;
@@ -382,11 +382,11 @@ TEST_F(DiscoveryTest, PortsFailingTheirFirstSetUpStepsAreSkippedAndReleased) {
   EXPECT_TRUE(ui.errorBoxes.empty());
 }
 
-// A port that refuses its line settings ends discovery there, without a
+// A port that refuses its line settings ends the search there, without a
 // report; what an earlier port's probe found stays in memory.
 // A port that opens but refuses the line settings is closed and passed over,
 // keeping its mark; the search goes on and finds the radio on a later port.
-TEST_F(DiscoveryTest, PortRefusingItsSettingsIsPassedOver) {
+TEST_F(SearchTest, PortRefusingItsSettingsIsPassedOver) {
   struct Case {
     const char* what;
     void (*configure)(test::VirtualPort&);
@@ -420,7 +420,7 @@ TEST_F(DiscoveryTest, PortRefusingItsSettingsIsPassedOver) {
   }
 }
 
-TEST_F(DiscoveryTest, SecondDiscoveryRebuildsEverythingAndWritesTheSameBytes) {
+TEST_F(SearchTest, SecondSearchRebuildsEverythingAndWritesTheSameBytes) {
   bus.AddPort(1);
   bus.AddRadio(2, {.address = 0x64});
   ASSERT_TRUE(SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir));
@@ -447,7 +447,7 @@ TEST_F(DiscoveryTest, SecondDiscoveryRebuildsEverythingAndWritesTheSameBytes) {
   EXPECT_EQ(app.configEntries[kLinkEntry], "");  // COM2 at 9600 needs none
 }
 
-TEST_F(DiscoveryTest, FileWriteFailureIsReportedAndTheCatPortStillOpens) {
+TEST_F(SearchTest, FileWriteFailureIsReportedAndTheCatPortStillOpens) {
   WriteBytes(ConfigFile(), "from the last run");
   const test::HeldByAnotherProgram held(ConfigFile());
   bus.AddRadio(6, {.address = 0x7A});
@@ -467,7 +467,7 @@ TEST_F(DiscoveryTest, FileWriteFailureIsReportedAndTheCatPortStillOpens) {
 // which none answers (Transceive is off); then every port gets the later
 // addresses up to the radio's, each asked of all four at once. COM4 got the
 // round that found the radio, but was not read in it.
-TEST_F(DiscoveryTest, LaterModelFoundInTheSecondPassBehindARadioOffPort) {
+TEST_F(SearchTest, LaterModelFoundInTheSecondPassBehindARadioOffPort) {
   const std::string firstPassFile = ReadHexFixture("dunmir-ic7600-on-com3.hex");
   for (const bool echo : {true, false}) {
     for (int k = 0; k < kSecondPassTries; ++k) {
@@ -515,7 +515,7 @@ TEST_F(DiscoveryTest, LaterModelFoundInTheSecondPassBehindARadioOffPort) {
 // first-pass radio on COM3 behind a radio-off COM1 and a later model on COM2
 // (which ignores the first pass's addresses) is found as before, with the
 // same tries on every port and the same file.
-TEST_F(DiscoveryTest, FirstPassRadioOnALaterPortIsFoundWithNoSecondPassAnywhere) {
+TEST_F(SearchTest, FirstPassRadioOnALaterPortIsFoundWithNoSecondPassAnywhere) {
   bus.AddRadio(1, {.poweredOn = false});
   bus.AddRadio(2, {.address = 0x94});
   bus.AddRadio(3, {.address = 0x7A});
@@ -538,7 +538,7 @@ TEST_F(DiscoveryTest, FirstPassRadioOnALaterPortIsFoundWithNoSecondPassAnywhere)
 // Nothing answers in any pass: the failure path as before, after the ID
 // request at each speed and the later addresses on every port that took its
 // settings, and the radios without the ID command on those that echo.
-TEST_F(DiscoveryTest, NothingFoundInEitherPassEndsTheProgram) {
+TEST_F(SearchTest, NothingFoundInEitherPassEndsTheProgram) {
   WriteBytes(ConfigFile(), "old configuration");
   WriteBytes(ExportFile(), "old export");
   bus.AddRadio(1, {.poweredOn = false});
@@ -560,7 +560,7 @@ TEST_F(DiscoveryTest, NothingFoundInEitherPassEndsTheProgram) {
 
 // A failed write in the second pass ends the tries on that port; the next
 // port still gets its second pass.
-TEST_F(DiscoveryTest, FailedWriteInTheSecondPassEndsItOnThatPortOnly) {
+TEST_F(SearchTest, FailedWriteInTheSecondPassEndsItOnThatPortOnly) {
   bus.AddRadio(1, {.poweredOn = false});
   // The ID requests go, the first later address fails.
   bus.Port(1).failWritesFrom = kFirstPassTries + kIdRequests + 1;
@@ -578,7 +578,7 @@ TEST_F(DiscoveryTest, FailedWriteInTheSecondPassEndsItOnThatPortOnly) {
 // The second pass asks every port that took its settings for the
 // transceiver ID before any later address. A known model's ID is accepted
 // with the address the answer came from, which the model entry keeps.
-TEST_F(DiscoveryTest, TransceiverIdFindsTheModelAtTheAddressItAnswers) {
+TEST_F(SearchTest, TransceiverIdFindsTheModelAtTheAddressItAnswers) {
   const auto answeringOnly = [](Bytes answer, bool echo) {
     return [answer, echo](const Bytes& sent) {
       Bytes line = echo ? sent : Bytes{};
@@ -655,7 +655,7 @@ TEST_F(DiscoveryTest, TransceiverIdFindsTheModelAtTheAddressItAnswers) {
 // a window that has not looked at its queue for 5 s for hung). Nothing of the
 // program's own runs inside those calls: the wait cursor is up, no caption is
 // set and the only traffic is probe frames.
-TEST_F(DiscoveryTest, SearchKeepsTheWindowDrawnBetweenEveryTwoTries) {
+TEST_F(SearchTest, SearchKeepsTheWindowDrawnBetweenEveryTwoTries) {
   struct Case {
     const char* name;
     std::function<void(test::VirtualBus&)> addPorts;
@@ -729,7 +729,7 @@ TEST_F(DiscoveryTest, SearchKeepsTheWindowDrawnBetweenEveryTwoTries) {
 // already known or the port refuses its set-up. The window is drawn after
 // every port, so slow ports in a row never add up: the window never goes
 // more than 250 ms of the search undrawn.
-TEST(DiscoverySlowPorts, WindowIsDrawnAfterEveryPortThatTakesTimeToOpen) {
+TEST(SearchSlowPorts, WindowIsDrawnAfterEveryPortThatTakesTimeToOpen) {
   constexpr std::int64_t kOpenMillis = 200;
   struct Case {
     const char* name;
@@ -772,7 +772,7 @@ TEST(DiscoverySlowPorts, WindowIsDrawnAfterEveryPortThatTakesTimeToOpen) {
 // Many ports that open and refuse their set-up, as every unused number of a
 // Wine prefix does and a PC with a multiport card may: each takes a moment,
 // and a run of them above COM9 must not add up to a window left alone.
-TEST(DiscoverySlowPorts, ARunOfPortsThatRefuseTheirSetUpNeverLeavesTheWindowAlone) {
+TEST(SearchSlowPorts, ARunOfPortsThatRefuseTheirSetUpNeverLeavesTheWindowAlone) {
   test::ProgramUnderTest p;
   p.bus.AddRadio(3, {.address = 0x7A});
   for (int n = 10; n <= test::VirtualBus::kHighestPortNo; ++n) {
@@ -792,7 +792,7 @@ TEST(DiscoverySlowPorts, ARunOfPortsThatRefuseTheirSetUpNeverLeavesTheWindowAlon
 // says which port is opening, the window is drawn throughout, the hung port
 // is not held, and the report says what became of it. (Under Wine opens are
 // made in its server and are never slow: this is where a hung one is tested.)
-TEST(DiscoverySlowPorts, APortThatNeverOpensIsGivenUpAndChangesNothingElse) {
+TEST(SearchSlowPorts, APortThatNeverOpensIsGivenUpAndChangesNothingElse) {
   const auto searchWith = [](bool hungCom2, test::ProgramUnderTest& p) {
     p.bus.AddRadio(1, {.address = 0x7A, .poweredOn = false});
     if (hungCom2) p.bus.AddPort(2).openMillis = 1'000'000;
@@ -828,7 +828,7 @@ TEST(DiscoverySlowPorts, APortThatNeverOpensIsGivenUpAndChangesNothingElse) {
 // at 9600, each on every port before the next; the radios without the ID
 // command at 19200 the same way. The progress names each port's turn at
 // every step, with the speed it runs at.
-TEST_F(DiscoveryTest, LaterPassesAskEveryPortAtEachSpeedInOrder) {
+TEST_F(SearchTest, LaterPassesAskEveryPortAtEachSpeedInOrder) {
   struct Write {
     int port;
     std::uint32_t speed;
@@ -882,7 +882,7 @@ TEST_F(DiscoveryTest, LaterPassesAskEveryPortAtEachSpeedInOrder) {
 // Radios the search finds beyond COM1..COM9 at 9600: where, at which speed,
 // after which exchanges, what the table keeps for the next start, and how
 // the report says it found them.
-TEST_F(DiscoveryTest, RadiosOnPortsAboveNineAndAtOtherSpeeds) {
+TEST_F(SearchTest, RadiosOnPortsAboveNineAndAtOtherSpeeds) {
   struct Case {
     const char* what;
     int radioPort;
@@ -1001,7 +1001,7 @@ TEST_F(DiscoveryTest, RadiosOnPortsAboveNineAndAtOtherSpeeds) {
 // is not asked at 115200: a radio on Auto behind it, switched on while the
 // search runs, would answer there at 9600 and be saved at a speed its port
 // never ran at. It is found at the next speed the port takes, and saved so.
-TEST_F(DiscoveryTest, PortRefusingALaterSpeedIsNotAskedAtIt) {
+TEST_F(SearchTest, PortRefusingALaterSpeedIsNotAskedAtIt) {
   bus.AddPort(1);
   sim::RadioModel& radio = bus.AddRadio(2, {.address = 0x94, .echo = false, .poweredOn = false, .transceive = true});
   bus.Port(2).refusedSpeeds = {115200};
@@ -1023,7 +1023,7 @@ TEST_F(DiscoveryTest, PortRefusingALaterSpeedIsNotAskedAtIt) {
 // An absent port number above COM9 gets its one failing open and nothing
 // more: no exchange, and no stop to draw the window, which COM1..COM9 and
 // every port that opened get.
-TEST_F(DiscoveryTest, AbsentPortsAboveNineGetOneOpenEach) {
+TEST_F(SearchTest, AbsentPortsAboveNineGetOneOpenEach) {
   for (const int n : {1, 3}) bus.AddRadio(n, {.poweredOn = false});
   bus.AddRadio(11, {.address = 0x94, .echo = false, .transceive = true});
   ASSERT_TRUE(SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir));
@@ -1044,7 +1044,7 @@ TEST_F(DiscoveryTest, AbsentPortsAboveNineGetOneOpenEach) {
 // are read in port order after one shared window. Which radio is found when
 // two could answer, each port's tries, and a reply that comes late in the
 // window: COM1's radio is off in every row unless the row says otherwise.
-TEST_F(DiscoveryTest, RoundsTakeTheLowestPortThatAnswersWithinTheSharedWindow) {
+TEST_F(SearchTest, RoundsTakeTheLowestPortThatAnswersWithinTheSharedWindow) {
   constexpr std::int64_t kLateInTheWindowMicros = 60'000;
   const sim::RadioSettings kIc7300Transceive{.address = 0x94, .echo = false, .transceive = true};
   struct Case {
@@ -1154,7 +1154,7 @@ TEST_F(DiscoveryTest, RoundsTakeTheLowestPortThatAnswersWithinTheSharedWindow) {
 // tries, as it ended them when the ports were asked one after the other; the
 // other ports go on, no read follows the failed write, and the report lists
 // the speed the port was tried at.
-TEST_F(DiscoveryTest, FailedWriteInARoundDropsThatPortAlone) {
+TEST_F(SearchTest, FailedWriteInARoundDropsThatPortAlone) {
   struct Case {
     const char* what;
     int failFromLaterExchange;  // of COM1, 1-based
@@ -1199,7 +1199,7 @@ TEST_F(DiscoveryTest, FailedWriteInARoundDropsThatPortAlone) {
 // the round are read at once with what has come in. Nine interfaces with
 // their radios off: every port of the first pass waits its own window, every
 // round of the later passes one.
-TEST_F(DiscoveryTest, PortsOfARoundShareOneReadWindow) {
+TEST_F(SearchTest, PortsOfARoundShareOneReadWindow) {
   for (int n = 1; n <= kPortCount; ++n) bus.AddRadio(n, {.poweredOn = false});
   constexpr int kLaterRounds = kIdRequests + kSecondPassTries + kWithoutIdTries;
 

@@ -1,10 +1,10 @@
-// Discovery of the ports COM1..COM255 and of the transceiver on them.
+// The search of the ports COM1..COM255 for the transceiver.
 #pragma once
 
 #include "config/ConfigTable.h"
 #include "config/LinkSelection.h"
-#include "core/PortLister.h"
 #include "link/SerialLink.h"
+#include "search/PortLister.h"
 
 namespace pcat {
 

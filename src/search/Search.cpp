@@ -1,4 +1,4 @@
-#include "config/Discovery.h"
+#include "search/Search.h"
 
 #include <algorithm>
 #include <array>
@@ -10,11 +10,11 @@
 
 #include "config/ConfigEntries.h"
 #include "config/ConfigTable.h"
-#include "config/SearchReport.h"
 #include "core/KnownModels.h"
 #include "core/LineSpeeds.h"
 #include "link/CivFrames.h"
 #include "link/SerialLink.h"
+#include "search/SearchReport.h"
 
 namespace pcat {
 namespace {

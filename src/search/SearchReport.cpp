@@ -1,4 +1,4 @@
-#include "config/SearchReport.h"
+#include "search/SearchReport.h"
 
 #include <algorithm>
 #include <string>

@@ -1,10 +1,10 @@
-// discovery_timing: runs one discovery (SearchForRadio) on the real Win32 serial
+// search_timing: runs one search (SearchForRadio) on the real Win32 serial
 // path in a temporary program directory and prints how long it took, how
 // many probe tries it made on each port in each pass and how long they took,
 // and what it found. A benchmark for Wine with civsim behind the COM ports;
 // exit code 0 only when a transceiver was found.
 //
-//   discovery_timing.exe
+//   search_timing.exe
 #include <windows.h>
 
 #include <algorithm>
@@ -17,11 +17,11 @@
 
 #include "ConsoleUi.h"
 #include "app/AppState.h"
-#include "config/Discovery.h"
 #include "core/KnownModels.h"
 #include "core/ProgramFiles.h"
 #include "link/SerialLink.h"
 #include "link/win32/Win32CommApi.h"
+#include "search/Search.h"
 
 namespace pcat {
 namespace {
@@ -109,7 +109,7 @@ class TempProgramDir {
  public:
   TempProgramDir()
       : path_(std::filesystem::temp_directory_path() /
-              ("pcat-discovery-timing-" + std::to_string(GetCurrentProcessId()))) {
+              ("pcat-search-timing-" + std::to_string(GetCurrentProcessId()))) {
     std::filesystem::create_directories(path_);
   }
   ~TempProgramDir() {

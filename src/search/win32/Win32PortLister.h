@@ -2,7 +2,7 @@
 // set-up interface's Ports class, read as they are at each call.
 #pragma once
 
-#include "core/PortLister.h"
+#include "search/PortLister.h"
 
 namespace pcat {
 
