@@ -3,6 +3,7 @@
 // take only the parts they read and change. Tests build a fresh one each.
 #pragma once
 
+#include "app/Tuning.h"
 #include "config/ConfigTable.h"
 #include "config/LinkSelection.h"
 #include "core/ProgramFiles.h"
@@ -24,11 +25,15 @@ struct AppState {
   // leaves every port's turn in number order.
   PortLister* portLister = nullptr;
 
-  SerialLink link;                // the ports, the exchange, CAT ON or OFF
+  SerialLink link;                // the ports, their speed, what the last read brought
   ConfigEntries configEntries{};  // the table of "dunmir.ini"
   LinkSelection selection;        // CAT and PTT ports, model and address, found ports
   RadioReading reading;           // what the radio last reported
+  Tuning tuning;                  // the wheel's change, not yet sent
   ExportState exportFile;         // what the export last wrote
+  // CAT ON: the poll's exchanges go out. Off with CAT OFF and after the
+  // program's stop.
+  bool catOn = false;
   // The poll timer runs a cycle at each tick. Off while the start-up, the
   // search, the dialog or a cycle runs, after CAT OFF, and after an error
   // that left a handler.

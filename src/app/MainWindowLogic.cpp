@@ -4,6 +4,7 @@
 
 #include "app/PollCycle.h"
 #include "app/StartUp.h"
+#include "app/Tuning.h"
 #include "config/ConfigDialogLogic.h"
 #include "core/ProgramFiles.h"
 #include "link/SerialLink.h"
@@ -35,21 +36,29 @@ void OnPollTimer(AppState& app) {
   // must not start another one.
   app.pollingOn = false;
   // After the stop on a dead link polling stays off: the program is ending.
-  app.pollingOn = PollCycle(app.link, app.selection.radioAddress, app.reading, app.exportFile, app.ui, app.programDir);
+  app.pollingOn = PollCycle(app);
 }
 
 void OnExitCommand(AppState& app) { app.ui.CloseMainWindow(); }
 
+// Only while polling runs with CAT ON and a frequency is known: not during
+// the search, the configuration dialog or an error box, and not after the
+// program's stop.
+void OnWheelOverFrequency(AppState& app, std::int64_t placeValueHz, int notches) {
+  const bool radioFollowed = app.catOn && app.pollingOn && app.reading.frequencyHz.has_value();
+  WheelOverFrequency(app.tuning, radioFollowed, placeValueHz, notches);
+}
+
 void OnCatOn(AppState& app) {
-  app.link.catOn = true;
+  app.catOn = true;
   app.pollingOn = true;
   app.ui.EnableExportGroup(true);
 }
 
 void OnCatOff(AppState& app) {
   app.pollingOn = false;
-  app.link.catOn = false;
-  app.reading.pendingTuneHz = 0;  // a change not yet sent is not sent at the next CAT ON
+  app.catOn = false;
+  app.tuning.pendingHz = 0;  // a change not yet sent is not sent at the next CAT ON
   app.ui.EnableExportGroup(false);
 }
 
@@ -61,7 +70,7 @@ void OnConfigCommand(AppState& app) {
   // No cycle while the search and the dialog run; a change at the display
   // not yet sent belongs to the radio before them.
   app.pollingOn = false;
-  app.reading.pendingTuneHz = 0;
+  app.tuning.pendingHz = 0;
   const Text rememberedPtt = app.selection.pttPortName;
   // On failure the program is ending and the dialog stays shut.
   if (!RunSearch(app)) return;

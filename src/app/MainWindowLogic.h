@@ -20,6 +20,8 @@ void OnMainWindowClosing(AppState& app);
 void OnPollTimer(AppState& app);
 // Menu, Exit: the main window closes as its close box closes it.
 void OnExitCommand(AppState& app);
+// Notches of the mouse wheel over the frequency display's digit worth `placeValueHz`.
+void OnWheelOverFrequency(AppState& app, std::int64_t placeValueHz, int notches);
 // The CAT switch set to ON or OFF.
 void OnCatOn(AppState& app);
 void OnCatOff(AppState& app);

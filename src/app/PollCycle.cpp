@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/ProgramStop.h"
 #include "core/Modes.h"
 #include "core/ProgramFiles.h"
 #include "export/ExportFile.h"
@@ -66,22 +67,28 @@ void TakeReport(RadioReading& reading, Ui& ui, const CivFrame& frame) {
 // Every tick that finds polling on: the frequency, then the mode, then the
 // export file. With CAT OFF nothing is sent or read, and the labels keep what
 // they show.
-bool PollCycle(SerialLink& link, std::uint8_t radioAddress, RadioReading& reading, ExportState& exportState, Ui& ui,
-               const NativePath& programDir) {
+bool PollCycle(AppState& app) {
+  const std::uint8_t radioAddress = app.selection.radioAddress;
   // A change made at the display goes out first: the frequency read that
   // follows shows where the radio went.
-  if (reading.pendingTuneHz != 0 && link.catOn) SendFrequencyChange(link, radioAddress, reading, ui);
+  if (app.tuning.pendingHz != 0 && app.catOn)
+    SendFrequencyChange(app.link, radioAddress, app.tuning, app.reading, app.ui);
   bool linkLives = true;
   for (const std::uint8_t command : {civ::kCmdReadFrequency, civ::kCmdReadMode}) {
-    if (!link.catOn) continue;
-    const PollReply reply = PollExchange(link, ui, programDir, EncodeFrame(radioAddress, command));
-    if (reply.linkStopped) linkLives = false;
-    TakeRadioReports(reply.received, radioAddress, command, reading, ui);
+    // CAT OFF, or after the stop: nothing is sent and the buffer keeps the
+    // last exchange.
+    if (!app.catOn) continue;
+    const PollReply reply = PollExchange(app.link, EncodeFrame(radioAddress, command));
+    if (reply.linkDead) {
+      StopTheProgram(app.catOn, app.ui, app.programDir, StopCause::kNoReply);
+      linkLives = false;
+    }
+    TakeRadioReports(reply.received, radioAddress, command, app.reading, app.ui);
   }
   // The file is rewritten only while it exists: export OFF, or another
   // program deleting it, stops the export for the rest of the run.
-  if (ui.IsExportOnSelected() && FileExists(ExportFilePath(programDir))) {
-    WriteExportFile(programDir, reading, exportState);
+  if (app.ui.IsExportOnSelected() && FileExists(ExportFilePath(app.programDir))) {
+    WriteExportFile(app.programDir, app.reading, app.exportFile);
   }
   return linkLives;
 }
@@ -96,8 +103,8 @@ std::optional<Frame> SetFrequencyFrame(std::uint8_t address, std::int64_t hz, in
 // range), and stays where it is then. Neither answer nor silence counts
 // toward the dead-link stop. A change below 0 Hz, or one the radio's
 // frequency form cannot carry, is dropped.
-void SendFrequencyChange(SerialLink& link, std::uint8_t radioAddress, RadioReading& reading, Ui& ui) {
-  const std::int64_t change = std::exchange(reading.pendingTuneHz, 0);
+void SendFrequencyChange(SerialLink& link, std::uint8_t radioAddress, Tuning& tuning, RadioReading& reading, Ui& ui) {
+  const std::int64_t change = std::exchange(tuning.pendingHz, 0);
   if (!reading.frequencyHz) return;
   const std::int64_t target = *reading.frequencyHz + change;
   if (target < 0) return;

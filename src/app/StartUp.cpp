@@ -1,5 +1,6 @@
 #include "app/StartUp.h"
 
+#include "app/ProgramStop.h"
 #include "config/ConfigTable.h"
 #include "export/ExportFile.h"
 #include "link/SerialLink.h"
@@ -37,7 +38,9 @@ void TakeSavedLink(AppState& app) {
 }  // namespace
 
 bool RunSearch(AppState& app) {
-  return SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir, app.portLister);
+  if (SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir, app.portLister)) return true;
+  StopTheProgram(app.catOn, app.ui, app.programDir, StopCause::kNoTransceiverFound);
+  return false;
 }
 
 void StartUp(AppState& app) {
@@ -62,7 +65,7 @@ void StartUp(AppState& app) {
   // existing one.
   WriteExportFile(app.programDir, app.reading, app.exportFile);
   // CAT and polling last of all: an error above leaves both off.
-  app.link.catOn = true;
+  app.catOn = true;
   app.pollingOn = true;
 }
 

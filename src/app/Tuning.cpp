@@ -20,9 +20,8 @@ std::optional<std::int64_t> PlaceValueUnder(std::string_view label, int cellWidt
   return worth;
 }
 
-void WheelOverFrequency(AppState& app, std::int64_t placeValueHz, int notches) {
-  if (!app.link.catOn || !app.pollingOn || !app.reading.frequencyHz) return;
-  app.reading.pendingTuneHz += placeValueHz * notches;
+void WheelOverFrequency(Tuning& tuning, bool radioFollowed, std::int64_t placeValueHz, int notches) {
+  if (radioFollowed) tuning.pendingHz += placeValueHz * notches;
 }
 
 }  // namespace pcat

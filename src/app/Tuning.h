@@ -6,9 +6,13 @@
 #include <optional>
 #include <string_view>
 
-#include "app/AppState.h"
-
 namespace pcat {
+
+// The wheel's notches over the display add up here until the next poll
+// cycle sends them as one change.
+struct Tuning {
+  std::int64_t pendingHz = 0;
+};
 
 // The worth in hertz of the digit `x` pixels from the left edge of a label
 // showing `label` in cells `cellWidth` pixels wide: over "014.150,000" the
@@ -16,10 +20,8 @@ namespace pcat {
 // their right; beyond the text, or with no cells, there is none.
 std::optional<std::int64_t> PlaceValueUnder(std::string_view label, int cellWidth, int x);
 
-// Notches of the wheel (up positive) over the digit worth `placeValueHz`.
-// They add up until the next poll cycle sends them as one change. Only while
-// polling runs with CAT ON and a frequency is known: not during the search,
-// the configuration dialog or an error box, and not after the fatal stop.
-void WheelOverFrequency(AppState& app, std::int64_t placeValueHz, int notches);
+// Notches of the wheel (up positive) over the digit worth `placeValueHz`,
+// taken only while the radio is followed (MainWindowLogic.h says when).
+void WheelOverFrequency(Tuning& tuning, bool radioFollowed, std::int64_t placeValueHz, int notches);
 
 }  // namespace pcat

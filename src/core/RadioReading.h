@@ -1,5 +1,5 @@
 // What the radio last reported, as the decoders give it: the window shows it
-// and the export file carries it. The wheel's change not yet sent rides along.
+// and the export file carries it.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,6 @@ struct RadioReading {
   ExportFrequency exportFrequency;                      // the frequency as the export record carries it
   std::uint8_t modeDigit = 0;                           // the last decoded mode's code as a digit; 0 before the first
   std::uint8_t filterDigit = 0;                         // '1'..'3' of the last decoded filter; 0 before the first
-  std::int64_t pendingTuneHz = 0;                       // wheel notches over the display, not yet sent to the radio
 };
 
 }  // namespace pcat

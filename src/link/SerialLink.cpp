@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/ProgramFiles.h"
 #include "link/CivFrames.h"
 
 namespace pcat {
@@ -13,9 +12,6 @@ constexpr std::uint8_t kNoParity = 0;
 constexpr std::uint8_t kTwoStopBits = 2;
 constexpr std::uint32_t kBinaryModeOnly = 1;  // fBinary; every other flag off
 constexpr std::uint32_t kTimeoutMillis = 70;
-
-const Text kNoReplyMessage =
-    Cp1251FromUtf8("Проверьте подключение интерфейсного блока!  Возможно выключен трансивер! (WriteReadCom)");
 
 // Reads the port state a second time and writes it back with the link's
 // line settings; false when the port refuses either.
@@ -183,10 +179,7 @@ bool IsAnsweredByRadio(std::span<const std::uint8_t> received, std::uint8_t addr
          EndsInFrameFrom(received, address);
 }
 
-PollReply PollExchange(SerialLink& link, Ui& ui, const NativePath& programDir, std::span<const std::uint8_t> frame) {
-  // CAT OFF, or after the fatal stop: nothing is sent and the buffer keeps
-  // the last exchange.
-  if (!link.catOn) return {};
+PollReply PollExchange(SerialLink& link, std::span<const std::uint8_t> frame) {
   std::array<std::uint8_t, civ::kRequestFrameSize> request{};
   std::copy_n(frame.begin(), std::min(frame.size(), request.size()), request.begin());
   const std::uint8_t radioAddress = request[civ::kFrameDestination];
@@ -211,7 +204,6 @@ PollReply PollExchange(SerialLink& link, Ui& ui, const NativePath& programDir, s
     }
   }
   if (link.unansweredReads < kUnansweredReadsToStop) return {received, false};
-  FatalStop(link, ui, programDir, kNoReplyMessage);
   link.unansweredReads = 0;
   return {received, true};
 }
@@ -254,15 +246,4 @@ std::optional<std::span<const std::uint8_t>> WriteThenRead(SerialLink& link, Com
   ReadReply(link, handle);
   return ReceivedBytes(link);
 }
-
-// The box comes before the deletions and the end request: a quit request
-// already waiting would close a Win32 message box at once.
-void FatalStop(SerialLink& link, Ui& ui, const NativePath& programDir, const Text& message) {
-  link.catOn = false;
-  ui.ShowErrorBox(message);
-  DeleteFileIfExists(ConfigFilePath(programDir));
-  DeleteFileIfExists(ExportFilePath(programDir));
-  ui.RequestQuit();
-}
-
 }  // namespace pcat

@@ -1,5 +1,5 @@
-// The serial link: the ports it holds with the CI-V line settings, the
-// poll's exchange, and the stop on a dead link.
+// The serial link: the ports it holds with the CI-V line settings, and the
+// exchanges on them.
 #pragma once
 
 #include <array>
@@ -10,7 +10,6 @@
 #include "core/CivProtocol.h"
 #include "core/CommApi.h"
 #include "core/LineSpeeds.h"
-#include "core/ProgramFiles.h"
 #include "core/Ui.h"
 #include "link/PortNames.h"
 
@@ -36,8 +35,6 @@ struct SerialLink {
   std::array<CommHandle, kHighestPortNumber + 1> portHandles{};
   std::uint32_t lineSpeed = kFirstLineSpeed;  // baud of every port the link opens
   int catPortNumber = 0;
-  // CAT ON: the poll's exchanges go out. Off with CAT OFF and after the fatal stop.
-  bool catOn = false;
   std::array<std::uint8_t, civ::kReadBufferSize> received{};
   int receivedCount = 0;    // bytes the last read brought into `received`
   int unansweredReads = 0;  // unanswered read-frequency exchanges in a row
@@ -87,16 +84,16 @@ bool ChangeLineSpeed(SerialLink& link, int portNo, std::uint32_t speed);
 void ClosePort(SerialLink& link, int portNo);
 
 // What a poll exchange brought back, valid until the link's next read, and
-// whether it stopped the link for good.
+// whether the link is dead: its 22nd unanswered frequency read in a row
+// (the count starts afresh then).
 struct PollReply {
   std::span<const std::uint8_t> received;
-  bool linkStopped = false;
+  bool linkDead = false;
 };
 // One exchange of the poll: writes `frame` as the poll's 11 bytes, zero
 // fillers after it, reads the reply, and counts an unanswered read-frequency
-// request toward the stop on a dead link, which it runs at the 22nd. With
-// CAT OFF nothing is sent or read.
-PollReply PollExchange(SerialLink& link, Ui& ui, const NativePath& programDir, std::span<const std::uint8_t> frame);
+// request toward the stop on a dead link.
+PollReply PollExchange(SerialLink& link, std::span<const std::uint8_t> frame);
 // Reads what came back within one read window into the receive buffer and
 // notes how many bytes that was.
 void ReadReply(SerialLink& link, CommHandle handle);
@@ -119,9 +116,6 @@ RoundRead ReadInRound(SerialLink& link, CommHandle handle, bool windowOver);
 // until the link's next read. Nothing when the write failed.
 std::optional<std::span<const std::uint8_t>> WriteThenRead(SerialLink& link, CommHandle handle,
                                                            std::span<const std::uint8_t> frame);
-// The link stops for good: CAT off, the message box, both files deleted,
-// and the program asked to end.
-void FatalStop(SerialLink& link, Ui& ui, const NativePath& programDir, const Text& message);
 
 // The bytes the last exchange or probe read brought.
 std::span<const std::uint8_t> ReceivedBytes(const SerialLink& link);

@@ -19,10 +19,6 @@
 namespace pcat {
 namespace {
 
-const Text kNoTransceiverMessage = Cp1251FromUtf8(
-    "Проверьте подключение интерфейсного блока!!!  "
-    "Возможно выключен трансивер или не включен в список подключаемых!!! (TestComP)");
-
 // The window takes no input while the search runs (ten tries on each port,
 // the transceiver ID at every speed, then the later models' addresses); it
 // is only kept drawn between the tries.
@@ -485,7 +481,6 @@ bool SearchForRadio(SerialLink& link, ConfigEntries& entries, LinkSelection& sel
   ui.SetCaption(MainCaption(selection));
   if (selection.catPortName == kNoPort) {
     search.WriteReport(programDir, SearchSaved::kNothingFound);
-    FatalStop(link, ui, programDir, kNoTransceiverMessage);
     return false;
   }
   ReleaseAllButTheCatPort(link, selection.catPortName);

@@ -14,8 +14,8 @@ namespace pcat {
 // the ports that took their settings are asked for the transceiver ID at
 // each speed, then for the later models' addresses at 9600, then for the
 // radios without the ID command at 19200. The speed the radio answered at
-// stays the link's. False when no transceiver was found: the
-// fatal stop has run and the program is ending.
+// stays the link's. False when no transceiver was found: the report says
+// so, and the program cannot go on.
 // A port that refuses its line settings is closed and passed over, as one
 // that cannot be opened.
 // What `ports` lists moves some ports' turns: the USB port of a radio this

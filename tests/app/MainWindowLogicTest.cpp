@@ -85,7 +85,7 @@ TEST_F(MainWindowLogicTest, CloseStopsPollingClosesPortsDeletesExportFile) {
     std::vector<CommHandle> closesExpected(kPortCount, kNoHandle);
     closesExpected[kCatPort - 1] = closing.app.link.portHandles[kCatPort];
     closesExpected[kPttPort - 1] = closing.app.link.portHandles[kPttPort];
-    closing.app.link.catOn = true;
+    closing.app.catOn = true;
     closing.app.pollingOn = true;
     WriteBytes(closing.ConfigFile(), "configuration");
     if (c.exportFileExists) WriteBytes(closing.ExportFile(), kExportBytes);
@@ -157,7 +157,7 @@ TEST_F(MainWindowLogicTest, ConfigItemSearchesShowsDialogResumesPolling) {
   bus.AddPort(1);
   bus.AddRadio(kCatPort);
   app.selection.pttPortName = "COM4";  // chosen in an earlier showing of the dialog
-  app.link.catOn = false;              // CAT is OFF
+  app.catOn = false;                   // CAT is OFF
   app.pollingOn = false;
   int pollingOnWhileShown = -1;
   ui.whileModal = [&] { pollingOnWhileShown = app.pollingOn; };
@@ -172,7 +172,7 @@ TEST_F(MainWindowLogicTest, ConfigItemSearchesShowsDialogResumesPolling) {
   EXPECT_EQ(shown.modelName, "IC7600");
   EXPECT_EQ(shown.foundPorts, (std::vector<Text>{"COM1", "COM3"}));
   EXPECT_TRUE(app.pollingOn);
-  EXPECT_FALSE(app.link.catOn);
+  EXPECT_FALSE(app.catOn);
   EXPECT_TRUE(FileExists(ConfigFile()));
 }
 

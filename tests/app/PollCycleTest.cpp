@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "CoreFixture.h"
+#include "ProgramMessages.h"
 #include "app/MainWindowLogic.h"
 #include "core/SharedFile.h"
 #include "export/ExportFile.h"
@@ -357,6 +358,59 @@ TEST_F(PollCycleTest, TicksDuringTheFatalStopBoxStartNoCycle) {
   EXPECT_FALSE(FileExists(ExportFile()));
   EXPECT_EQ(ui.quitRequests, 1);
 }
+
+// The stop on a dead link: the cycle whose frequency read is the 22nd
+// unanswered one in a row shows the box, then deletes both files and asks
+// the program to end; CAT is off from then on.
+class DeadLinkStopTest : public PollCycleTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DeadLinkStopTest, TwentySecondUnansweredReadStops) {
+  const bool filesPresent = GetParam();
+  if (filesPresent) {
+    test::WriteBytes(ConfigFile(), "cfg");
+    test::WriteBytes(ExportFile(), "exp");
+  }
+  // An answered cycle first, then 21 with their frequency reads unanswered
+  // (and the mode reads in between).
+  Tick();
+  radio.settings().poweredOn = false;
+  for (int i = 0; i < 21; ++i) Tick();
+  EXPECT_EQ(app.link.unansweredReads, 21);
+  EXPECT_TRUE(ui.errorBoxes.empty());
+  EXPECT_EQ(FileExists(ConfigFile()), filesPresent);
+
+  int pollingOnDuringBox = -1;
+  int quitRequestsDuringBox = -1;
+  bool configFileDuringBox = false;
+  ui.whileModal = [&] {
+    pollingOnDuringBox = app.pollingOn;
+    quitRequestsDuringBox = ui.quitRequests;
+    configFileDuringBox = FileExists(ConfigFile());
+  };
+  Tick();  // its frequency read is the 22nd
+
+  ASSERT_EQ(ui.errorBoxes.size(), 1u);
+  EXPECT_EQ(ui.errorBoxes[0], test::kNoReplyMessage);
+  // The box comes before the deletions and the end request: a quit request
+  // already waiting would close a Win32 message box at once.
+  EXPECT_EQ(pollingOnDuringBox, 0);
+  EXPECT_EQ(quitRequestsDuringBox, 0);
+  EXPECT_EQ(configFileDuringBox, filesPresent);
+  EXPECT_FALSE(app.catOn);
+  EXPECT_FALSE(app.pollingOn);
+  EXPECT_EQ(app.link.unansweredReads, 0);
+  EXPECT_EQ(ui.quitRequests, 1);
+  EXPECT_FALSE(FileExists(ConfigFile()));
+  EXPECT_FALSE(FileExists(ExportFile()));
+
+  // Afterwards a cycle sends and counts nothing.
+  const std::size_t sent = bus.Port(1).written.size();
+  PollCycle(app);
+  EXPECT_EQ(bus.Port(1).written.size(), sent);
+  EXPECT_EQ(app.link.unansweredReads, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutFiles, DeadLinkStopTest, ::testing::Bool());
 
 }  // namespace
 }  // namespace pcat

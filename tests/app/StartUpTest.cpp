@@ -61,12 +61,12 @@ class StartUpTest : public CoreFixture {
   }
 
   void ExpectPolling() {
-    EXPECT_TRUE(app.link.catOn);
+    EXPECT_TRUE(app.catOn);
     EXPECT_TRUE(app.pollingOn);
     EXPECT_EQ(ReadBytes(ExportFile()), kStartExportRecord);
   }
   void ExpectStoppedBeforePolling() {
-    EXPECT_FALSE(app.link.catOn);
+    EXPECT_FALSE(app.catOn);
     EXPECT_FALSE(app.pollingOn);
     for (const int flag : pollingOnInBoxes) EXPECT_EQ(flag, 0) << "a tick in a box must not start a cycle";
   }
@@ -128,7 +128,7 @@ TEST_F(StartUpTest, LinkSelectionFromTheTable) {
     EXPECT_EQ(p.app.link.catPortNumber, catPortNo);
     EXPECT_EQ(p.bus.PortOfHandle(p.app.link.portHandles[catPortNo]), catPortNo);
     EXPECT_TRUE(p.app.pollingOn);
-    EXPECT_TRUE(p.app.link.catOn);
+    EXPECT_TRUE(p.app.catOn);
     EXPECT_TRUE(p.ui.errorBoxes.empty());
     EXPECT_TRUE(p.ui.standardErrors.empty());
   }
@@ -197,7 +197,7 @@ TEST_F(StartUpTest, CatOffClickedDuringTheSearchTakesEffectAfterIt) {
     RunEventHandler(app, [this] { OnPollTimer(app); });
     bus.AdvanceMillis(100);
   }
-  EXPECT_FALSE(app.link.catOn);
+  EXPECT_FALSE(app.catOn);
   EXPECT_EQ(bus.Port(9).written.size(), sent);
 }
 

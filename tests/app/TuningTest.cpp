@@ -123,17 +123,17 @@ class TuningTest : public test::CoreFixture {
 
 TEST_F(TuningTest, NotchesAddUpAndGoOutAsOneChangeBeforeTheFrequencyRead) {
   ASSERT_EQ(ui.frequencyLabel, "014.150,999");
-  WheelOverFrequency(app, 1'000, 1);
-  WheelOverFrequency(app, 1'000, 1);
-  WheelOverFrequency(app, 1'000, 1);
-  WheelOverFrequency(app, 1, 1);  // 014.150,999 and 1 Hz carry into the kHz
-  WheelOverFrequency(app, 100, -1);
+  OnWheelOverFrequency(app, 1'000, 1);
+  OnWheelOverFrequency(app, 1'000, 1);
+  OnWheelOverFrequency(app, 1'000, 1);
+  OnWheelOverFrequency(app, 1, 1);  // 014.150,999 and 1 Hz carry into the kHz
+  OnWheelOverFrequency(app, 100, -1);
   Tick();
   ASSERT_EQ(line->frames.size(), 2u);
   EXPECT_EQ(line->frames[0], (Bytes{0xFE, 0xFE, 0x7A, 0xE0, 0x05, 0x00, 0x39, 0x15, 0x14, 0x00, 0xFD}));
   EXPECT_EQ(line->frames[1][4], 0x03);
   EXPECT_EQ(ui.frequencyLabel, "014.153,900");
-  EXPECT_EQ(app.reading.pendingTuneHz, 0);
+  EXPECT_EQ(app.tuning.pendingHz, 0);
   // Nothing more is sent until the wheel turns again.
   Tick();
   EXPECT_EQ(line->frames.size(), 3u);
@@ -171,7 +171,7 @@ TEST(TuningOnTheLine, TheRadiosOkShowsTheNewFrequencyAtOnce) {
     ASSERT_EQ(p.app.reading.frequencyDigitPairs, c.pairs);
 
     line.answersReads = false;
-    WheelOverFrequency(p.app, 1'000, 2);
+    OnWheelOverFrequency(p.app, 1'000, 2);
     tick();
     ASSERT_EQ(line.frames.at(1).size(), static_cast<std::size_t>(6 + c.pairs)) << "the set frame in the radio's form";
     EXPECT_EQ(p.ui.frequencyLabel, c.shown);
@@ -179,7 +179,7 @@ TEST(TuningOnTheLine, TheRadiosOkShowsTheNewFrequencyAtOnce) {
     EXPECT_EQ(test::ReadBytes(p.ExportFile()), test::ExportRecord(c.exported, '\0', '\0'));
 
     line.refuse = true;
-    WheelOverFrequency(p.app, 1'000, 2);
+    OnWheelOverFrequency(p.app, 1'000, 2);
     tick();
     EXPECT_EQ(p.ui.frequencyLabel, c.shown);
     EXPECT_EQ(test::ReadBytes(p.ExportFile()), test::ExportRecord(c.exported, '\0', '\0'));
@@ -188,7 +188,7 @@ TEST(TuningOnTheLine, TheRadiosOkShowsTheNewFrequencyAtOnce) {
 
 TEST_F(TuningTest, ARefusalOrSilenceLeavesTheRadioWhereItIsAndCountsNothing) {
   line->refuse = true;
-  WheelOverFrequency(app, 1'000'000'000, 5);
+  OnWheelOverFrequency(app, 1'000'000'000, 5);
   Tick();
   EXPECT_EQ(line->frames.front()[4], 0x05);
   EXPECT_EQ(ui.frequencyLabel, "014.150,999");
@@ -200,8 +200,8 @@ TEST_F(TuningTest, ARefusalOrSilenceLeavesTheRadioWhereItIsAndCountsNothing) {
   app.link.unansweredReads = 21;
   bus.Port(1).crafted = [](const Bytes&) { return Bytes{}; };
   for (int i = 0; i < 30; ++i) {
-    WheelOverFrequency(app, 1'000, 1);
-    SendFrequencyChange(app.link, app.selection.radioAddress, app.reading, app.ui);
+    OnWheelOverFrequency(app, 1'000, 1);
+    SendFrequencyChange(app.link, app.selection.radioAddress, app.tuning, app.reading, app.ui);
   }
   EXPECT_EQ(app.link.unansweredReads, 21);
   EXPECT_TRUE(ui.errorBoxes.empty());
@@ -209,15 +209,15 @@ TEST_F(TuningTest, ARefusalOrSilenceLeavesTheRadioWhereItIsAndCountsNothing) {
 
 TEST_F(TuningTest, AChangeBelowZeroOrBeyondTheFrequencyFormIsNotSent) {
   app.reading.frequencyHz = 500;
-  WheelOverFrequency(app, 1'000, -1);
+  OnWheelOverFrequency(app, 1'000, -1);
   Tick();
   EXPECT_EQ(line->frames.front()[4], 0x03);
   app.reading.frequencyHz = 9'999'999'999;
-  WheelOverFrequency(app, 1, 1);
+  OnWheelOverFrequency(app, 1, 1);
   line->frames.clear();
   Tick();
   EXPECT_EQ(line->frames.front()[4], 0x03);
-  EXPECT_EQ(app.reading.pendingTuneHz, 0);
+  EXPECT_EQ(app.tuning.pendingHz, 0);
 }
 
 // Where the wheel does nothing: nothing is kept, and nothing reaches the radio.
@@ -231,7 +231,7 @@ TEST_F(TuningTest, NothingHappensWhereTheProgramIsNotPolling) {
       {"during the search or the dialog", [](AppState& a) { a.pollingOn = false; }},
       {"after the fatal stop",
        [](AppState& a) {
-         a.link.catOn = false;
+         a.catOn = false;
          a.pollingOn = false;
        }},
   };
@@ -243,14 +243,14 @@ TEST_F(TuningTest, NothingHappensWhereTheProgramIsNotPolling) {
     test::StartPolling(p.app, "COM1");
     OnPollTimer(p.app);
     c.arrange(p.app);
-    WheelOverFrequency(p.app, 1'000, 3);
-    EXPECT_EQ(p.app.reading.pendingTuneHz, 0);
+    OnWheelOverFrequency(p.app, 1'000, 3);
+    EXPECT_EQ(p.app.tuning.pendingHz, 0);
     p.app.pollingOn = true;
     OnPollTimer(p.app);
     for (const Bytes& frame : radio.frames) EXPECT_NE(frame[4], 0x05);
   }
   // Notches made before CAT OFF are dropped, not sent at the next CAT ON.
-  WheelOverFrequency(app, 1'000, 2);
+  OnWheelOverFrequency(app, 1'000, 2);
   OnCatOff(app);
   OnCatOn(app);
   Tick();
@@ -283,13 +283,13 @@ TEST(TuningOnTheRadio, TheRadioFollowsTheWheelAndRefusesWhatLiesBeyondItsRange) 
 
     const auto kHz = PlaceValueUnder(p.ui.frequencyLabel, 14, 6 * 14 + 7);
     ASSERT_EQ(kHz, 1'000);
-    for (int notch = 0; notch < 3; ++notch) WheelOverFrequency(p.app, *kHz, 1);
+    for (int notch = 0; notch < 3; ++notch) OnWheelOverFrequency(p.app, *kHz, 1);
     tick();
     EXPECT_EQ(radio.settings().frequencyHz, 14'153'000);
     EXPECT_EQ(p.ui.frequencyLabel, "014.153,000");
 
     // 114.153 MHz: beyond an HF radio.
-    WheelOverFrequency(p.app, 100'000'000, 1);
+    OnWheelOverFrequency(p.app, 100'000'000, 1);
     tick();
     EXPECT_EQ(radio.settings().frequencyHz, 14'153'000);
     EXPECT_EQ(p.ui.frequencyLabel, "014.153,000");
@@ -298,7 +298,7 @@ TEST(TuningOnTheRadio, TheRadioFollowsTheWheelAndRefusesWhatLiesBeyondItsRange) 
     EXPECT_TRUE(p.app.pollingOn);
 
     // One notch down over the 100 Hz digit.
-    WheelOverFrequency(p.app, 100, -1);
+    OnWheelOverFrequency(p.app, 100, -1);
     tick();
     EXPECT_EQ(radio.settings().frequencyHz, 14'152'900);
     EXPECT_EQ(p.ui.frequencyLabel, "014.152,900");
@@ -336,7 +336,7 @@ TEST(TuningOnTheRadio, ANotchGoesOutInTheFormTheRadioReports) {
     ASSERT_EQ(p.app.reading.frequencyDigitPairs, static_cast<int>(c.pairs));
     const std::size_t sentBefore = p.bus.Port(1).written.size();
 
-    WheelOverFrequency(p.app, 1'000, 1);
+    OnWheelOverFrequency(p.app, 1'000, 1);
     RunEventHandler(p.app, [&p] { OnPollTimer(p.app); });
 
     const Bytes sent(p.bus.Port(1).written.begin() + static_cast<std::ptrdiff_t>(sentBefore),

@@ -17,7 +17,7 @@ void BM_PollCycle(benchmark::State& state) {
   test::StartPolling(app, "COM1");
   WriteExportFile(app.programDir, app.reading, app.exportFile);
   for (auto _ : state) {
-    PollCycle(app.link, app.selection.radioAddress, app.reading, app.exportFile, app.ui, app.programDir);
+    PollCycle(app);
     program.bus.AdvanceMillis(100);
   }
   if (program.ui.frequencyLabel != "014.150,000") state.SkipWithError("the cycle decoded nothing");

@@ -34,7 +34,7 @@ class DialogRun : public test::ProgramUnderTest {
     bus.AddPort(1);
     bus.AddPort(2);
     bus.AddRadio(kCatPort);
-    app.link.catOn = catOn;
+    app.catOn = catOn;
     app.pollingOn = catOn;
     WriteBytes(test::ExportFileIn(dir.path()), kExportBytes);
   }
@@ -130,7 +130,7 @@ TEST(ConfigDialogTest, OkReopensThePortsAsChosen) {
     EXPECT_EQ(run.ExportFileBytes(), kExportBytes);
     // Polling resumes whatever CAT showed; only CAT ON puts frames on the line.
     EXPECT_TRUE(run.app.pollingOn);
-    EXPECT_EQ(run.app.link.catOn, c.catOn);
+    EXPECT_EQ(run.app.catOn, c.catOn);
     EXPECT_EQ(run.BytesSentInOneTick(), c.catOn == 1 ? 22u : 0u);
     EXPECT_EQ(run.ui.frequencyLabel, c.catOn == 1 ? kFrequencyShown : "000.000,000");
   }

@@ -297,7 +297,7 @@ TEST_P(FaultMatrixTest, Case) {
   EXPECT_EQ(s.ui.quitRequests, c.errorBoxes.empty() ? 0 : 1);
   EXPECT_EQ(static_cast<int>(s.ui.standardErrors.size()), c.standardErrors);
   EXPECT_EQ(s.app.link.unansweredReads, c.noReplyCount);
-  EXPECT_EQ(s.app.pollingOn && s.app.link.catOn, c.pollingAtEnd);
+  EXPECT_EQ(s.app.pollingOn && s.app.catOn, c.pollingAtEnd);
   EXPECT_EQ(s.ui.frequencyLabel, c.frequencyLabel);
   EXPECT_EQ(s.ui.modeLabel, c.modeLabel);
   ExpectFile(s.ConfigFile(), c.config, c.configAtStart);

@@ -38,13 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!ui.errorBoxes.empty()) {
     // The reader's or the search's stop: the program is ending, polling never came on.
     Require(ui.errorBoxes.size() == 1 && ui.quitRequests == 1, "one stop, one end request");
-    Require(!app.pollingOn && !app.link.catOn, "no polling after a stop");
+    Require(!app.pollingOn && !app.catOn, "no polling after a stop");
     Require(!FileExists(configFile), "a stop deletes the configuration file");
   } else if (!ui.standardErrors.empty()) {
     Require(ui.standardErrors.size() == 1, "one error leaves the start-up");
-    Require(!app.pollingOn && !app.link.catOn, "an error leaves polling off");
+    Require(!app.pollingOn && !app.catOn, "an error leaves polling off");
   } else {
-    Require(app.pollingOn && app.link.catOn, "a whole start-up turns polling on");
+    Require(app.pollingOn && app.catOn, "a whole start-up turns polling on");
     Require(ui.caption == MainCaption(app.selection), "the caption follows the link selection");
   }
   // Only the search writes the configuration file; the reader leaves it as it was.

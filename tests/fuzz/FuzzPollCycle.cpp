@@ -82,7 +82,7 @@ void CheckAfterTick(const AppState& app, const test::RecordingUi& ui) {
   if (!ui.errorBoxes.empty()) {
     // The fatal stop: once, with both files gone and the link off.
     Require(ui.errorBoxes.size() == 1 && ui.quitRequests == 1, "one fatal stop");
-    Require(!app.link.catOn, "the stop switches the link off");
+    Require(!app.catOn, "the stop switches the link off");
     Require(!FileExists(test::ExportFileIn(app.programDir)), "the stop deletes the export file");
   }
 }

@@ -34,10 +34,10 @@ class SerialLinkTest : public CoreFixture {
   void ActivateOn(int portNo) {
     app.selection.catPortName = "COM" + std::to_string(portNo);
     OpenCatPort(app.link, app.ui, app.selection.catPortName);
-    app.link.catOn = true;
+    app.catOn = true;
   }
   void Exchange(std::uint8_t command) {
-    PollExchange(app.link, app.ui, app.programDir, RequestFrame(0x7A, command));
+    PollExchange(app.link, RequestFrame(0x7A, command));
     bus.AdvanceMillis(100);
   }
 };
@@ -218,7 +218,7 @@ TEST_F(SerialLinkTest, PttNamingTheCatPortTakesItAndTheLinkRunsOnThatHandle) {
   EXPECT_EQ(app.link.portHandles[3], pttHandle);
   EXPECT_EQ(bus.OpenHandleCount(), 1);
 
-  app.link.catOn = true;
+  app.catOn = true;
   Exchange(civ::kCmdReadFrequency);
   EXPECT_EQ(app.link.received[15], civ::kCmdReadFrequency);
   EXPECT_EQ(app.link.received[21], civ::kEndOfMessage);
@@ -227,7 +227,7 @@ TEST_F(SerialLinkTest, PttNamingTheCatPortTakesItAndTheLinkRunsOnThatHandle) {
 TEST_F(SerialLinkTest, ShortFrameIsSentAsElevenBytesAndEchoPrecedesTheReply) {
   bus.AddRadio(2, {.frequencyHz = 14'150'000});
   ActivateOn(2);
-  PollExchange(app.link, app.ui, app.programDir, Bytes{0xFE, 0xFE, 0x7A, 0xE0, 0x03, 0xFD});
+  PollExchange(app.link, Bytes{0xFE, 0xFE, 0x7A, 0xE0, 0x03, 0xFD});
   const Bytes frame{0xFE, 0xFE, 0x7A, 0xE0, 0x03, 0xFD, 0, 0, 0, 0, 0};
   EXPECT_EQ(bus.Port(2).written, frame);
   const Bytes expected{0xFE, 0xFE, 0x7A, 0xE0, 0x03, 0xFD, 0,    0,    0,    0,    0,
@@ -267,8 +267,8 @@ TEST_F(SerialLinkTest, WhatCountsAsAnUnansweredExchange) {
     }
     p.app.selection.catPortName = "COM1";
     OpenCatPort(p.app.link, p.app.ui, p.app.selection.catPortName);
-    p.app.link.catOn = true;
-    PollExchange(p.app.link, p.app.ui, p.app.programDir, RequestFrame(0x7A, c.command));
+    p.app.catOn = true;
+    PollExchange(p.app.link, RequestFrame(0x7A, c.command));
     EXPECT_EQ(p.app.link.unansweredReads, c.counted) << c.what;
   }
 }
@@ -310,17 +310,17 @@ TEST_F(SerialLinkTest, OnlyAFrameOfTheRadioAnswersAFrequencyRead) {
     p.bus.AddPort(1).crafted = [&c](const Bytes&) { return c.line; };
     p.app.selection.catPortName = "COM1";
     OpenCatPort(p.app.link, p.app.ui, p.app.selection.catPortName);
-    p.app.link.catOn = true;
-    PollExchange(p.app.link, p.app.ui, p.app.programDir, RequestFrame(0x7A, civ::kCmdReadFrequency));
+    p.app.catOn = true;
+    PollExchange(p.app.link, RequestFrame(0x7A, civ::kCmdReadFrequency));
     EXPECT_EQ(p.app.link.unansweredReads, c.counted);
   }
 }
 
-// The stop needs 22 unanswered read-frequency exchanges in a row: an answered
+// A dead link needs 22 unanswered read-frequency exchanges in a row: an answered
 // one starts the count afresh. Each step of a run is one exchange on a radio
 // that answers or not: F/f a frequency read unanswered/answered, M/m a mode
 // read unanswered/answered, and C for CAT switched OFF and ON.
-TEST_F(SerialLinkTest, OnlyTwentyTwoUnansweredFrequencyReadsInARowStopTheProgram) {
+TEST_F(SerialLinkTest, OnlyTwentyTwoUnansweredFrequencyReadsInARowDeclareTheLinkDead) {
   const auto repeated = [](const std::string& steps, int times) {
     std::string run;
     for (int i = 0; i < times; ++i) run += steps;
@@ -348,7 +348,8 @@ TEST_F(SerialLinkTest, OnlyTwentyTwoUnansweredFrequencyReadsInARowStopTheProgram
     sim::RadioModel& radio = p.bus.AddRadio(1);
     p.app.selection.catPortName = "COM1";
     OpenCatPort(p.app.link, p.app.ui, p.app.selection.catPortName);
-    p.app.link.catOn = true;
+    p.app.catOn = true;
+    bool stopped = false;
     for (const char step : c.steps) {
       if (step == 'C') {
         OnCatOff(p.app);
@@ -356,96 +357,36 @@ TEST_F(SerialLinkTest, OnlyTwentyTwoUnansweredFrequencyReadsInARowStopTheProgram
         continue;
       }
       radio.settings().poweredOn = step == 'f' || step == 'm';
-      PollExchange(p.app.link, p.app.ui, p.app.programDir,
-                   RequestFrame(0x7A, step == 'F' || step == 'f' ? civ::kCmdReadFrequency : civ::kCmdReadMode));
+      const std::uint8_t command = step == 'F' || step == 'f' ? civ::kCmdReadFrequency : civ::kCmdReadMode;
+      stopped = PollExchange(p.app.link, RequestFrame(0x7A, command)).linkDead;
       p.bus.AdvanceMillis(100);
-      if (!p.ui.errorBoxes.empty()) break;
+      if (stopped) break;
     }
-    EXPECT_EQ(p.ui.errorBoxes, c.stops ? std::vector<Text>{test::kNoReplyMessage} : std::vector<Text>{});
-    EXPECT_EQ(p.ui.quitRequests, c.stops ? 1 : 0);
+    EXPECT_EQ(stopped, c.stops);
     EXPECT_EQ(p.app.link.unansweredReads, c.countAtEnd);
   }
 }
 
 TEST_F(SerialLinkTest, UnopenedPortBringsNothingAndCounts) {
-  app.link.catOn = true;
+  app.catOn = true;
   app.link.catPortNumber = 0;
-  PollExchange(app.link, app.ui, app.programDir, RequestFrame(0x7A, civ::kCmdReadFrequency));
+  PollExchange(app.link, RequestFrame(0x7A, civ::kCmdReadFrequency));
   EXPECT_TRUE(ReceivedBytes(app.link).empty());
   EXPECT_EQ(app.link.unansweredReads, 1);
 }
-
-class FatalStopTest : public SerialLinkTest, public ::testing::WithParamInterface<bool> {};
-
-TEST_P(FatalStopTest, TwentySecondUnansweredReadStops) {
-  const bool filesPresent = GetParam();
-  if (filesPresent) {
-    test::WriteBytes(ConfigFile(), "cfg");
-    test::WriteBytes(ExportFile(), "exp");
-  }
-  sim::RadioModel& radio = bus.AddRadio(1);
-  ActivateOn(1);
-  app.pollingOn = true;
-
-  // Answered reads first, then 21 unanswered ones in a row, with the
-  // (unanswered) mode reads of the poll cycle in between.
-  Exchange(civ::kCmdReadFrequency);
-  Exchange(civ::kCmdReadMode);
-  radio.settings().poweredOn = false;
-  for (int i = 0; i < 21; ++i) {
-    Exchange(civ::kCmdReadFrequency);
-    Exchange(civ::kCmdReadMode);
-  }
-  EXPECT_EQ(app.link.unansweredReads, 21);
-  EXPECT_TRUE(ui.errorBoxes.empty());
-  EXPECT_EQ(FileExists(ConfigFile()), filesPresent);
-
-  int pollingOnDuringBox = -1;
-  int quitRequestsDuringBox = -1;
-  bool configFileDuringBox = false;
-  ui.whileModal = [&] {
-    pollingOnDuringBox = app.pollingOn;
-    quitRequestsDuringBox = ui.quitRequests;
-    configFileDuringBox = FileExists(ConfigFile());
-  };
-  radio.settings().poweredOn = false;
-  RunEventHandler(app, [this] { OnPollTimer(app); });  // its frequency read is the 22nd
-
-  ASSERT_EQ(ui.errorBoxes.size(), 1u);
-  EXPECT_EQ(ui.errorBoxes[0], test::kNoReplyMessage);
-  // The box comes before the deletions and the end request: a quit request
-  // already waiting would close a Win32 message box at once.
-  EXPECT_EQ(pollingOnDuringBox, 0);
-  EXPECT_EQ(quitRequestsDuringBox, 0);
-  EXPECT_EQ(configFileDuringBox, filesPresent);
-  EXPECT_FALSE(app.link.catOn);
-  EXPECT_FALSE(app.pollingOn);
-  EXPECT_EQ(app.link.unansweredReads, 0);
-  EXPECT_EQ(ui.quitRequests, 1);
-  EXPECT_FALSE(FileExists(ConfigFile()));
-  EXPECT_FALSE(FileExists(ExportFile()));
-
-  // Afterwards nothing more is sent or counted.
-  const std::size_t sent = bus.Port(1).written.size();
-  Exchange(civ::kCmdReadFrequency);
-  EXPECT_EQ(bus.Port(1).written.size(), sent);
-  EXPECT_EQ(app.link.unansweredReads, 0);
-}
-
-INSTANTIATE_TEST_SUITE_P(WithAndWithoutFiles, FatalStopTest, ::testing::Bool());
 
 TEST_F(SerialLinkTest, LateReplySpillsIntoTheNextRead) {
   // The reply starts 65 ms after the request: its tail misses the 70 ms window.
   sim::RadioModel& radio = bus.AddRadio(1, {.replyDelayMicros = 65'000});
   ActivateOn(1);
-  PollExchange(app.link, app.ui, app.programDir, RequestFrame(0x7A, civ::kCmdReadFrequency));
+  PollExchange(app.link, RequestFrame(0x7A, civ::kCmdReadFrequency));
   EXPECT_EQ(app.link.received[11], 0xFE);  // the reply began
   EXPECT_EQ(app.link.received[21], 0x00);  // but its end missed the window
   EXPECT_GT(radio.QueuedCount(), 0u);
 
   bus.AdvanceMillis(100);
   radio.settings().poweredOn = false;
-  PollExchange(app.link, app.ui, app.programDir, RequestFrame(0x7A, civ::kCmdReadFrequency));
+  PollExchange(app.link, RequestFrame(0x7A, civ::kCmdReadFrequency));
   // The tail of the old reply (its last two bytes) comes first, then the echo.
   const Bytes expected{0x00, 0xFD, 0xFE, 0xFE, 0x7A, 0xE0, 0x03, 0xFD, 0, 0, 0, 0, 0};
   EXPECT_EQ(ReceivedPrefix(app, expected.size()), expected);

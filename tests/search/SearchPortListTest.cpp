@@ -11,6 +11,7 @@
 
 #include "CoreFixture.h"
 #include "ListedPorts.h"
+#include "app/StartUp.h"
 #include "search/Search.h"
 
 namespace pcat {
@@ -64,8 +65,8 @@ SearchRun Search(const std::function<void(test::VirtualBus&)>& ports, const std:
   test::ListedPorts lister(p.bus);
   if (list) lister.ports = *list;
   SearchRun run;
-  run.found = SearchForRadio(p.app.link, p.app.configEntries, p.app.selection, p.app.ui, p.app.programDir,
-                             list ? &lister : nullptr);
+  p.app.portLister = list ? &lister : nullptr;
+  run.found = RunSearch(p.app);
   for (const test::OpenRecord& open : p.bus.opens) run.opens.push_back(open.name);
   for (int portNo = 1; portNo <= kHighestPortNumber; ++portNo) {
     if (!p.bus.Port(portNo).written.empty()) run.written[portNo] = p.bus.Port(portNo).written;
@@ -363,7 +364,8 @@ TEST(SearchPortListTest, BluetoothPortsAreLeftUnopenedOnceARadioIsFound) {
     c.ports(p.bus);
     test::ListedPorts lister(p.bus);
     lister.ports = c.list;
-    ASSERT_TRUE(SearchForRadio(p.app.link, p.app.configEntries, p.app.selection, p.app.ui, p.app.programDir, &lister));
+    p.app.portLister = &lister;
+    ASSERT_TRUE(RunSearch(p.app));
     EXPECT_EQ(p.app.selection.catPortName, c.catPort);
     const int bluetoothPort = c.list.front().portNo;
     const Text bluetoothName = PortName(bluetoothPort);

@@ -10,6 +10,7 @@
 #include "CoreFixture.h"
 #include "FileSizeLimit.h"
 #include "ProgramMessages.h"
+#include "app/StartUp.h"
 #include "search/Search.h"
 
 namespace pcat {
@@ -184,7 +185,7 @@ TEST_F(SearchReportFileTest, SearchWritesALineForEachPortThatExists) {
   bus.AddRadio(11, {.address = 0x94, .echo = false, .transceive = true});
   ui.clockMicros = [this] { return bus.NowMicros(); };
 
-  ASSERT_TRUE(SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir));
+  ASSERT_TRUE(RunSearch(app));
 
   const std::vector<std::string> expected = {
       "PCat: the last search for a radio, COM1 to COM255.",
@@ -221,7 +222,7 @@ TEST_F(SearchReportFileTest, PortsOpenedAfterTheRadioAreListedAsNotAsked) {
   bus.AddPort(12);
   bus.AddPort(13).refuseOpen = true;
 
-  ASSERT_TRUE(SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir));
+  ASSERT_TRUE(RunSearch(app));
 
   const std::vector<std::string> lines = ReportLines();
   ASSERT_EQ(lines.size(), 8u) << ReadBytes(ReportFile());
@@ -241,7 +242,7 @@ TEST_F(SearchReportFileTest, StopOnNothingFoundKeepsTheReport) {
   bool reportDuringTheBox = false;
   ui.whileModal = [&] { reportDuringTheBox = std::filesystem::exists(ReportFile()); };
 
-  EXPECT_FALSE(SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir));
+  EXPECT_FALSE(RunSearch(app));
 
   EXPECT_TRUE(reportDuringTheBox);
   EXPECT_EQ(ui.errorBoxes, std::vector<Text>{test::kNoTransceiverMessage});
@@ -262,7 +263,7 @@ TEST_F(SearchReportFileTest, PortRefusingSomeSpeedsListsOnlyThoseItRanAt) {
     return sent;  // the echo, and nothing behind it
   };
 
-  EXPECT_FALSE(SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir));
+  EXPECT_FALSE(RunSearch(app));
 
   EXPECT_EQ(idRequestSpeeds, (std::vector<std::uint32_t>{9600, 19200, 57600, 4800}));
   const std::vector<std::string> lines = ReportLines();
@@ -288,7 +289,7 @@ TEST_F(SearchReportFileTest, ReportWriteFaultsLeaveTheSearchAsItWas) {
     p.bus.AddPort(1);
     p.bus.AddRadio(3, {.address = 0x7A});
     spoil(p.dir.path());
-    const bool found = SearchForRadio(p.app.link, p.app.configEntries, p.app.selection, p.app.ui, p.app.programDir);
+    const bool found = RunSearch(p.app);
     return Outcome{found,
                    p.ui.captions,
                    p.ui.errorBoxes,
@@ -327,7 +328,7 @@ TEST_F(SearchReportFileTest, FullDiskLeavesNoHalfWrittenReport) {
     p.bus.AddRadio(ports + 1, {.address = 0x7A});
     WriteBytes(p.dir.path() / "pcat-search.txt", "an earlier report\r\n");
     const int code = test::RunWithFileSizeLimit(1024, [&] {
-      const bool found = SearchForRadio(p.app.link, p.app.configEntries, p.app.selection, p.app.ui, p.app.programDir);
+      const bool found = RunSearch(p.app);
       const bool boxed = p.ui.errorBoxes == std::vector<Text>{test::kWriteFailedMessage};
       return (found ? 1 : 0) | (boxed ? 2 : 0);
     });

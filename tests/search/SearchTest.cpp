@@ -10,6 +10,7 @@
 #include "CoreFixture.h"
 #include "ProgramMessages.h"
 #include "RecordBytes.h"
+#include "app/StartUp.h"
 #include "config/ConfigEntries.h"
 #include "config/ConfigTable.h"
 #include "core/KnownModels.h"
@@ -106,7 +107,7 @@ class SearchTest : public CoreFixture {
   void ExpectFailurePath() {
     EXPECT_EQ(ui.errorBoxes, std::vector<Text>{kNoTransceiver});
     EXPECT_EQ(ui.quitRequests, 1);
-    EXPECT_FALSE(app.link.catOn);
+    EXPECT_FALSE(app.catOn);
     EXPECT_FALSE(FileExists(ConfigFile()));
     EXPECT_FALSE(FileExists(ExportFile()));
   }
@@ -115,10 +116,10 @@ class SearchTest : public CoreFixture {
 TEST_F(SearchTest, NoPortOpensEndsTheProgramAndDeletesBothFiles) {
   WriteBytes(ConfigFile(), "old configuration");
   WriteBytes(ExportFile(), "old export");
-  app.link.catOn = true;
+  app.catOn = true;
 
   app.selection.radioAddress = 0x12;  // nothing was probed, so nothing changes it
-  EXPECT_FALSE(SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir));
+  EXPECT_FALSE(RunSearch(app));
   EXPECT_EQ(app.selection.radioAddress, 0x12);
   // Every port number is asked once: COM1..COM9 by name, the rest by device form.
   ASSERT_EQ(bus.opens.size(), 255u);
@@ -136,7 +137,7 @@ TEST_F(SearchTest, TransceiverOnTheThirdPortAfterTwoSilentOnes) {
   bus.AddPort(2);
   bus.AddRadio(3, {.address = 0x7A});
 
-  ASSERT_TRUE(SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir));
+  ASSERT_TRUE(RunSearch(app));
   // Ten tries on each silent port, three on the radio's port.
   EXPECT_EQ(bus.Port(1).written, ProbeFrames(10));
   EXPECT_EQ(bus.Port(2).written, ProbeFrames(10));
@@ -184,7 +185,7 @@ TEST_F(SearchTest, PortsAfterTheFoundOneAreOpenedMarkedAndListedButNotProbed) {
   bus.AddPort(9);
   bus.AddPort(12);
 
-  ASSERT_TRUE(SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir));
+  ASSERT_TRUE(RunSearch(app));
   EXPECT_EQ(app.selection.modelName, "IC7600");
   for (const int n : {4, 9, 12}) EXPECT_TRUE(bus.Port(n).written.empty()) << n;
   EXPECT_EQ(app.selection.foundPorts, (std::vector<Text>{"COM2", "COM4", "COM9", "COM12"}));
@@ -244,7 +245,7 @@ TEST_F(SearchTest, ProbeAcceptance) {
     test::ProgramUnderTest p;
     p.bus.AddRadio(1, c.radio);
 
-    const bool found = SearchForRadio(p.app.link, p.app.configEntries, p.app.selection, p.app.ui, p.app.programDir);
+    const bool found = RunSearch(p.app);
     EXPECT_EQ(found, c.model != nullptr) << c.what;
     EXPECT_EQ(p.bus.Port(1).written, ExchangeFrames(c.exchanges)) << c.what;
     EXPECT_EQ(p.app.selection.radioAddress, LastAddressAsked(c.exchanges)) << c.what;
@@ -308,7 +309,7 @@ TEST_F(SearchTest, ProbeTakesTheAnswerByItsFrame) {
       return line;
     };
 
-    EXPECT_EQ(SearchForRadio(p.app.link, p.app.configEntries, p.app.selection, p.app.ui, p.app.programDir), c.accepted);
+    EXPECT_EQ(RunSearch(p.app), c.accepted);
     EXPECT_EQ(p.bus.Port(1).written, c.accepted ? ProbeFrames(1) : SearchFrames(kEveryLaterExchange));
     EXPECT_EQ(p.app.selection.modelName, c.accepted ? "IC7800" : "No");
     EXPECT_EQ(p.app.selection.catPortName, c.accepted ? "COM1" : "No");
@@ -319,7 +320,7 @@ TEST_F(SearchTest, ProbeTakesTheAnswerByItsFrame) {
 // command, which sit behind an interface that does, are not asked there.
 TEST_F(SearchTest, SilentPortGetsEveryTryOfBothPasses) {
   bus.AddPort(5);
-  EXPECT_FALSE(SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir));
+  EXPECT_FALSE(RunSearch(app));
   EXPECT_EQ(bus.Port(5).written, SearchFrames(kLaterExchangesWithoutEcho));
   EXPECT_EQ(bus.readCount, kFirstPassTries + kLaterExchangesWithoutEcho);
   EXPECT_EQ(app.selection.radioAddress, 0x96);  // the last address tried
@@ -339,7 +340,7 @@ TEST_F(SearchTest, FailedProbeWriteEndsTheProbeOnThatPortAtOnce) {
   bus.AddRadio(1, {.address = 0x66});
   bus.Port(1).failWritesFrom = 3;
 
-  EXPECT_FALSE(SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir));
+  EXPECT_FALSE(RunSearch(app));
   EXPECT_EQ(bus.Port(1).writeCalls, 3 + kIdRequests + 1 + 1);
   EXPECT_EQ(bus.Port(1).written, ProbeFrames(2));
   EXPECT_EQ(bus.readCount, 2);
@@ -353,7 +354,7 @@ TEST_F(SearchTest, FailedProbeWriteLeavesTheNextPortToBeProbed) {
   bus.AddPort(1).failWritesFrom = 1;
   bus.AddRadio(2, {.address = 0x7A});
 
-  ASSERT_TRUE(SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir));
+  ASSERT_TRUE(RunSearch(app));
   EXPECT_EQ(bus.Port(1).writeCalls, 1);
   EXPECT_EQ(bus.Port(2).writeCalls, 3);
   EXPECT_EQ(bus.readCount, 3);  // none on COM1, three tries on COM2
@@ -370,7 +371,7 @@ TEST_F(SearchTest, PortsFailingTheirFirstSetUpStepsAreSkippedAndReleased) {
   bus.AddPort(3).refuseOpen = true;
   bus.AddRadio(4, {.address = 0x7A});
 
-  ASSERT_TRUE(SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir));
+  ASSERT_TRUE(RunSearch(app));
   EXPECT_EQ(app.selection.foundPorts, std::vector<Text>{"COM4"});
   for (int n = 1; n <= 3; ++n) {
     EXPECT_EQ(app.link.portHandles[n], kNoHandle) << n;
@@ -401,7 +402,7 @@ TEST_F(SearchTest, PortRefusingItsSettingsIsPassedOver) {
     c.configure(p.bus.AddPort(2));
     p.bus.AddRadio(3, {.address = 0x7A});
 
-    EXPECT_TRUE(SearchForRadio(p.app.link, p.app.configEntries, p.app.selection, p.app.ui, p.app.programDir));
+    EXPECT_TRUE(RunSearch(p.app));
     EXPECT_TRUE(p.bus.Port(2).written.empty());
     EXPECT_EQ(p.bus.Port(2).setTimeoutsCount, 0);
     EXPECT_FALSE(p.bus.IsOpen(2));
@@ -423,7 +424,7 @@ TEST_F(SearchTest, PortRefusingItsSettingsIsPassedOver) {
 TEST_F(SearchTest, SecondSearchRebuildsEverythingAndWritesTheSameBytes) {
   bus.AddPort(1);
   bus.AddRadio(2, {.address = 0x64});
-  ASSERT_TRUE(SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir));
+  ASSERT_TRUE(RunSearch(app));
   const std::string firstFile = ReadBytes(ConfigFile());
   const auto firstTable = app.configEntries;
 
@@ -434,7 +435,7 @@ TEST_F(SearchTest, SecondSearchRebuildsEverythingAndWritesTheSameBytes) {
   app.selection.foundPorts.push_back("COM7");
   WriteBytes(ConfigFile(), "changed on disk");
 
-  ASSERT_TRUE(SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir));
+  ASSERT_TRUE(RunSearch(app));
   EXPECT_EQ(ReadBytes(ConfigFile()), firstFile);
   EXPECT_EQ(app.configEntries, firstTable);
   EXPECT_EQ(app.selection.pttPortName, "CAT");
@@ -452,7 +453,7 @@ TEST_F(SearchTest, FileWriteFailureIsReportedAndTheCatPortStillOpens) {
   const test::HeldByAnotherProgram held(ConfigFile());
   bus.AddRadio(6, {.address = 0x7A});
 
-  EXPECT_TRUE(SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir));
+  EXPECT_TRUE(RunSearch(app));
   EXPECT_EQ(ui.errorBoxes, std::vector<Text>{test::kWriteFailedMessage});
   EXPECT_EQ(ui.quitRequests, 0);
   // Neither rewritten nor deleted: the holder lets nobody do either.
@@ -479,7 +480,7 @@ TEST_F(SearchTest, LaterModelFoundInTheSecondPassBehindARadioOffPort) {
       p.bus.AddRadio(3, {.address = model.address, .echo = echo});
       p.bus.AddRadio(4, {.poweredOn = false});
 
-      ASSERT_TRUE(SearchForRadio(p.app.link, p.app.configEntries, p.app.selection, p.app.ui, p.app.programDir));
+      ASSERT_TRUE(RunSearch(p.app));
       for (const int n : {1, 2, 3, 4}) EXPECT_EQ(p.bus.Port(n).written, SearchFrames(kIdRequests + k + 1)) << n;
       EXPECT_EQ(p.bus.readCount, 4 * (kFirstPassTries + kIdRequests) + 4 * k + 3);
       EXPECT_EQ(p.app.link.lineSpeed, 9600u);
@@ -521,7 +522,7 @@ TEST_F(SearchTest, FirstPassRadioOnALaterPortIsFoundWithNoSecondPassAnywhere) {
   bus.AddRadio(3, {.address = 0x7A});
   bus.AddRadio(4, {.address = 0xA4});
 
-  ASSERT_TRUE(SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir));
+  ASSERT_TRUE(RunSearch(app));
   EXPECT_EQ(bus.Port(1).written, ProbeFrames(kFirstPassTries));
   EXPECT_EQ(bus.Port(2).written, ProbeFrames(kFirstPassTries));
   EXPECT_EQ(bus.Port(3).written, ProbeFrames(3));
@@ -546,7 +547,7 @@ TEST_F(SearchTest, NothingFoundInEitherPassEndsTheProgram) {
   bus.AddPort(3);
   bus.AddRadio(5, {.address = 0x10});
 
-  EXPECT_FALSE(SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir));
+  EXPECT_FALSE(RunSearch(app));
   for (const int n : {1, 5}) EXPECT_EQ(bus.Port(n).written, SearchFrames(kEveryLaterExchange)) << n;
   for (const int n : {2, 3}) EXPECT_EQ(bus.Port(n).written, SearchFrames(kLaterExchangesWithoutEcho)) << n;
   EXPECT_EQ(bus.readCount, 4 * kFirstPassTries + 2 * kEveryLaterExchange + 2 * kLaterExchangesWithoutEcho);
@@ -566,7 +567,7 @@ TEST_F(SearchTest, FailedWriteInTheSecondPassEndsItOnThatPortOnly) {
   bus.Port(1).failWritesFrom = kFirstPassTries + kIdRequests + 1;
   bus.AddRadio(2, {.address = 0xA4});
 
-  ASSERT_TRUE(SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir));
+  ASSERT_TRUE(RunSearch(app));
   EXPECT_EQ(bus.Port(1).writeCalls, kFirstPassTries + kIdRequests + 1);
   EXPECT_EQ(bus.Port(1).written, SearchFrames(kIdRequests));
   EXPECT_EQ(bus.Port(2).written, SearchFrames(kIdRequests + 3));
@@ -618,8 +619,7 @@ TEST_F(SearchTest, TransceiverIdFindsTheModelAtTheAddressItAnswers) {
     p.bus.AddPort(2).crafted = answeringOnly(c.answer, c.echo);
     p.bus.AddPort(3);
 
-    EXPECT_EQ(SearchForRadio(p.app.link, p.app.configEntries, p.app.selection, p.app.ui, p.app.programDir),
-              c.model != nullptr);
+    EXPECT_EQ(RunSearch(p.app), c.model != nullptr);
     if (!c.model) {
       EXPECT_EQ(p.bus.Port(1).written, SearchFrames(kEveryLaterExchange));
       EXPECT_EQ(p.bus.Port(2).written, SearchFrames(c.echo ? kEveryLaterExchange : kLaterExchangesWithoutEcho));
@@ -711,7 +711,7 @@ TEST_F(SearchTest, SearchKeepsTheWindowDrawnBetweenEveryTwoTries) {
       EXPECT_TRUE(p.ui.errorBoxes.empty());
     };
 
-    EXPECT_EQ(SearchForRadio(p.app.link, p.app.configEntries, p.app.selection, p.app.ui, p.app.programDir), c.found);
+    EXPECT_EQ(RunSearch(p.app), c.found);
     samples.push_back({p.bus.NowMicros(), writesSoFar()});
     std::int64_t longestGap = 0;
     for (std::size_t i = 1; i < samples.size(); ++i) {
@@ -762,7 +762,7 @@ TEST(SearchSlowPorts, WindowIsDrawnAfterEveryPortThatTakesTimeToOpen) {
     for (int n = 1; n <= kPortCount; ++n) p.bus.Port(n).openMillis = kOpenMillis;
     p.ui.clockMicros = [&p] { return p.bus.NowMicros(); };
 
-    EXPECT_EQ(SearchForRadio(p.app.link, p.app.configEntries, p.app.selection, p.app.ui, p.app.programDir), c.found);
+    EXPECT_EQ(RunSearch(p.app), c.found);
     ASSERT_EQ(p.ui.waitCursorAtMicros.size(), 2u);
     EXPECT_GE(p.ui.waitCursorAtMicros[1] - p.ui.waitCursorAtMicros[0], 9 * kOpenMillis * 1000) << "every port was slow";
     EXPECT_LE(p.ui.LongestUndrawnWhileWaitingMicros(), 250'000);
@@ -781,7 +781,7 @@ TEST(SearchSlowPorts, ARunOfPortsThatRefuseTheirSetUpNeverLeavesTheWindowAlone) 
   }
   p.ui.clockMicros = [&p] { return p.bus.NowMicros(); };
 
-  ASSERT_TRUE(SearchForRadio(p.app.link, p.app.configEntries, p.app.selection, p.app.ui, p.app.programDir));
+  ASSERT_TRUE(RunSearch(p.app));
   EXPECT_LE(p.ui.LongestUndrawnWhileWaitingMicros(), 250'000);
 }
 
@@ -798,7 +798,7 @@ TEST(SearchSlowPorts, APortThatNeverOpensIsGivenUpAndChangesNothingElse) {
     if (hungCom2) p.bus.AddPort(2).openMillis = 1'000'000;
     p.bus.AddRadio(3, {.address = 0x7A});
     p.ui.clockMicros = [&p] { return p.bus.NowMicros(); };
-    return SearchForRadio(p.app.link, p.app.configEntries, p.app.selection, p.app.ui, p.app.programDir);
+    return RunSearch(p.app);
   };
   test::ProgramUnderTest reference, hung;
   ASSERT_TRUE(searchWith(false, reference));
@@ -843,7 +843,7 @@ TEST_F(SearchTest, LaterPassesAskEveryPortAtEachSpeedInOrder) {
     };
   }
 
-  EXPECT_FALSE(SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir));
+  EXPECT_FALSE(RunSearch(app));
 
   const auto probe = [](std::uint8_t address) { return Bytes{0xFE, 0xFE, address, 0xE0, 0x03, 0xFD}; };
   std::vector<Write> expected;
@@ -965,7 +965,7 @@ TEST_F(SearchTest, RadiosOnPortsAboveNineAndAtOtherSpeeds) {
     p.bus.AddRadio(1, {.poweredOn = false});
     p.bus.AddRadio(c.radioPort, c.radio);
 
-    ASSERT_TRUE(SearchForRadio(p.app.link, p.app.configEntries, p.app.selection, p.app.ui, p.app.programDir));
+    ASSERT_TRUE(RunSearch(p.app));
     EXPECT_EQ(p.bus.Port(c.radioPort).written, SearchFrames(c.laterExchanges));
     EXPECT_EQ(p.app.selection.modelName, c.model);
     EXPECT_EQ(p.app.selection.catPortName, PortName(c.radioPort));
@@ -1010,7 +1010,7 @@ TEST_F(SearchTest, PortRefusingALaterSpeedIsNotAskedAtIt) {
     if (bus.Port(1).lastState.baudRate == 115200) radio.settings().poweredOn = true;
   };
 
-  ASSERT_TRUE(SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir));
+  ASSERT_TRUE(RunSearch(app));
   EXPECT_EQ(app.selection.modelName, "IC7300");
   EXPECT_EQ(app.selection.catPortName, "COM2");
   // The ID request at 9600, then at 19200; none at 115200.
@@ -1026,7 +1026,7 @@ TEST_F(SearchTest, PortRefusingALaterSpeedIsNotAskedAtIt) {
 TEST_F(SearchTest, AbsentPortsAboveNineGetOneOpenEach) {
   for (const int n : {1, 3}) bus.AddRadio(n, {.poweredOn = false});
   bus.AddRadio(11, {.address = 0x94, .echo = false, .transceive = true});
-  ASSERT_TRUE(SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir));
+  ASSERT_TRUE(RunSearch(app));
   // The first pass on each of the three, then the ID request at 9600.
   const int exchanges = 3 * (kFirstPassTries + 1);
   EXPECT_EQ(bus.readCount, exchanges);
@@ -1131,7 +1131,7 @@ TEST_F(SearchTest, RoundsTakeTheLowestPortThatAnswersWithinTheSharedWindow) {
     p.bus.AddRadio(1, {.poweredOn = false});
     c.addPorts(p.bus);
 
-    ASSERT_TRUE(SearchForRadio(p.app.link, p.app.configEntries, p.app.selection, p.app.ui, p.app.programDir));
+    ASSERT_TRUE(RunSearch(p.app));
     EXPECT_EQ(p.app.selection.catPortName, PortName(c.foundOn));
     EXPECT_EQ(p.app.selection.modelName, c.model);
     EXPECT_EQ(p.app.link.lineSpeed, c.speed);
@@ -1178,8 +1178,7 @@ TEST_F(SearchTest, FailedWriteInARoundDropsThatPortAlone) {
     p.bus.AddRadio(2, {.poweredOn = false});
     if (c.radioOnCom3) p.bus.AddRadio(3, {.address = *c.radioOnCom3});
 
-    EXPECT_EQ(SearchForRadio(p.app.link, p.app.configEntries, p.app.selection, p.app.ui, p.app.programDir),
-              c.radioOnCom3.has_value());
+    EXPECT_EQ(RunSearch(p.app), c.radioOnCom3.has_value());
     EXPECT_EQ(p.bus.Port(1).writeCalls, c.com1Writes);
     EXPECT_EQ(p.bus.Port(1).written, SearchFrames(c.com1Written));
     EXPECT_EQ(p.bus.Port(2).written, SearchFrames(c.otherLaterExchanges));
@@ -1203,7 +1202,7 @@ TEST_F(SearchTest, PortsOfARoundShareOneReadWindow) {
   for (int n = 1; n <= kPortCount; ++n) bus.AddRadio(n, {.poweredOn = false});
   constexpr int kLaterRounds = kIdRequests + kSecondPassTries + kWithoutIdTries;
 
-  EXPECT_FALSE(SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir));
+  EXPECT_FALSE(RunSearch(app));
   for (int n = 1; n <= kPortCount; ++n) EXPECT_EQ(bus.Port(n).written, SearchFrames(kEveryLaterExchange)) << n;
   EXPECT_EQ(bus.readCount, kPortCount * (kFirstPassTries + kLaterRounds));
   EXPECT_EQ(bus.waitingReads, kPortCount * kFirstPassTries + kLaterRounds);

@@ -29,7 +29,7 @@ inline void StartPolling(AppState& app, const Text& catPort) {
   app.selection.catPortName = catPort;
   OpenCatPort(app.link, app.ui, app.selection.catPortName);
   app.selection.radioAddress = 0x7A;
-  app.link.catOn = true;
+  app.catOn = true;
   app.pollingOn = true;
 }
 

@@ -146,10 +146,10 @@ bool CheckSecondOpenRefused(AppState& app) {
 bool CheckExchange(AppState& app, long long hz) {
   const Frame request = ReadFrequencyRequest(app.selection.radioAddress);
   const Frame reply = ReadFrequencyReply(app.selection.radioAddress, hz);
-  app.link.catOn = true;
+  app.catOn = true;
 
   const auto start = std::chrono::steady_clock::now();
-  PollExchange(app.link, app.ui, app.programDir, std::span(request.data(), request.size()));
+  PollExchange(app.link, std::span(request.data(), request.size()));
   const auto millis =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   std::printf("exchange took %lld ms\n", static_cast<long long>(millis));

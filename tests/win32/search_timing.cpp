@@ -17,6 +17,7 @@
 
 #include "ConsoleUi.h"
 #include "app/AppState.h"
+#include "app/StartUp.h"
 #include "core/KnownModels.h"
 #include "core/ProgramFiles.h"
 #include "link/SerialLink.h"
@@ -137,7 +138,7 @@ int Run() {
   AppState app(comm, ui, dir.path());
 
   const Clock::time_point start = Clock::now();
-  const bool found = SearchForRadio(app.link, app.configEntries, app.selection, app.ui, app.programDir);
+  const bool found = RunSearch(app);
   const double elapsed = MillisSince(start);
 
   std::error_code ignored;

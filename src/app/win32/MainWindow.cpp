@@ -282,7 +282,7 @@ void MainWindow::OnWheel(int delta, POINT screenPoint) {
   const int notches = wheelDelta_ / WHEEL_DELTA;
   wheelDelta_ -= notches * WHEEL_DELTA;
   if (notches == 0) return;
-  RunEventHandler(app_, [this, worth, notches] { WheelOverFrequency(app_, *worth, notches); });
+  RunEventHandler(app_, [this, worth, notches] { OnWheelOverFrequency(app_, *worth, notches); });
 }
 
 void MainWindow::OnSwitchClicked() {
