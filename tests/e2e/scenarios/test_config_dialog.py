@@ -6,6 +6,7 @@ radio off, an IC-7600 answers on COM3."""
 
 import time
 
+from pcat_harness.budgets import CONFIG_DIALOG_S, QUIET_S
 from pcat_harness.checks import check, check_within
 from pcat_harness.session import centre
 from pcat_harness.texts import frequency_text, not_an_integer
@@ -56,13 +57,13 @@ def start(s):
 def open_config(s):
     """The hidden command; the dialog comes up once discovery is through."""
     s.driver("command", "config")
-    s.driver("wait-window", "TFConfig", "30000")
+    s.driver("wait-window", "TFConfig", str(CONFIG_DIALOG_S * 1000))
     check(s.get("TFCat", "enabled") == "0", "the main window takes no input while the dialog is up")
 
 
 def check_polling_stopped(s):
     before = len(s.bytes_sent_to(3))
-    time.sleep(1.0)
+    time.sleep(QUIET_S)
     check(len(s.bytes_sent_to(3)) == before, "no frame goes to the radio while the dialog is up")
 
 
