@@ -76,6 +76,7 @@ def first_pass_probes(s):
 
 
 def frames(s, data):
+    """`data` cut into request-sized frames, in order."""
     size = s.civ.protocol.request_frame_size
     return [data[i : i + size] for i in range(0, len(data), size)]
 

@@ -27,17 +27,13 @@ from .common import (
     check_still_sent,
     expect_error_box,
     expect_no_box,
-    folder_state,
     first_pass_probes,
+    folder_state,
+    frames,
     frequency_request,
     mode_request,
     probes,
 )
-
-
-def frames(s, data):
-    size = s.civ.protocol.request_frame_size
-    return [data[i : i + size] for i in range(0, len(data), size)]
 
 
 def start_first_run_radios(s):
