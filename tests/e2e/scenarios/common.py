@@ -156,6 +156,12 @@ def check_second_run_polls_only(s, sent_before, address, saved, port_no=3):
     check(s.config_file.read_bytes() == saved, f"the second run left {s.config_file.name} as it was")
 
 
+def main_windows(s):
+    """(caption, frequency, "front" or "") of the main window of every running copy,
+    the topmost first."""
+    return [tuple(value.split("|", 2)) for key, value in s.driver("windows") if key == "window"]
+
+
 def folder_state(folder):
     """Name, bytes and time of change of every file in the folder."""
     return {p.name: (p.read_bytes(), p.stat().st_mtime_ns) for p in folder.iterdir()}

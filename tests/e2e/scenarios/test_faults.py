@@ -41,6 +41,7 @@ from .common import (
     folder_state,
     frequency_reply_head,
     frequency_request,
+    main_windows,
     mode_request,
     probes,
     radio_address,
@@ -641,12 +642,6 @@ def test_export_locked(s, case):
 
 # A wait on the window of a copy that has ended: short, since its answer is "no window".
 GONE_WINDOW_WAIT_MS = 200
-
-
-def main_windows(s):
-    """(caption, frequency, "front" or "") of the main window of every running copy,
-    the topmost first."""
-    return [tuple(value.split("|", 2)) for key, value in s.driver("windows") if key == "window"]
 
 
 def second_copy(s, via_drive_letter):

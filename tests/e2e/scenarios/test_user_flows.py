@@ -31,6 +31,7 @@ from .common import (
     folder_state,
     frames,
     frequency_request,
+    main_windows,
     mode_request,
     probes,
 )
@@ -194,8 +195,8 @@ def test_start_right_after_close(s):
         s.tell_radio(RADIO_PORT, f"freq {hz}")
         s.wait("frequency", "text", frequency_text(hz))
         shown_hz = hz
-        windows = [value.split("|")[:2] for key, value in s.driver("windows") if key == "window"]
-        check(windows == [[CAPTION, frequency_text(hz)]], f"start {start}: one main window: {windows}")
+        windows = [window[:2] for window in main_windows(s)]
+        check(windows == [(CAPTION, frequency_text(hz))], f"start {start}: one main window: {windows}")
         check(s.pcat.poll() is None, f"start {start}: the new copy runs")
         expect_no_box(s)
     s.screenshot()
