@@ -34,7 +34,24 @@ RESTART_WINDOW_S = HOLDER_WAIT_S + WINDOW_START_S
 # The closed copy ends with Wine's exit, given the time any process may take to end.
 CLOSED_COPY_END_S = WINE_EXIT_S + PROCESS_END_S
 
-# The longest a driver command may take to answer: the longest wait a scenario asks for (40 s), and room.
+# What the scenarios wait for from the program, under Wine on a loaded machine.
+# A poll cycle's (a tick every 100 ms), a click's or a command's effect: the driver's own wait (kDefaultTimeoutMs).
+EFFECT_S = 10
+# An error box: the slowest but the nine-port search's, a two-port search that finds nothing, takes seconds.
+BOX_S = 30
+# A search of nine radio-off ports with every pass, to its box: about 9 s under Wine (29 s port after port).
+SEARCH_END_S = 45
+# The Config dialog, shown once the command's fresh search of up to three ports is through.
+CONFIG_DIALOG_S = 30
+# A second copy: Wine starts it, it hands over to the first copy's window and ends, showing none of its own.
+SECOND_COPY_END_S = 30
+# A driver watching alongside (labels, caption, answers) stops by itself after this, past any steps it watches.
+WATCH_S = 90
+# A pause in which a program that would still send, write or delete has done so: fifteen 100 ms ticks.
+QUIET_S = 1.5
+
+# The longest a driver command may take to answer: the longest wait a scenario asks for under it
+# (SEARCH_END_S), and room.
 DRIVER_LIMIT_S = 50
 
 # A scenario stops itself after SCENARIO_LIMIT_S, then cleans up within CLEANUP_LIMIT_S whatever

@@ -11,7 +11,7 @@ import tempfile
 import zipfile
 from pathlib import Path
 
-from .budgets import DRIVER_LIMIT_S, PROCESS_END_S, UNFREEZE_S, WINDOW_START_S
+from .budgets import BOX_S, DRIVER_LIMIT_S, PROCESS_END_S, UNFREEZE_S, WINDOW_START_S
 from .checks import CheckFailed, check
 from .display import cover_and_uncover, park_pointer, screenshot
 from .driver import READING_COMMANDS, DriverHung, DriverLost, ServingDriver, start_driver_command, watched_labels
@@ -376,10 +376,10 @@ class Session(Staged):
         self.driver("wait", control, prop, value)
         print(f"  ok: {control} {prop} is {value!r}", flush=True)
 
-    def error_box(self, timeout_ms=20000):
+    def error_box(self, timeout_s=BOX_S):
         """Waits for an error box; returns (title, text). The driver writes a
         line break of the text as a backslash and an n, turned back here."""
-        box = dict(self.driver("error-box", str(timeout_ms)))
+        box = dict(self.driver("error-box", str(timeout_s * 1000)))
         text = box.get("text")
         return box.get("title"), text.replace("\\n", "\n") if text is not None else None
 

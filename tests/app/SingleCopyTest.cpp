@@ -13,10 +13,6 @@ namespace {
 // The name when the file system gives no ID: from the folder's path.
 std::string NameOfPath(const std::u16string& folder) { return SingleCopyMutexName(std::nullopt, folder); }
 
-struct FolderPair {
-  std::u16string first, second;
-};
-
 // Paths that lead to one folder give one name: the folder's identity decides,
 // not its spelling.
 TEST(SingleCopyMutexName, OneFolderIdentityGivesOneNameWhateverThePath) {
@@ -37,29 +33,29 @@ TEST(SingleCopyMutexName, OtherFolderIdentitiesGiveOtherNames) {
   EXPECT_NE(NameOfPath(path), name) << "the same folder without an ID";
 }
 
-// Without an ID, spellings that Windows resolves to the same folder share the name.
-TEST(SingleCopyMutexName, WithoutAnIdOneFolderInAnySpellingGivesOneName) {
-  const FolderPair sameFolder[] = {
-      {u"C:\\Program Files\\PCat", u"c:\\program files\\pcat"},
-      {u"C:\\Program Files\\PCat", u"C:/Program Files/PCat"},
-      {u"C:\\Program Files\\PCat", u"C:\\Program Files\\PCat\\"},
-      {u"C:\\", u"C:"},
+// Without an ID, spellings that Windows resolves to the same folder share the
+// name, and other folders get other names.
+TEST(SingleCopyMutexName, WithoutAnIdTheFolderInAnySpellingGivesItsOwnName) {
+  const struct {
+    std::u16string first, second;
+    bool sameFolder;
+  } pairs[] = {
+      {u"C:\\Program Files\\PCat", u"c:\\program files\\pcat", true},
+      {u"C:\\Program Files\\PCat", u"C:/Program Files/PCat", true},
+      {u"C:\\Program Files\\PCat", u"C:\\Program Files\\PCat\\", true},
+      {u"C:\\", u"C:", true},
+      {u"C:\\Program Files\\PCat", u"C:\\Program Files\\PCat2", false},
+      {u"C:\\Program Files\\PCat", u"D:\\Program Files\\PCat", false},
+      {u"C:\\Ham\\PCat", u"C:\\Ham\\PCat\\Old", false},
+      {u"C:\\Ham\\ДУНМИР", u"C:\\Ham\\ДУНМИП", false},
+      {u"C:\\ab", u"C:\\ba", false},
   };
-  for (const FolderPair& pair : sameFolder) {
-    EXPECT_EQ(NameOfPath(pair.first), NameOfPath(pair.second));
-  }
-}
-
-TEST(SingleCopyMutexName, WithoutAnIdDifferentFoldersGetDifferentNames) {
-  const FolderPair otherFolder[] = {
-      {u"C:\\Program Files\\PCat", u"C:\\Program Files\\PCat2"},
-      {u"C:\\Program Files\\PCat", u"D:\\Program Files\\PCat"},
-      {u"C:\\Ham\\PCat", u"C:\\Ham\\PCat\\Old"},
-      {u"C:\\Ham\\ДУНМИР", u"C:\\Ham\\ДУНМИП"},
-      {u"C:\\ab", u"C:\\ba"},
-  };
-  for (const FolderPair& pair : otherFolder) {
-    EXPECT_NE(NameOfPath(pair.first), NameOfPath(pair.second));
+  for (const auto& pair : pairs) {
+    if (pair.sameFolder) {
+      EXPECT_EQ(NameOfPath(pair.first), NameOfPath(pair.second));
+    } else {
+      EXPECT_NE(NameOfPath(pair.first), NameOfPath(pair.second));
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -43,6 +44,29 @@ void ExpectRepliesAndBroadcasts(std::span<const ReplyCase> cases, bool in731Mode
     const auto [reply, broadcast] = ReplyThenBroadcast(settings);
     EXPECT_EQ(reply, c.reply);
     EXPECT_EQ(broadcast, c.broadcast);
+  }
+}
+
+// A request on the line and all that the radio, its echo off, sends back;
+// where given, the frequency it is tuned to afterwards.
+struct RequestCase {
+  const char* what;
+  RadioSettings settings;
+  Bytes request, reply;
+  std::optional<std::int64_t> frequencyAfter = std::nullopt;
+};
+
+void ExpectReplies(std::span<const RequestCase> cases) {
+  for (const RequestCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    RadioSettings settings = c.settings;
+    settings.echo = false;
+    RadioModel radio(settings);
+    radio.ReceiveFromController(c.request, 0);
+    EXPECT_EQ(Everything(radio), c.reply);
+    if (c.frequencyAfter) {
+      EXPECT_EQ(radio.settings().frequencyHz, *c.frequencyAfter);
+    }
   }
 }
 
@@ -246,12 +270,7 @@ TEST(RadioModel, EveryByteTakesElevenBitTimesAtTheControllersSpeed) {
 // asked at its address it always answers; asked at 00, only with Transceive on.
 TEST(RadioModel, AnswersTheTransceiverIdWithItsAddressAndItsModelsId) {
   const Bytes ng33{0xFE, 0xFE, 0xE0, 0x33, 0xFA, 0xFD};
-  const struct Case {
-    const char* what;
-    RadioSettings settings;
-    Bytes request;
-    Bytes reply;
-  } cases[] = {
+  const RequestCase cases[] = {
       {"IC-7300 at its address",
        {.address = kIc7300},
        {0xFE, 0xFE, 0x94, 0xE0, 0x19, 0x00, 0xFD},
@@ -300,14 +319,7 @@ TEST(RadioModel, AnswersTheTransceiverIdWithItsAddressAndItsModelsId) {
        {0xFE, 0xFE, 0x7A, 0xE0, 0x19, 0x00, 0xFD},
        {0xFE, 0xFE, 0xE0, 0x70, 0x19, 0x00, 0x7A, 0xFD}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    RadioSettings settings = c.settings;
-    settings.echo = false;
-    RadioModel radio(settings);
-    radio.ReceiveFromController(c.request, 0);
-    EXPECT_EQ(Everything(radio), c.reply);
-  }
+  ExpectReplies(cases);
 }
 
 // With its echo on, the ID request to 00 comes back first, then the answer.
@@ -321,20 +333,16 @@ TEST(RadioModel, EchoesTheBroadcastIdRequestBeforeItsAnswer) {
 }
 
 TEST(RadioModel, AnswersItsOwnAddressRefusesUnknownCommandsIgnoresOthers) {
-  struct Case {
-    Bytes request;
-    Bytes reply;
-  } cases[] = {
-      {{0xFE, 0xFE, 0x7A, 0xE0, 0x03, 0xFD}, {0xFE, 0xFE, 0xE0, 0x7A, 0x03, 0x00, 0x00, 0x15, 0x14, 0x00, 0xFD}},
-      {{0xFE, 0xFE, 0x7A, 0xE0, 0x04, 0xFD}, {0xFE, 0xFE, 0xE0, 0x7A, 0x04, 0x01, 0x01, 0xFD}},
-      {{0xFE, 0xFE, 0x7A, 0xE0, 0x07, 0xD0, 0xFD}, {0xFE, 0xFE, 0xE0, 0x7A, 0xFA, 0xFD}},
-      {{0xFE, 0xFE, 0x6A, 0xE0, 0x03, 0xFD}, {}},
+  const RequestCase cases[] = {
+      {"read frequency",
+       {},
+       {0xFE, 0xFE, 0x7A, 0xE0, 0x03, 0xFD},
+       {0xFE, 0xFE, 0xE0, 0x7A, 0x03, 0x00, 0x00, 0x15, 0x14, 0x00, 0xFD}},
+      {"read mode", {}, {0xFE, 0xFE, 0x7A, 0xE0, 0x04, 0xFD}, {0xFE, 0xFE, 0xE0, 0x7A, 0x04, 0x01, 0x01, 0xFD}},
+      {"an unknown command", {}, {0xFE, 0xFE, 0x7A, 0xE0, 0x07, 0xD0, 0xFD}, {0xFE, 0xFE, 0xE0, 0x7A, 0xFA, 0xFD}},
+      {"another station's read", {}, {0xFE, 0xFE, 0x6A, 0xE0, 0x03, 0xFD}, {}},
   };
-  for (const auto& c : cases) {
-    RadioModel radio(RadioSettings{.echo = false});
-    radio.ReceiveFromController(c.request, 0);
-    EXPECT_EQ(Everything(radio), c.reply);
-  }
+  ExpectReplies(cases);
 }
 
 // What a rig-control peer sends around its mode read: the data-mode read and
@@ -342,12 +350,7 @@ TEST(RadioModel, AnswersItsOwnAddressRefusesUnknownCommandsIgnoresOthers) {
 // lacks refused, other stations ignored.
 TEST(RadioModel, AnswersTheDataModeReadAndRefusesItsOtherForms) {
   const Bytes ng{0xFE, 0xFE, 0xE0, 0x7A, 0xFA, 0xFD};
-  struct Case {
-    const char* what;
-    RadioSettings settings;
-    Bytes request;
-    Bytes reply;
-  } cases[] = {
+  const RequestCase cases[] = {
       {"data mode read",
        {},
        {0xFE, 0xFE, 0x7A, 0xE0, 0x1A, 0x06, 0xFD},
@@ -369,12 +372,7 @@ TEST(RadioModel, AnswersTheDataModeReadAndRefusesItsOtherForms) {
        {0xFE, 0xFE, 0x6A, 0xE0, 0x1A, 0x06, 0xFD},
        {0xFE, 0xFE, 0xE0, 0x6A, 0x1A, 0x06, 0x00, 0x00, 0xFD}},
   };
-  for (auto& c : cases) {
-    c.settings.echo = false;
-    RadioModel radio(c.settings);
-    radio.ReceiveFromController(c.request, 0);
-    EXPECT_EQ(Everything(radio), c.reply) << c.what;
-  }
+  ExpectReplies(cases);
 }
 
 // Several requests in one write, as a peer's buffered writes may come: one
@@ -402,28 +400,20 @@ TEST(RadioModel, EchoComesFirstAndTheReplyFollowsTheFillerBytes) {
 
 TEST(RadioModel, FaultsShapeTheReply) {
   const Bytes request{0xFE, 0xFE, 0x7A, 0xE0, 0x03, 0xFD};
-  struct Case {
-    const char* what;
-    RadioSettings settings;
-    Bytes reply;
-  } cases[] = {
-      {"switched off", {.echo = false, .poweredOn = false}, {}},
-      {"partial", {.echo = false, .replyByteLimit = 4}, {0xFE, 0xFE, 0xE0, 0x7A}},
+  const RequestCase cases[] = {
+      {"switched off", {.poweredOn = false}, request, {}},
+      {"partial", {.replyByteLimit = 4}, request, {0xFE, 0xFE, 0xE0, 0x7A}},
       {"another station",
-       {.echo = false, .answerAs = 0x70},
+       {.answerAs = 0x70},
+       request,
        {0xFE, 0xFE, 0xE0, 0x70, 0x03, 0x00, 0x00, 0x15, 0x14, 0x00, 0xFD}},
-      {"bad digit",
-       {.echo = false, .badBcdDigit = true},
-       {0xFE, 0xFE, 0xE0, 0x7A, 0x03, 0x00, 0x00, 0x1A, 0x14, 0x00, 0xFD}},
+      {"bad digit", {.badBcdDigit = true}, request, {0xFE, 0xFE, 0xE0, 0x7A, 0x03, 0x00, 0x00, 0x1A, 0x14, 0x00, 0xFD}},
       {"noise",
-       {.echo = false, .noiseBytes = 2},
+       {.noiseBytes = 2},
+       request,
        {0x55, 0x54, 0xFE, 0xFE, 0xE0, 0x7A, 0x03, 0x00, 0x00, 0x15, 0x14, 0x00, 0xFD}},
   };
-  for (const auto& c : cases) {
-    RadioModel radio(c.settings);
-    radio.ReceiveFromController(request, 0);
-    EXPECT_EQ(Everything(radio), c.reply) << c.what;
-  }
+  ExpectReplies(cases);
 }
 
 // Set frequency (05): the radio answers OK and tunes, or refuses what lies
@@ -444,13 +434,7 @@ TEST(RadioModel, TakesASetFrequencyWithinItsRangeAndRefusesTheRest) {
     return first;
   };
   constexpr std::int64_t kStays = 14'150'000;  // the settings' frequency
-  const struct Case {
-    const char* what;
-    RadioSettings settings;
-    Bytes request;
-    Bytes reply;
-    std::int64_t frequencyAfter;
-  } cases[] = {
+  const RequestCase cases[] = {
       {"IC-7600, 14.153 MHz", {}, set(kIc7600, {0x00, 0x30, 0x15, 0x14, 0x00}), ok(kIc7600), 14'153'000},
       {"six pairs where five would do",
        {},
@@ -554,15 +538,7 @@ TEST(RadioModel, TakesASetFrequencyWithinItsRangeAndRefusesTheRest) {
        joined(ok(kIc7600), {0xFE, 0xFE, 0x00, 0x7A, 0x00, 0x00, 0x30, 0x15, 0x14, 0xFD}),
        14'153'000},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    RadioSettings settings = c.settings;
-    settings.echo = false;
-    RadioModel radio(settings);
-    radio.ReceiveFromController(c.request, 0);
-    EXPECT_EQ(Everything(radio), c.reply);
-    EXPECT_EQ(radio.settings().frequencyHz, c.frequencyAfter);
-  }
+  ExpectReplies(cases);
 }
 
 // The frequency read after a set-frequency in the same write gives the new

@@ -1,6 +1,9 @@
 // A CI-V interface unit with an Icom transceiver behind it, on a virtual
 // clock in microseconds. Shared by the unit tests' virtual bus and civsim.
 // All state lives in one object; frequencies are whole hertz.
+// Its CI-V frames are built and read by its own code, on purpose: only the
+// protocol's bytes (core/CivProtocol.h) are shared, so that the tests check
+// the program's frame codec against an independent one, not against itself.
 #pragma once
 
 #include <cstdint>

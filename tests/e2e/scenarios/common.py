@@ -5,6 +5,7 @@ import time
 
 import pytest
 
+from pcat_harness.budgets import BOX_S, EFFECT_S, QUIET_S
 from pcat_harness.checks import check, check_within
 from pcat_harness.texts import caption
 
@@ -75,6 +76,7 @@ def first_pass_probes(s):
 
 
 def frames(s, data):
+    """`data` cut into request-sized frames, in order."""
     size = s.civ.protocol.request_frame_size
     return [data[i : i + size] for i in range(0, len(data), size)]
 
@@ -103,7 +105,7 @@ def follows_the_dial(s, field, mode, filter_digit):
     check_within(
         lambda: s.file_holds(s.export_file, s.civ.export_record(field, mode, filter_digit)),
         f"{s.export_file.name} holds {field}, mode {mode}, filter {filter_digit}",
-        timeout_s=10,
+        timeout_s=EFFECT_S,
     )
 
 
@@ -111,15 +113,15 @@ def requests_sent(s, request, port_no=RADIO_PORT):
     return s.bytes_sent_to(port_no).count(request)
 
 
-def check_still_sent(s, port_no, count, what, pause_s=1.0):
+def check_still_sent(s, port_no, count, what):
     """Nothing more than `count` bytes reaches COM<port_no> within the pause."""
-    time.sleep(pause_s)
+    time.sleep(QUIET_S)
     sent = len(s.bytes_sent_to(port_no))
     check(sent == count, f"{what} ({sent - count} more bytes on COM{port_no})")
 
 
-def expect_error_box(s, title, text, timeout_ms=30000):
-    got_title, got_text = s.error_box(timeout_ms)
+def expect_error_box(s, title, text, timeout_s=BOX_S):
+    got_title, got_text = s.error_box(timeout_s)
     check(got_title == title and got_text == text, f"a box titled {title!r}: {got_text!r}")
 
 
@@ -152,6 +154,12 @@ def check_second_run_polls_only(s, sent_before, address, saved, port_no=3):
     check_polls_only(s, second_run, address, f"the second run on COM{port_no}")
     check(len(s.bytes_sent_to(1)) == sent_before[1], "no frame reached COM1 in the second run")
     check(s.config_file.read_bytes() == saved, f"the second run left {s.config_file.name} as it was")
+
+
+def main_windows(s):
+    """(caption, frequency, "front" or "") of the main window of every running copy,
+    the topmost first."""
+    return [tuple(value.split("|", 2)) for key, value in s.driver("windows") if key == "window"]
 
 
 def folder_state(folder):

@@ -4,12 +4,12 @@ ports with the PTT port the user picked or typed, the close box changes
 nothing, Exit ends the program. COM1 and COM2 carry interface units with the
 radio off, an IC-7600 answers on COM3."""
 
-import time
-
+from pcat_harness.budgets import CONFIG_DIALOG_S
 from pcat_harness.checks import check, check_within
 from pcat_harness.session import centre
 from pcat_harness.texts import frequency_text, not_an_integer
 
+from .common import check_still_sent
 from .design import CONFIG_DESIGN, DESIGN_OUTER, font_name
 
 PORTS = ["COM" + str(n) for n in range(1, 10)]
@@ -56,14 +56,8 @@ def start(s):
 def open_config(s):
     """The hidden command; the dialog comes up once discovery is through."""
     s.driver("command", "config")
-    s.driver("wait-window", "TFConfig", "30000")
+    s.driver("wait-window", "TFConfig", str(CONFIG_DIALOG_S * 1000))
     check(s.get("TFCat", "enabled") == "0", "the main window takes no input while the dialog is up")
-
-
-def check_polling_stopped(s):
-    before = len(s.bytes_sent_to(3))
-    time.sleep(1.0)
-    check(len(s.bytes_sent_to(3)) == before, "no frame goes to the radio while the dialog is up")
 
 
 def check_polling_resumes(s, hz, shown):
@@ -117,7 +111,7 @@ def test_config_dialog(s):
     check(tip == "Wheel Mouse", f"the frequency's hint is up ({tip!r})")
     open_config(s)
     check_layout(s)
-    check_polling_stopped(s)
+    check_still_sent(s, 3, len(s.bytes_sent_to(3)), "no frame goes to the radio while the dialog is up")
     check(s.held_ports() == [3], f"discovery holds the CAT port alone: {s.held_ports()}")
     check(s.get("TFConfig", "ontop") == "1", "the dialog stays above the main window")
     s.screenshot()

@@ -11,6 +11,7 @@ does when a window moves to a monitor of another DPI, and back."""
 
 import pytest
 
+from pcat_harness.budgets import CONFIG_DIALOG_S
 from pcat_harness.checks import CheckFailed, check
 from pcat_harness.session import SCREEN
 
@@ -196,7 +197,7 @@ def windows_at_dpi(s):
     s.wait("TFAbout", "visible", "0")
 
     s.driver("command", "config")
-    s.driver("wait-window", "TFConfig", "30000")
+    s.driver("wait-window", "TFConfig", str(CONFIG_DIALOG_S * 1000))
     check_window(s, "TFConfig", CONFIG_DESIGN, dpi)
     check_on_screen(s, "TFConfig")
     s.screenshot("config")
@@ -233,7 +234,7 @@ def test_dpi_changes(s):
         (
             "TFConfig",
             CONFIG_DESIGN,
-            lambda: (s.driver("command", "config"), s.driver("wait-window", "TFConfig", "30000")),
+            lambda: (s.driver("command", "config"), s.driver("wait-window", "TFConfig", str(CONFIG_DIALOG_S * 1000))),
             lambda: s.driver("close", "TFConfig"),
         ),
     ]:

@@ -8,6 +8,7 @@ written again byte for byte by a search that finds the same radio."""
 
 from dataclasses import dataclass
 
+from pcat_harness.budgets import CONFIG_DIALOG_S
 from pcat_harness.checks import check
 from pcat_harness.fixtures import read_hex_fixture
 from pcat_harness.tables import export_field
@@ -208,7 +209,7 @@ def test_earlier_file_read_and_written_again_byte_for_byte(s):
     s.wait("frequency", "text", frequency_text(s.civ.start_radio.hz))
     check(s.bytes_sent_to(1) == b"", "no search at the start: nothing reached COM1")
     s.driver("command", "config")
-    s.driver("wait-window", "TFConfig", "30000")
+    s.driver("wait-window", "TFConfig", str(CONFIG_DIALOG_S * 1000))
     check(s.bytes_sent_to(1) == first_pass_probes(s), "the Config item's search asked COM1 the ten probes")
     address = s.civ.model(RADIO).address
     check(
@@ -232,7 +233,7 @@ def test_config_dialog_lists_ports_above_nine(s):
     s.start_pcat()
     s.wait("TFCat", "text", caption("IC7300", 11))
     s.driver("command", "config")
-    s.driver("wait-window", "TFConfig", "30000")
+    s.driver("wait-window", "TFConfig", str(CONFIG_DIALOG_S * 1000))
     ports = ",".join(f"COM{n}" for n in [*range(1, 10), 11])
     check(s.get("cat-port", "items") == ports, f"the CAT selector lists {ports}")
     check(s.get("ptt-port", "items") == "CAT," + ports, f"the PTT selector lists CAT,{ports}")

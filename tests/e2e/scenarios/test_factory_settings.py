@@ -7,6 +7,7 @@ its 10 GHz band, whose frequencies come as six digit pairs."""
 
 import time
 
+from pcat_harness.budgets import WATCH_S
 from pcat_harness.checks import check
 from pcat_harness.fixtures import read_hex_fixture
 from pcat_harness.paths import CONFIG_FIXTURES
@@ -101,7 +102,7 @@ def test_factory_ic7300_found_and_followed_while_the_dial_turns(s):
     )
     follows_the_dial(s, export_field(s.civ.start_radio.hz), USB, 1)
 
-    watch = s.watch_labels(30_000)
+    watch = s.watch_labels(WATCH_S * 1000)
     dial = [s.civ.start_radio.hz + DIAL_STEP_HZ * step for step in range(1, DIAL_STEPS + 1)]
     turn_the_dial(s, RADIO_PORT, dial)
     s.wait("frequency", "text", frequency_text(dial[-1]))

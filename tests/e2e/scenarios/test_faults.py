@@ -11,6 +11,7 @@ import time
 
 import pytest
 
+from pcat_harness.budgets import DRIVER_LIMIT_S, EFFECT_S, QUIET_S, SECOND_COPY_END_S, TERM_GRACE_S, WATCH_S
 from pcat_harness.checks import check, check_within
 from pcat_harness.radios import RECEIVED, SENT, positions
 from pcat_harness.tables import export_field
@@ -40,6 +41,7 @@ from .common import (
     folder_state,
     frequency_reply_head,
     frequency_request,
+    main_windows,
     mode_request,
     probes,
     radio_address,
@@ -230,7 +232,7 @@ def unplug_while_polling(s):
     s.start_polling()
     radio = s.radios[RADIO_PORT].process
     radio.terminate()
-    radio.wait(timeout=5)
+    radio.wait(timeout=TERM_GRACE_S)
     return time.monotonic()
 
 
@@ -337,7 +339,7 @@ def test_fault_no_echo_at_discovery(s):
         lambda: s.export_file.read_bytes()
         == s.civ.export_record(export_field(s.civ.start_radio.hz), s.civ.start_radio.mode, s.civ.start_radio.filter),
         "the export file holds the radio's frequency and mode",
-        timeout_s=5,
+        timeout_s=EFFECT_S,
     )
     s.screenshot()
 
@@ -361,7 +363,7 @@ def test_fault_no_echo_while_polling(s):
     check_within(
         lambda: s.export_file.read_bytes() == s.civ.export_record(export_field(7_074_000), 3, 2),
         "the export file follows",
-        timeout_s=5,
+        timeout_s=EFFECT_S,
     )
     check(s.config_file.read_bytes() == s.saved_config(), f"{s.civ.files.config} is untouched")
     s.screenshot()
@@ -375,7 +377,7 @@ def test_fault_late_replies(s):
     frequency reply happens to land in a frequency read under Wine's timing.
     Polling recovers once replies are on time again."""
     s.start_polling()
-    watch = s.watch_labels(60000)
+    watch = s.watch_labels(WATCH_S * 1000)
     reads_before = requests_sent(s, frequency_request(s))
     s.tell_radio(RADIO_PORT, "fault reply-delay 85")
     s.tell_radio(RADIO_PORT, "freq 7074000")
@@ -402,7 +404,7 @@ def test_fault_late_replies(s):
     check_within(
         lambda: s.export_file.read_bytes() == s.civ.export_record(export_field(7_074_000), 1, 1),
         "the export file follows",
-        timeout_s=5,
+        timeout_s=EFFECT_S,
     )
     check(s.config_file.read_bytes() == s.saved_config(), f"{s.civ.files.config} is untouched")
 
@@ -416,7 +418,7 @@ def test_fault_transceive_broadcasts(s):
     s.start_radio(RADIO_PORT, "--transceive")
     s.start_pcat()
     s.wait("frequency", "text", frequency_text(s.civ.start_radio.hz))
-    watch = s.watch_labels(60000)
+    watch = s.watch_labels(WATCH_S * 1000)
     dial = [7_074_000, 3_573_000, 21_074_000, 10_136_000, 28_074_000]
     turns = s.civ.dead_link.stopping_read + 8
     for turn in range(turns):
@@ -444,7 +446,7 @@ def test_fault_transceive_broadcasts(s):
     check_within(
         lambda: s.export_file.read_bytes() == s.civ.export_record(export_field(last), mode, filter_),
         "the export file holds the last frequency and mode",
-        timeout_s=5,
+        timeout_s=EFFECT_S,
     )
 
 
@@ -605,13 +607,13 @@ class ExportLocked:
                     ),
                 ),
                 f"CAT OFF and ON: polling runs and rewrites {export.name}",
-                timeout_s=10,
+                timeout_s=EFFECT_S,
             )
             return
         expect_error_box(s, TOOLKIT_TITLE, file_access_denied(export.name))
         check(s.labels() == polled_labels(s), f"the one cycle decoded both replies: {s.labels()}")
         s.driver("confirm-error")
-        time.sleep(1)
+        time.sleep(QUIET_S)
         sent = (requests_sent(s, frequency_request(s)), requests_sent(s, mode_request(s)))
         check(sent == (1, 1), f"one frequency and one mode read, then polling stopped again: {sent}")
         check(export.read_bytes() == left_over, f"{export.name} is unchanged")
@@ -638,11 +640,8 @@ def test_export_locked(s, case):
 
 # Section: a second copy.
 
-
-def main_windows(s):
-    """(caption, frequency, "front" or "") of the main window of every running copy,
-    the topmost first."""
-    return [tuple(value.split("|", 2)) for key, value in s.driver("windows") if key == "window"]
+# A wait on the window of a copy that has ended: short, since its answer is "no window".
+GONE_WINDOW_WAIT_MS = 200
 
 
 def second_copy(s, via_drive_letter):
@@ -661,7 +660,7 @@ def second_copy(s, via_drive_letter):
     sent = s.bytes_sent_to(RADIO_PORT)
     files = folder_state(s.app_dir)
     second = s.start_copy(s.exe, named_as)
-    code = second.wait(timeout=30)
+    code = second.wait(timeout=SECOND_COPY_END_S)
     check(code == 0, f"the second copy ended with code 0 ({code})")
     s.wait("TFCat", "iconic", "0")
     s.wait("TFCat", "foreground", "1")
@@ -669,7 +668,7 @@ def second_copy(s, via_drive_letter):
         [w[:2] for w in main_windows(s)] == [(CAPTION, frequency_text(s.civ.start_radio.hz))],
         f"one main window: {main_windows(s)}",
     )
-    time.sleep(1)
+    time.sleep(QUIET_S)
     check(s.bytes_sent_to(RADIO_PORT) == sent, "no byte went to the radio")
     check(folder_state(s.app_dir) == files, "every file beside the program is as it was")
     s.screenshot()
@@ -679,8 +678,8 @@ def second_copy(s, via_drive_letter):
     check(s.pcat.poll() is None, "the first copy polls on")
     s.driver("close", "TFCat")
     s.wait_for_exit("the close box")
-    for command in (("wait", "TFCat", "iconic", "1", "200"), ("get", "TFCat", "foreground")):
-        code, lines = s.ui.ask(command, 10)
+    for command in (("wait", "TFCat", "iconic", "1", str(GONE_WINDOW_WAIT_MS)), ("get", "TFCat", "foreground")):
+        code, lines = s.ui.ask(command, DRIVER_LIMIT_S)
         check(code == 1, f"ui_driver {' '.join(command)} reads no window, no usage error: {code} {lines}")
 
 
@@ -712,7 +711,7 @@ def test_copies_in_two_folders(s):
     s.screenshot()
     # One more copy in the first folder hands over to that folder's copy, not to the other.
     third = s.start_copy(s.exe)
-    check(third.wait(timeout=30) == 0, "a further copy in the first folder ended with code 0")
+    check(third.wait(timeout=SECOND_COPY_END_S) == 0, "a further copy in the first folder ended with code 0")
     expected = [(CAPTION, frequency_text(s.civ.start_radio.hz), "front"), (on_com4, "007.074,000", "")]
     # Wine's own order of windows, which is what EnumWindows reports; on Xvfb without a window manager
     # the screen keeps its stacking.

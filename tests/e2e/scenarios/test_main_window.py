@@ -1,6 +1,7 @@
 """The main window as a user meets it with the radio polling: its look, the
 CAT and Fox switches, the About box and the ways to close it."""
 
+from pcat_harness.budgets import EFFECT_S
 from pcat_harness.checks import check, check_within
 from pcat_harness.session import SCREEN, centre
 
@@ -72,7 +73,7 @@ def test_fox_off_deletes_export(s):
     check(export.exists(), f"{export.name} is there while Fox is ON")
     s.driver("click", "export-off")
     s.wait("export-off", "checked", "1")
-    check_within(lambda: not export.exists(), f"Fox OFF deleted {export.name}", timeout_s=10)
+    check_within(lambda: not export.exists(), f"Fox OFF deleted {export.name}", timeout_s=EFFECT_S)
     s.screenshot()
     check(s.pcat.poll() is None, "the program runs on")
     left = s.files_beside_program()

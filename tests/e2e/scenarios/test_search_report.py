@@ -4,6 +4,7 @@ beside the program, a line for each port that exists, in search order."""
 
 import pytest
 
+from pcat_harness.budgets import EFFECT_S
 from pcat_harness.checks import check, check_within
 from pcat_harness.texts import caption, frequency_text
 
@@ -29,7 +30,7 @@ def test_report_lists_the_ports_that_exist(s):
     s.start_pcat()
     s.wait("TFCat", "text", caption("IC7300", 11))
     s.wait("frequency", "text", frequency_text(s.civ.start_radio.hz))
-    check_within(s.report_file.exists, f"{s.report_file.name} is beside the program", timeout_s=5)
+    check_within(s.report_file.exists, f"{s.report_file.name} is beside the program", timeout_s=EFFECT_S)
     lines = s.report_lines()
     print("  " + "\n  ".join(lines[:4] + ["..."] + lines[-3:]), flush=True)
     ports = [line for line in lines if line.startswith("COM")]
@@ -58,7 +59,7 @@ def test_search_progress_in_the_caption(s):
     s.start_pcat()
     s.driver("wait-window", "TFCat")
     check_within(
-        lambda: s.get("TFCat", "text").startswith("Searching COM"), "the caption shows the search", timeout_s=10
+        lambda: s.get("TFCat", "text").startswith("Searching COM"), "the caption shows the search", timeout_s=EFFECT_S
     )
     shown = s.get("TFCat", "text")
     check(

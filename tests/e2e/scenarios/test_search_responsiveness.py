@@ -9,6 +9,7 @@ import re
 import subprocess
 import time
 
+from pcat_harness.budgets import DRIVER_LIMIT_S, SEARCH_END_S, WATCH_S
 from pcat_harness.checks import CheckFailed, check
 from pcat_harness.texts import ERROR_TITLE, NO_RADIO_CAPTION, NO_TRANSCEIVER_BOX, caption
 
@@ -23,22 +24,19 @@ from .common import (
 )
 
 RADIO_OFF_PORTS = range(1, 9)
-# Long enough for a search over nine ports with every pass (about 9 s under Wine).
-ASKING_MS = 90_000
-SEARCH_BOX_MS = 45_000  # within the driver's answer limit
 
 
 def start_asking(s):
     """From the main window's appearance on, WM_NULL every 20 ms until the search ends."""
     s.driver("wait-window", "TFCat")
-    return s.start_driver("responsiveness", str(ASKING_MS))
+    return s.start_driver("responsiveness", str(WATCH_S * 1000))
 
 
 def check_answered_throughout(s, asker, least_samples):
     """Every question of the asker was answered in time; prints how long the
     thread left its queue alone at most."""
     try:
-        out, _ = asker.communicate(timeout=ASKING_MS / 1000 + 30)
+        out, _ = asker.communicate(timeout=WATCH_S + DRIVER_LIMIT_S)
     except subprocess.TimeoutExpired as error:  # the session's clean-up stops it
         raise CheckFailed(f"the responsiveness asker gave no answer: {error}") from error
     values = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
@@ -59,7 +57,7 @@ def check_progress_shown(s, follower):
     several texts, each of the search's progress, before the last caption."""
     if follower.poll() is None:
         follower.terminate()
-    out, _ = follower.communicate(timeout=30)
+    out, _ = follower.communicate(timeout=DRIVER_LIMIT_S)
     seen = [line[len("text=") :] for line in out.splitlines() if line.startswith("text=")]
     progress = [text for text in seen if text.startswith("Searching ")]
     pattern = re.compile(r"Searching COM[1-9] at (9600|115200|19200|38400|57600|4800) \([1-4]/4\)")
@@ -79,7 +77,7 @@ def test_search_answers_and_holds_a_click_till_it_ends(s):
     s.start_radio(9, "--model", "IC7600")
     s.start_pcat()
     asker = start_asking(s)
-    time.sleep(1.0)
+    time.sleep(1.0)  # into the search, which asks for about 6 s
     # Below the caption, which names the port the search is asking and changes meanwhile.
     uncovered = s.cover_and_uncover("TFCat", 500, client_only=True)
     check(uncovered == "same", f"covered and uncovered during the search, the window is drawn again ({uncovered})")
@@ -96,7 +94,7 @@ def test_search_answers_and_holds_a_click_till_it_ends(s):
         check(s.bytes_sent_to(port_no) == first_pass_probes(s), f"COM{port_no} got the ten probes")
     found = probes(s, 1, up_to=radio)
     check(s.bytes_sent_to(9) == found, "COM9 got three probes, the third answered, and no poll")
-    check_still_sent(s, 9, len(found), "with CAT OFF, no request reaches the radio after the search", pause_s=1.5)
+    check_still_sent(s, 9, len(found), "with CAT OFF, no request reaches the radio after the search")
     check(s.get("frequency", "text") == "000.000,000", "the frequency label was never set")
     s.screenshot()
 
@@ -112,8 +110,8 @@ def test_search_of_nine_radio_off_ports_answers_then_fails(s):
         s.start_radio(port_no, "--off")
     s.start_pcat()
     asker = start_asking(s)
-    caption_follower = s.start_driver("follow", "TFCat", "text", str(ASKING_MS))
-    expect_error_box(s, ERROR_TITLE, NO_TRANSCEIVER_BOX, timeout_ms=SEARCH_BOX_MS)
+    caption_follower = s.start_driver("follow", "TFCat", "text", str(WATCH_S * 1000))
+    expect_error_box(s, ERROR_TITLE, NO_TRANSCEIVER_BOX, timeout_s=SEARCH_END_S)
     check(s.get("TFCat", "text") == NO_RADIO_CAPTION, "the caption says nothing was found")
     # The later passes ask the nine ports at once: about 9 s of search, where port after port
     # took about 29 s, so fewer questions fit in it; each must still be answered in time.

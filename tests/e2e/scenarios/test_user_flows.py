@@ -12,7 +12,9 @@ from pcat_harness.fixtures import read_hex_fixture
 from pcat_harness.budgets import (
     CLOSED_COPY_END_S,
     DRIVER_LIMIT_S,
+    EFFECT_S,
     HOLDER_WAIT_S,
+    QUIET_S,
     RESTART_WINDOW_S,
     WINDOW_START_S,
 )
@@ -25,17 +27,14 @@ from .common import (
     check_still_sent,
     expect_error_box,
     expect_no_box,
-    folder_state,
     first_pass_probes,
+    folder_state,
+    frames,
     frequency_request,
+    main_windows,
     mode_request,
     probes,
 )
-
-
-def frames(s, data):
-    size = s.civ.protocol.request_frame_size
-    return [data[i : i + size] for i in range(0, len(data), size)]
 
 
 def start_first_run_radios(s):
@@ -73,7 +72,7 @@ def test_first_run_discovery(s):
     check_within(
         lambda: s.file_holds(export, s.civ.export_record("14.150", 1, 1)),
         f"{export.name} holds 14.150, USB, filter 1, byte for byte",
-        timeout_s=10,
+        timeout_s=EFFECT_S,
     )
     # The dial turns: 7 074.5 kHz rounds to the even 7 074 in the file.
     s.tell_radio(RADIO_PORT, "freq 7074500")
@@ -83,7 +82,7 @@ def test_first_run_discovery(s):
     check_within(
         lambda: s.file_holds(export, s.civ.export_record("7.074", 3, 2)),
         f"{export.name} follows the dial: 7.074, CW, filter 2",
-        timeout_s=10,
+        timeout_s=EFFECT_S,
     )
     s.screenshot()
 
@@ -140,9 +139,9 @@ def test_cat_and_fox_switches(s):
     s.driver("click", "cat-off")
     s.wait("export-group", "enabled", "0")
     time.sleep(0.5)  # a cycle under way when the click came ends
-    check_still_sent(s, RADIO_PORT, len(s.bytes_sent_to(RADIO_PORT)), "CAT OFF: no frame goes out", pause_s=1.5)
+    check_still_sent(s, RADIO_PORT, len(s.bytes_sent_to(RADIO_PORT)), "CAT OFF: no frame goes out")
     s.tell_radio(RADIO_PORT, "freq 7074000")
-    time.sleep(0.5)
+    time.sleep(QUIET_S)
     check(
         s.get("frequency", "text") == frequency_text(s.civ.start_radio.hz),
         "CAT OFF: the label keeps the last frequency",
@@ -151,18 +150,20 @@ def test_cat_and_fox_switches(s):
     s.wait("frequency", "text", "007.074,000")
     check(opens.opens() == [], "CAT ON resumed on the open port: COM3 was not opened again")
     check_within(
-        lambda: s.file_holds(export, s.civ.export_record("7.074", 1, 1)), f"{export.name} follows again", timeout_s=10
+        lambda: s.file_holds(export, s.civ.export_record("7.074", 1, 1)),
+        f"{export.name} follows again",
+        timeout_s=EFFECT_S,
     )
 
     s.driver("click", "export-off")
-    check_within(lambda: not export.exists(), f"Fox OFF deleted {export.name}", timeout_s=10)
+    check_within(lambda: not export.exists(), f"Fox OFF deleted {export.name}", timeout_s=EFFECT_S)
     s.driver("click", "export-on")
     s.wait("export-on", "checked", "1")
     s.tell_radio(RADIO_PORT, "freq 3573000")
     s.tell_radio(RADIO_PORT, "mode 0 2")
     s.wait("frequency", "text", "003.573,000")
     s.wait("mode", "text", s.civ.mode_label(0))
-    time.sleep(1.0)  # cycles that would rewrite the file, had it come back
+    time.sleep(QUIET_S)  # cycles that would rewrite the file, had it come back
     check(not export.exists(), f"Fox ON does not bring {export.name} back within the run")
     s.screenshot()
 
@@ -194,8 +195,8 @@ def test_start_right_after_close(s):
         s.tell_radio(RADIO_PORT, f"freq {hz}")
         s.wait("frequency", "text", frequency_text(hz))
         shown_hz = hz
-        windows = [value.split("|")[:2] for key, value in s.driver("windows") if key == "window"]
-        check(windows == [[CAPTION, frequency_text(hz)]], f"start {start}: one main window: {windows}")
+        windows = [window[:2] for window in main_windows(s)]
+        check(windows == [(CAPTION, frequency_text(hz))], f"start {start}: one main window: {windows}")
         check(s.pcat.poll() is None, f"start {start}: the new copy runs")
         expect_no_box(s)
     s.screenshot()
@@ -221,7 +222,7 @@ def expect_still_ending_box(s, process_id, what):
     """The box comes after the program's wait for the holder, and no window."""
     started = time.monotonic()
     budget_s = HOLDER_WAIT_S + WINDOW_START_S
-    expect_error_box(s, TOOLKIT_TITLE, still_ending_box(process_id), timeout_ms=budget_s * 1000)
+    expect_error_box(s, TOOLKIT_TITLE, still_ending_box(process_id), timeout_s=budget_s)
     waited = time.monotonic() - started
     print(f"  {what}: the box came after {waited:.2f} s", flush=True)
     check(waited >= HOLDER_WAIT_S - 0.5, f"{what}: the box came once the wait of {HOLDER_WAIT_S} s was over")
@@ -245,7 +246,9 @@ def test_start_beside_a_copy_that_does_not_end(s):
         expect_still_ending_box(s, holder_id, "a start beside a hung copy")
         s.screenshot("still-ending-box")
         s.driver("answer-box", "retry")
-        check_within(lambda: s.driver_value("error-boxes", key="count") == "0", "Retry closed the box", timeout_s=10)
+        check_within(
+            lambda: s.driver_value("error-boxes", key="count") == "0", "Retry closed the box", timeout_s=EFFECT_S
+        )
         expect_still_ending_box(s, holder_id, "Retry while the copy still hangs")
         os.kill(holder.pid, signal.SIGCONT)
         stopped.remove(holder)

@@ -9,6 +9,7 @@ wheel sends them, add up to notches."""
 
 import time
 
+from pcat_harness.budgets import EFFECT_S
 from pcat_harness.checks import check, check_within
 from pcat_harness.texts import frequency_text
 
@@ -68,7 +69,7 @@ def tuned(s, cell, notches, hz, turn=turn_wheel):
     check_within(
         lambda: s.civ.frequency_reply(radio_address(s), hz) in log.received(),
         f"the radio reads back {hz} Hz",
-        timeout_s=5,
+        timeout_s=EFFECT_S,
     )
 
 
@@ -91,14 +92,14 @@ def test_wheel_tunes_the_radio(s):
     sent_before = len(log.sent())
     turn_wheel(s, HUNDRED_MHZ_CELL, 1)
     refused = s.civ.frame(s.civ.protocol.controller_address, address, s.civ.protocol.nak)
-    check_within(lambda: refused in log.received(), "the radio refuses 114.152 900 MHz (FA)", timeout_s=10)
+    check_within(lambda: refused in log.received(), "the radio refuses 114.152 900 MHz (FA)", timeout_s=EFFECT_S)
     frames = set_frequency_frames(s, log.sent()[sent_before:])
     check(
         frames == [s.civ.set_frequency_frame(address, s.civ.start_radio.hz + 2900 + 100_000_000)], "asked for it once"
     )
     # Two reads after the refusal, the label still shows where the radio is.
     sent_now = len(log.sent())
-    check_within(lambda: log.sent()[sent_now:].count(frequency_request(s)) >= 2, "polling goes on", timeout_s=10)
+    check_within(lambda: log.sent()[sent_now:].count(frequency_request(s)) >= 2, "polling goes on", timeout_s=EFFECT_S)
     check(
         s.get("frequency", "text") == frequency_text(s.civ.start_radio.hz + 2900),
         "the frequency label stays where the radio is",
@@ -115,7 +116,7 @@ def test_wheel_tunes_the_radio(s):
     check(s.get("frequency", "text") == frequency_text(s.civ.start_radio.hz + 2900), "the frequency label stays")
     s.driver("click", "cat-on")
     s.wait("cat-on", "checked", "1")
-    check_within(lambda: log.sent()[off:].count(frequency_request(s)) >= 3, "CAT ON: polling again", timeout_s=10)
+    check_within(lambda: log.sent()[off:].count(frequency_request(s)) >= 3, "CAT ON: polling again", timeout_s=EFFECT_S)
     check(set_frequency_frames(s, log.sent()[off:]) == [], "no set-frequency frame after CAT ON: the notch was dropped")
     check(s.get("frequency", "text") == frequency_text(s.civ.start_radio.hz + 2900), "the frequency label stays")
     expect_no_box(s)
@@ -151,7 +152,9 @@ def test_wheel_parts_of_a_notch_to_the_label(s):
     # Three quarters are not yet a notch; the fourth, later, completes it.
     sent_before = len(log.sent())
     post_wheel(s, KHZ_CELL, 30, 3)
-    check_within(lambda: log.sent()[sent_before:].count(frequency_request(s)) >= 3, "three polls go by", timeout_s=10)
+    check_within(
+        lambda: log.sent()[sent_before:].count(frequency_request(s)) >= 3, "three polls go by", timeout_s=EFFECT_S
+    )
     check(set_frequency_frames(s, log.sent()[sent_before:]) == [], "three quarters of a notch send nothing")
     check(s.get("frequency", "text") == frequency_text(s.civ.start_radio.hz - 1000), "the frequency label stays")
     tuned(s, KHZ_CELL, 1, s.civ.start_radio.hz, turn=lambda s, cell, _: post_wheel(s, cell, 30, 1))

@@ -1,14 +1,18 @@
 #!/usr/bin/env python3
 """Draws the About box picture (Transceiver.bmp: 77 x 50, 16 colours, 4 bits
-per pixel, uncompressed) and the program icon (PCat.ico: 16 x 16 and 32 x 32).
+per pixel, uncompressed) and the program icon (PCat.ico: 16 x 16 and 32 x 32)
+into src/app/win32/, beside the resource script that names them.
 
-Run it after changing a drawing and commit the two files it writes beside
-itself; the build only reads them.
+Run it after changing a drawing and commit the two files it writes; the build
+only reads them.
 """
 
 import math
-import os
 import struct
+from pathlib import Path
+
+# The Windows frontend's folder, where PCat.rc takes the two files from.
+ART_DIR = Path(__file__).resolve().parent.parent / "src" / "app" / "win32"
 
 # The 16-colour Windows palette, as (red, green, blue).
 PALETTE = [
@@ -202,11 +206,8 @@ def ico(canvases):
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    with open(os.path.join(here, "Transceiver.bmp"), "wb") as f:
-        f.write(bmp_4bpp(draw_transceiver()))
-    with open(os.path.join(here, "PCat.ico"), "wb") as f:
-        f.write(ico([draw_icon(32), draw_icon(16)]))
+    (ART_DIR / "Transceiver.bmp").write_bytes(bmp_4bpp(draw_transceiver()))
+    (ART_DIR / "PCat.ico").write_bytes(ico([draw_icon(32), draw_icon(16)]))
 
 
 if __name__ == "__main__":
