@@ -52,9 +52,11 @@ def sent_at(s, port_no, data):
 
 def check_found_by_id(s, address, model_id):
     """The search on COM1 (a radio that is off) and COM3: the ten probes each,
-    then the transceiver ID request at 00 on each in port order, answered on
+    then the transceiver ID request at 00 on both in one round, answered on
     COM3 by `address` naming `model_id`; no address try anywhere, and COM3
-    polled at `address` from then on."""
+    polled at `address` from then on. The round writes COM1 first, but two
+    radios on two pseudo-terminals may take bytes written a moment apart in
+    either order: COM1's request is checked against COM3's first poll."""
     searched = first_pass_probes(s) + id_request(s)
     check(s.bytes_sent_to(1) == searched, "COM1 (radio off) got the ten probes and the ID request, no address try")
     sent = s.bytes_sent_to(RADIO_PORT)
@@ -63,8 +65,8 @@ def check_found_by_id(s, address, model_id):
         f"COM3 got the ten probes, the ID request, then a poll at {address:02X}",
     )
     check_polls_only(s, sent[len(searched) :], address, "COM3 after the search")
-    asked = [sent_at(s, port_no, id_request(s)) for port_no in (1, RADIO_PORT)]
-    check(asked[0] < asked[1], f"COM1 was asked for the ID before COM3 ({asked[1] - asked[0]:.0f} ms before)")
+    asked, first_poll = sent_at(s, 1, id_request(s)), sent_at(s, RADIO_PORT, polls(s, address)[0])
+    check(asked < first_poll, f"COM1 was asked for the ID before COM3 was polled ({first_poll - asked:.0f} ms before)")
     received = s.radio_log(RADIO_PORT).received()
     check(id_request(s) not in received, "COM3's radio echoed nothing")
     check(
