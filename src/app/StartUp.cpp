@@ -14,9 +14,9 @@ namespace {
 // unanswered and end in the stop after 22 of them, as for a radio that is
 // off; the report beside the program says beforehand why. A port the
 // search holds already is refused too, and keeps its handle: nothing to say.
-void NoteRefusedCatPort(const SerialLink& link, const NativePath& programDir, PortOpening catPort) {
-  if (catPort != PortOpening::NotOpened || link.portHandles[link.catPortNumber] != kNoHandle) return;
-  WriteCatPortRefusedReport(programDir, link.catPortNumber, link.comm.GetLastError());
+void NoteRefusedCatPort(const SerialLink& link, const NativePath& programDir, PortOpened catPort) {
+  if (catPort.opening != PortOpening::NotOpened || link.portHandles[link.catPortNumber] != kNoHandle) return;
+  WriteCatPortRefusedReport(programDir, link.catPortNumber, catPort.openError);
 }
 
 // The link the table describes: every PTT port opens now, before the CAT
@@ -59,7 +59,7 @@ void StartUp(AppState& app) {
   app.ui.SetCaption(MainCaption(app.selection));
   // Refused quietly when the search already holds the port: the link then
   // runs on the search's handle.
-  const PortOpening catPort = OpenCatPort(app.link, app.ui, app.selection.catPortName);
+  const PortOpened catPort = OpenCatPort(app.link, app.ui, app.selection.catPortName);
   NoteRefusedCatPort(app.link, app.programDir, catPort);
   // This write creates the export file; the poll cycle only rewrites an
   // existing one.

@@ -21,7 +21,7 @@ inline constexpr std::uint32_t kFileAttributeNormal = 0x80;
 inline constexpr std::uint32_t kPurgeAll = 0x0F;       // abort tx/rx, clear tx/rx queues
 inline constexpr std::uint32_t kPurgeReceived = 0x0A;  // abort rx, clear the rx queue
 
-// What GetLastError gives after an open that failed.
+// Why an open failed: the system's error code.
 inline constexpr std::uint32_t kErrorFileNotFound = 2;  // no such port
 inline constexpr std::uint32_t kErrorPathNotFound = 3;  // no such port either, as some drivers say it
 inline constexpr std::uint32_t kErrorAccessDenied = 5;  // the port is held by another program
@@ -52,20 +52,25 @@ struct CommTimeouts {
   std::uint32_t writeTotalTimeoutConstant = 0;
 };
 
+// What an open that finished gave: the handle, or kInvalidHandle and why.
+struct OpenResult {
+  CommHandle handle = kInvalidHandle;
+  std::uint32_t error = 0;
+};
+
 class CommApi {
  public:
   virtual ~CommApi() = default;
   // CreateFileA, made without holding up the caller: a Bluetooth port
   // reaching its device, or a driver that hangs, takes seconds. BeginOpen
   // starts it; AwaitOpen waits up to `waitMs` for it and, once it has
-  // finished, gives the handle, or kInvalidHandle when the port cannot be
-  // opened (GetLastError then tells why), and ends the ticket. AbandonOpen gives up an open that has
-  // not finished: should it still succeed, its handle is closed at once, and
-  // GetLastError gives kErrorTimeout.
+  // finished, gives its result (the handle, or kInvalidHandle and the
+  // system's reason) and ends the ticket. AbandonOpen gives up an open that
+  // has not finished: should it still succeed, its handle is closed at once.
   using OpenTicket = std::uint64_t;
   virtual OpenTicket BeginOpen(const std::string& name, std::uint32_t access, std::uint32_t shareMode,
                                std::uint32_t creationDisposition, std::uint32_t flagsAndAttributes) = 0;
-  virtual std::optional<CommHandle> AwaitOpen(OpenTicket ticket, std::uint32_t waitMs) = 0;
+  virtual std::optional<OpenResult> AwaitOpen(OpenTicket ticket, std::uint32_t waitMs) = 0;
   virtual void AbandonOpen(OpenTicket ticket) = 0;
   virtual bool SetupComm(CommHandle handle, std::uint32_t inQueue, std::uint32_t outQueue) = 0;
   virtual bool GetCommState(CommHandle handle, CommState& state) = 0;
@@ -75,9 +80,6 @@ class CommApi {
   virtual bool ReadFile(CommHandle handle, std::uint8_t* data, std::uint32_t count, std::uint32_t& read) = 0;
   virtual bool PurgeComm(CommHandle handle, std::uint32_t flags) = 0;
   virtual bool CloseHandle(CommHandle handle) = 0;
-  // Why the last call that failed did: the system's error code. Only an
-  // open's is read, for the search's report.
-  virtual std::uint32_t GetLastError() = 0;
 };
 
 }  // namespace pcat

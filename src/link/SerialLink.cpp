@@ -56,20 +56,22 @@ CommTimeouts ReadArrivedOnly() { return CommTimeouts{0xFFFFFFFFu, 0, 0, 0, kTime
 bool IsOpenHandle(CommHandle handle) { return handle != kNoHandle && handle != kInvalidHandle; }
 
 // The open and the first set-up steps, the same for every use: the queue
-// sizes and a read of the port state. Gives the handle and whether the
-// port took them.
+// sizes and a read of the port state. Gives the handle, why the open gave
+// none, and whether the port took the steps.
 struct FirstSteps {
   CommHandle handle;
+  std::uint32_t openError;
   bool taken;
 };
 
 FirstSteps OpenWithQueues(CommApi& comm, Ui& ui, const Text& name, const std::function<void()>& whileSlow) {
-  const CommHandle handle = OpenPortByName(comm, ui, name, whileSlow);
+  const OpenResult opened = OpenPortByName(comm, ui, name, whileSlow);
+  const CommHandle handle = opened.handle;
   CommState state;
   // A handle of 0 fails here; the invalid-handle value fails at the queue sizes.
   const bool taken =
       handle != kNoHandle && comm.SetupComm(handle, kQueueSize, kQueueSize) && comm.GetCommState(handle, state);
-  return {handle, taken};
+  return {handle, opened.error, taken};
 }
 
 }  // namespace
@@ -88,26 +90,26 @@ void ReleaseUnstoredHandle(CommApi& comm, CommHandle handle) {
   if (handle != kNoHandle && handle != kInvalidHandle) comm.CloseHandle(handle);
 }
 
-CommHandle OpenPortByName(CommApi& comm, Ui& ui, const Text& name, const std::function<void()>& whileSlow) {
+OpenResult OpenPortByName(CommApi& comm, Ui& ui, const Text& name, const std::function<void()>& whileSlow) {
   const CommApi::OpenTicket ticket = comm.BeginOpen(DevicePath(name), kGenericRead | kGenericWrite, kShareReadWrite,
                                                     kOpenExisting, kFileAttributeNormal);
   // Most opens have finished by the first look, and cost the window nothing.
-  if (const std::optional<CommHandle> handle = comm.AwaitOpen(ticket, 0)) return *handle;
+  if (const std::optional<OpenResult> opened = comm.AwaitOpen(ticket, 0)) return *opened;
   // The waits are counted, not timed: each unfinished wait lasts its step.
   // The window is drawn after each, and after the last, so that opens in a
   // row that each take a little time never add up to a window left alone.
   for (std::uint32_t waitedMs = 0; waitedMs < kOpenBoundMs; waitedMs += kOpenWaitStepMs) {
-    const std::optional<CommHandle> handle = comm.AwaitOpen(ticket, kOpenWaitStepMs);
-    if (!handle && waitedMs == 0 && whileSlow) whileSlow();
+    const std::optional<OpenResult> opened = comm.AwaitOpen(ticket, kOpenWaitStepMs);
+    if (!opened && waitedMs == 0 && whileSlow) whileSlow();
     ui.KeepDrawn();
-    if (handle) return *handle;
+    if (opened) return *opened;
   }
   comm.AbandonOpen(ticket);
-  return kInvalidHandle;
+  return {kInvalidHandle, kErrorTimeout};
 }
 
-PortOpening OpenPortInSlot(SerialLink& link, Ui& ui, int portNo, const Text& name, PortUse use,
-                           const std::function<void()>& whileSlow) {
+PortOpened OpenPortInSlot(SerialLink& link, Ui& ui, int portNo, const Text& name, PortUse use,
+                          const std::function<void()>& whileSlow) {
   CommApi& comm = link.comm;
   const PortPolicy policy = PolicyOf(use);
   const FirstSteps opened = OpenWithQueues(comm, ui, name, whileSlow);
@@ -115,24 +117,25 @@ PortOpening OpenPortInSlot(SerialLink& link, Ui& ui, int portNo, const Text& nam
     // The slot keeps what it held. A handle that opened is released, or the
     // port would stay held with no slot to close it.
     ReleaseUnstoredHandle(comm, opened.handle);
-    return IsOpenHandle(opened.handle) ? PortOpening::SetUpRefused : PortOpening::NotOpened;
+    if (IsOpenHandle(opened.handle)) return {PortOpening::SetUpRefused};
+    return {PortOpening::NotOpened, opened.openError};
   }
   StoreInSlot(link, portNo, opened.handle);
   if (opened.handle == kInvalidHandle) {
     comm.SetCommTimeouts(opened.handle, LinkTimeouts());  // fails quietly
-    return PortOpening::NotOpened;
+    return {PortOpening::NotOpened, opened.openError};
   }
   if (!TakesLineSettings(comm, opened.handle, link.lineSpeed)) {
     // The link keeps such a port in its slot, without settings or time-outs;
     // the search cannot run a radio on it and lets it go.
     if (policy.releasesWithoutLineSettings) ClosePort(link, portNo);
-    return PortOpening::LineRefused;
+    return {PortOpening::LineRefused};
   }
   comm.SetCommTimeouts(opened.handle, LinkTimeouts());  // its result is ignored
-  return PortOpening::Ready;
+  return {PortOpening::Ready};
 }
 
-PortOpening OpenCatPort(SerialLink& link, Ui& ui, const Text& catPortName) {
+PortOpened OpenCatPort(SerialLink& link, Ui& ui, const Text& catPortName) {
   // Before any port is touched: a text without a final digit raises here.
   link.catPortNumber = PortNumberOf(catPortName);
   return OpenPortInSlot(link, ui, link.catPortNumber, catPortName, PortUse::Cat);

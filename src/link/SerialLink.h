@@ -46,9 +46,9 @@ void ApplyLineSettings(CommState& state, std::uint32_t speed = kFirstLineSpeed);
 CommTimeouts LinkTimeouts();
 // Opens the port `name` (COM1..COM255) as CreateFileA would, keeping the
 // window drawn while the open takes time and giving it up past kOpenBoundMs
-// (the invalid-handle value then, and GetLastError gives kErrorTimeout).
-// `whileSlow` runs once, when the open has not finished at the first look.
-CommHandle OpenPortByName(CommApi& comm, Ui& ui, const Text& name, const std::function<void()>& whileSlow = {});
+// (the invalid-handle value then, for kErrorTimeout). `whileSlow` runs once,
+// when the open has not finished at the first look.
+OpenResult OpenPortByName(CommApi& comm, Ui& ui, const Text& name, const std::function<void()>& whileSlow = {});
 // Closes a handle that no slot holds: one that opened but failed its first
 // set-up steps, or one its slot let go of; 0 and the invalid-handle value are
 // left alone.
@@ -63,17 +63,22 @@ enum class PortUse { Cat, Ptt, Search };
 // its queue sizes or its state (neither kept in the slot, but by the PTT
 // open), a handle without the line settings, or a port ready for the link.
 enum class PortOpening { NotOpened, SetUpRefused, LineRefused, Ready };
+// How far an open came, and why the system gave no handle where it gave none.
+struct PortOpened {
+  PortOpening opening = PortOpening::NotOpened;
+  std::uint32_t openError = 0;
+};
 // Opens the port `name` into slot portNo: queue sizes, the line settings and
 // the time-outs, in that order; `whileSlow` as for OpenPortByName.
-PortOpening OpenPortInSlot(SerialLink& link, Ui& ui, int portNo, const Text& name, PortUse use,
-                           const std::function<void()>& whileSlow = {});
+PortOpened OpenPortInSlot(SerialLink& link, Ui& ui, int portNo, const Text& name, PortUse use,
+                          const std::function<void()>& whileSlow = {});
 
 // The CAT and PTT opens of the port their text names, into the slot of its
 // last digit; a text without one raises ConversionError before any port is
 // touched. A port the program already holds refuses a second open: the CAT
 // slot keeps the handle it has and the link runs on that; the PTT slot
 // stores the refusal and closes the handle it held.
-PortOpening OpenCatPort(SerialLink& link, Ui& ui, const Text& catPortName);
+PortOpened OpenCatPort(SerialLink& link, Ui& ui, const Text& catPortName);
 void OpenPttPort(SerialLink& link, Ui& ui, const Text& pttPortName);
 // Every slot of COM1..COM9, held or not, and every held slot above them.
 void CloseAllPorts(SerialLink& link);

@@ -240,12 +240,12 @@ class PortSearch {
 
   // Why a port gave no handle. One that does not exist is left out of the
   // report; one another program holds is named as such.
-  void NoteRefusedOpen(int portNo, PortOpening opening) {
-    if (opening == PortOpening::SetUpRefused) {
+  void NoteRefusedOpen(int portNo, PortOpened opened) {
+    if (opened.opening == PortOpening::SetUpRefused) {
       report_.Port(portNo).outcome = PortOutcome::kSetUpRefused;
       return;
     }
-    if (const auto refused = RefusedOpenReport(portNo, link_.comm.GetLastError())) {
+    if (const auto refused = RefusedOpenReport(portNo, opened.openError)) {
       PortReport& port = report_.Port(portNo);
       const PortTurn turn = port.turn;
       port = *refused;
@@ -263,10 +263,11 @@ class PortSearch {
     // over, keeping its mark, and the search goes on.
     // A port that takes time to open (a Bluetooth port reaching its device)
     // says so in the title meanwhile.
-    const PortOpening opening = OpenPortInSlot(link_, ui_, portNo, portName, PortUse::Search,
-                                               [&] { ui_.ShowSearchProgress(OpeningProgressText(portNo)); });
+    const PortOpened opened = OpenPortInSlot(link_, ui_, portNo, portName, PortUse::Search,
+                                             [&] { ui_.ShowSearchProgress(OpeningProgressText(portNo)); });
+    const PortOpening opening = opened.opening;
     if (opening == PortOpening::NotOpened || opening == PortOpening::SetUpRefused) {
-      NoteRefusedOpen(portNo, opening);
+      NoteRefusedOpen(portNo, opened);
       return false;
     }
     if (portNo <= kPortCount) entries_[portNo] = MarkedAsOpened(entries_[portNo]);
@@ -409,8 +410,9 @@ class PortSearch {
     // A port that does not open or take its settings is released, and its
     // turn in number order says why; one the list names but that is gone
     // has no line, as any absent port.
-    if (OpenPortInSlot(link_, ui_, portNo, PortName(portNo), PortUse::Search,
-                       [&] { ui_.ShowSearchProgress(OpeningProgressText(portNo)); }) != PortOpening::Ready) {
+    if (OpenPortInSlot(link_, ui_, portNo, PortName(portNo), PortUse::Search, [&] {
+          ui_.ShowSearchProgress(OpeningProgressText(portNo));
+        }).opening != PortOpening::Ready) {
       return false;
     }
     if (portNo <= kPortCount) entries_[portNo] = MarkedAsOpened(entries_[portNo]);

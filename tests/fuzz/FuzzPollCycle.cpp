@@ -31,7 +31,9 @@ class ScriptedLine : public CommApi {
   OpenTicket BeginOpen(const std::string& name, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) override {
     return name == "COM1" ? kHandle : kInvalidHandle;
   }
-  std::optional<CommHandle> AwaitOpen(OpenTicket ticket, std::uint32_t) override { return ticket; }
+  std::optional<OpenResult> AwaitOpen(OpenTicket ticket, std::uint32_t) override {
+    return OpenResult{ticket, ticket == kInvalidHandle ? kErrorFileNotFound : 0};
+  }
   void AbandonOpen(OpenTicket) override {}
   bool SetupComm(CommHandle, std::uint32_t, std::uint32_t) override { return true; }
   bool GetCommState(CommHandle, CommState&) override { return true; }
@@ -58,7 +60,6 @@ class ScriptedLine : public CommApi {
   }
   bool PurgeComm(CommHandle, std::uint32_t) override { return true; }
   bool CloseHandle(CommHandle) override { return true; }
-  std::uint32_t GetLastError() override { return 0; }
 
  private:
   static constexpr CommHandle kHandle = 0x100;

@@ -72,14 +72,16 @@ TEST(BoundedOpen, SlowOpensKeepTheWindowDrawnAndAreGivenUpPastTheBound) {
     bus.AddPort(4).openMillis = c.openMillis;
     int heardSlow = 0;
 
-    const CommHandle handle = OpenPortByName(bus, ui, "COM4", [&] { ++heardSlow; });
+    const OpenResult opened = OpenPortByName(bus, ui, "COM4", [&] { ++heardSlow; });
 
-    EXPECT_EQ(handle != kInvalidHandle, c.opens);
+    EXPECT_EQ(opened.handle != kInvalidHandle, c.opens);
     EXPECT_EQ(bus.IsOpen(4), c.opens);
     EXPECT_EQ(heardSlow, c.slow ? 1 : 0);
     EXPECT_EQ(bus.NowMicros(), c.tookMicros);
     EXPECT_EQ(bus.abandonedOpens, c.opens ? 0 : 1);
-    if (!c.opens) EXPECT_EQ(bus.GetLastError(), kErrorTimeout);
+    if (!c.opens) {
+      EXPECT_EQ(opened.error, kErrorTimeout);
+    }
     std::int64_t lastDrawn = 0;
     for (const std::int64_t drawn : ui.drawnAtMicros) {
       EXPECT_LE(drawn - lastDrawn, 100'000);

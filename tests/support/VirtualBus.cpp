@@ -68,7 +68,7 @@ CommHandle VirtualBus::CreateFileA(const std::string& name, std::uint32_t access
                                    std::uint32_t creationDisposition, std::uint32_t flagsAndAttributes) {
   opens.push_back({name, access, shareMode, creationDisposition, flagsAndAttributes});
   AdvanceMillis(OpenMillisOf(name));
-  return FinishOpen(name);
+  return FinishOpen(name).handle;
 }
 
 CommApi::OpenTicket VirtualBus::BeginOpen(const std::string& name, std::uint32_t access, std::uint32_t shareMode,
@@ -79,7 +79,7 @@ CommApi::OpenTicket VirtualBus::BeginOpen(const std::string& name, std::uint32_t
   return ticket;
 }
 
-std::optional<CommHandle> VirtualBus::AwaitOpen(OpenTicket ticket, std::uint32_t waitMs) {
+std::optional<OpenResult> VirtualBus::AwaitOpen(OpenTicket ticket, std::uint32_t waitMs) {
   PendingOpen& pending = pendingOpens_.at(ticket);
   const std::int64_t waitMicros = std::int64_t{waitMs} * 1000;
   if (pending.remainingMicros > waitMicros) {
@@ -97,7 +97,6 @@ void VirtualBus::AbandonOpen(OpenTicket ticket) {
   // The open that would finish later is closed as it comes: the port is never held.
   pendingOpens_.erase(ticket);
   ++abandonedOpens;
-  lastError_ = kErrorTimeout;
 }
 
 std::int64_t VirtualBus::OpenMillisOf(const std::string& name) const {
@@ -105,28 +104,19 @@ std::int64_t VirtualBus::OpenMillisOf(const std::string& name) const {
   return known == ports_.end() || !known->second.exists ? 0 : known->second.openMillis;
 }
 
-CommHandle VirtualBus::FinishOpen(const std::string& name) {
+OpenResult VirtualBus::FinishOpen(const std::string& name) {
   // Windows takes "com3" for COM3; anything else names no port here.
   const int portNo = SerialPortNumber(name);
   const auto known = ports_.find(portNo);
   // Never added, or added without existing: no such port.
-  if (known == ports_.end() || !known->second.exists) {
-    lastError_ = kErrorFileNotFound;
-    return kInvalidHandle;
-  }
+  if (known == ports_.end() || !known->second.exists) return {kInvalidHandle, kErrorFileNotFound};
   const VirtualPort& port = known->second;
-  if (port.refuseOpen) {
-    lastError_ = port.openError;
-    return kInvalidHandle;
-  }
+  if (port.refuseOpen) return {kInvalidHandle, port.openError};
   // Windows grants one open handle per serial port.
-  if (IsOpen(portNo)) {
-    lastError_ = kErrorAccessDenied;
-    return kInvalidHandle;
-  }
+  if (IsOpen(portNo)) return {kInvalidHandle, kErrorAccessDenied};
   const CommHandle handle = nextHandle_++;
   open_[handle] = OpenPort{portNo};
-  return handle;
+  return {handle, 0};
 }
 
 bool VirtualBus::SetupComm(CommHandle handle, std::uint32_t, std::uint32_t) {

@@ -95,7 +95,7 @@ class VirtualBus : public CommApi {
   // CommApi
   OpenTicket BeginOpen(const std::string& name, std::uint32_t access, std::uint32_t shareMode,
                        std::uint32_t creationDisposition, std::uint32_t flagsAndAttributes) override;
-  std::optional<CommHandle> AwaitOpen(OpenTicket ticket, std::uint32_t waitMs) override;
+  std::optional<OpenResult> AwaitOpen(OpenTicket ticket, std::uint32_t waitMs) override;
   void AbandonOpen(OpenTicket ticket) override;
   bool SetupComm(CommHandle handle, std::uint32_t inQueue, std::uint32_t outQueue) override;
   bool GetCommState(CommHandle handle, CommState& state) override;
@@ -105,7 +105,6 @@ class VirtualBus : public CommApi {
   bool ReadFile(CommHandle handle, std::uint8_t* data, std::uint32_t count, std::uint32_t& read) override;
   bool PurgeComm(CommHandle handle, std::uint32_t flags) override;
   bool CloseHandle(CommHandle handle) override;
-  std::uint32_t GetLastError() override { return lastError_; }
 
   static constexpr std::int64_t kReadWindowMicros = 70'000;
 
@@ -122,7 +121,7 @@ class VirtualBus : public CommApi {
   };
   OpenPort* Find(CommHandle handle);
   std::int64_t OpenMillisOf(const std::string& name) const;
-  CommHandle FinishOpen(const std::string& name);
+  OpenResult FinishOpen(const std::string& name);
   // One byte's time on the port's line at the speed last set.
   std::int64_t ByteTimeMicros(const VirtualPort& port) const;
   // When a read that starts now returns: once `count` bytes are in, or when
@@ -135,7 +134,6 @@ class VirtualBus : public CommApi {
   CommHandle nextHandle_ = 0x100;
   OpenTicket nextTicket_ = 1;
   std::int64_t nowMicros_ = 0;
-  std::uint32_t lastError_ = 0;
 };
 
 }  // namespace pcat::test

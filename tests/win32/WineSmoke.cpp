@@ -137,7 +137,8 @@ bool CheckLineAsSet(CommHandle handle) {
 
 bool CheckSecondOpenRefused(AppState& app) {
   const CommHandle first = app.link.portHandles[kSmokePort];
-  bool ok = Check(OpenPortByName(app.link.comm, app.ui, "COM3") == kInvalidHandle, "a second open of COM3 is refused");
+  bool ok =
+      Check(OpenPortByName(app.link.comm, app.ui, "COM3").handle == kInvalidHandle, "a second open of COM3 is refused");
   OpenCatPort(app.link, app.ui, app.selection.catPortName);
   ok &= Check(app.link.portHandles[kSmokePort] == first, "opening the CAT port again keeps the first handle");
   return ok;
@@ -167,7 +168,7 @@ bool CheckExchange(AppState& app, long long hz) {
 
 bool CheckPortReleased(AppState& app) {
   CloseAllPorts(app.link);
-  const CommHandle again = OpenPortByName(app.link.comm, app.ui, "COM3");
+  const CommHandle again = OpenPortByName(app.link.comm, app.ui, "COM3").handle;
   const bool ok = Check(again != kInvalidHandle && again != kNoHandle, "COM3 opens again after CloseAllPorts");
   app.link.comm.CloseHandle(again);
   return ok;

@@ -39,7 +39,7 @@ using Clock = std::chrono::steady_clock;
 // use the bare handle. The port stays open until the process ends.
 HANDLE OpenLinkPort(pcat::CommApi& comm, const char* name) {
   pcat::ConsoleUi ui;
-  const pcat::CommHandle port = pcat::OpenPortByName(comm, ui, name);
+  const pcat::CommHandle port = pcat::OpenPortByName(comm, ui, name).handle;
   if (port == pcat::kNoHandle || port == pcat::kInvalidHandle) return INVALID_HANDLE_VALUE;
   pcat::CommState state;
   bool ready = comm.SetupComm(port, pcat::kQueueSize, pcat::kQueueSize) && comm.GetCommState(port, state);

@@ -63,10 +63,10 @@ class TimedComm : public Win32CommApi {
     opening_[ticket] = name;
     return ticket;
   }
-  std::optional<CommHandle> AwaitOpen(OpenTicket ticket, std::uint32_t waitMs) override {
-    const std::optional<CommHandle> handle = Win32CommApi::AwaitOpen(ticket, waitMs);
-    if (handle) names_[*handle] = opening_[ticket];
-    return handle;
+  std::optional<OpenResult> AwaitOpen(OpenTicket ticket, std::uint32_t waitMs) override {
+    const std::optional<OpenResult> opened = Win32CommApi::AwaitOpen(ticket, waitMs);
+    if (opened) names_[opened->handle] = opening_[ticket];
+    return opened;
   }
   bool WriteFile(CommHandle handle, const std::uint8_t* data, std::uint32_t count, std::uint32_t& written) override {
     const Clock::time_point start = Clock::now();

@@ -133,22 +133,20 @@ CommApi::OpenTicket Win32CommApi::BeginOpen(const std::string& name, std::uint32
   return ticket;
 }
 
-std::optional<CommHandle> Win32CommApi::AwaitOpen(OpenTicket ticket, std::uint32_t waitMs) {
+std::optional<OpenResult> Win32CommApi::AwaitOpen(OpenTicket ticket, std::uint32_t waitMs) {
   const auto it = tickets_.find(ticket);
-  if (it == tickets_.end()) return kInvalidHandle;
+  if (it == tickets_.end()) return OpenResult{kInvalidHandle, kErrorFileNotFound};
   const Ticket taken = it->second;
   PendingOpen* pending = taken.pending;
   // The event, not the state: setting it is the worker's last touch of the
   // open, so once it is set the open is the backend's to free.
   if (pending && ::WaitForSingleObject(pending->finished, waitMs) != WAIT_OBJECT_0) return std::nullopt;
   tickets_.erase(it);
-  if (!pending) {
-    lastOpenError_ = taken.refusal;
-    return kInvalidHandle;
-  }
-  const CommHandle result = FromHandle(pending->handle);
-  if (result == kInvalidHandle) lastOpenError_ = pending->error;
-  if (result != kInvalidHandle && result != kNoHandle) openPorts_[result] = taken.portNo;
+  // The backend's own refusals: a text that names no serial port has no such
+  // file; a port this program holds already is denied, as Windows denies it.
+  if (!pending) return OpenResult{kInvalidHandle, taken.refusal};
+  const OpenResult result{FromHandle(pending->handle), pending->error};
+  if (result.handle != kInvalidHandle && result.handle != kNoHandle) openPorts_[result.handle] = taken.portNo;
   pending->handle = INVALID_HANDLE_VALUE;  // the backend holds it now
   pending->Discard();
   return result;
@@ -159,7 +157,6 @@ void Win32CommApi::AbandonOpen(OpenTicket ticket) {
   if (it == tickets_.end()) return;
   PendingOpen* pending = it->second.pending;
   tickets_.erase(it);
-  lastOpenError_ = kErrorTimeout;
   if (!pending) return;
   int running = PendingOpen::kRunning;
   // Still running: its worker frees it when the open returns, and ends; the

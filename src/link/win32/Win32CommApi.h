@@ -20,7 +20,7 @@ class Win32CommApi : public CommApi {
 
   OpenTicket BeginOpen(const std::string& name, std::uint32_t access, std::uint32_t shareMode,
                        std::uint32_t creationDisposition, std::uint32_t flagsAndAttributes) override;
-  std::optional<CommHandle> AwaitOpen(OpenTicket ticket, std::uint32_t waitMs) override;
+  std::optional<OpenResult> AwaitOpen(OpenTicket ticket, std::uint32_t waitMs) override;
   void AbandonOpen(OpenTicket ticket) override;
   bool SetupComm(CommHandle handle, std::uint32_t inQueue, std::uint32_t outQueue) override;
   bool GetCommState(CommHandle handle, CommState& state) override;
@@ -30,17 +30,12 @@ class Win32CommApi : public CommApi {
   bool ReadFile(CommHandle handle, std::uint8_t* data, std::uint32_t count, std::uint32_t& read) override;
   bool PurgeComm(CommHandle handle, std::uint32_t flags) override;
   bool CloseHandle(CommHandle handle) override;
-  std::uint32_t GetLastError() override { return lastOpenError_; }
 
   // An open under way, and the thread that makes it (Win32CommApi.cpp).
   struct PendingOpen;
   struct OpenWorker;
 
  private:
-  // The error of the last open that failed, the backend's own refusals
-  // included: a text that names no serial port has no such file; a port
-  // this program holds already is denied, as Windows denies it.
-  std::uint32_t lastOpenError_ = 0;
   // Ports this program holds open. Windows refuses a second open of a serial
   // port; Wine does not, so the backend refuses it itself.
   std::map<CommHandle, int> openPorts_;
