@@ -160,9 +160,6 @@ class PortSearch {
     }
     if (selection_.modelName == kNoModel) SearchLaterModels();
     AskBluetoothPortsLast();
-    // The dialog lists the ports in number order whichever was asked first.
-    std::stable_sort(selection_.foundPorts.begin(), selection_.foundPorts.end(),
-                     [](const Text& a, const Text& b) { return SerialPortNumber(a) < SerialPortNumber(b); });
   }
 
   // Written before the stop's box or after the file: the user may read it
@@ -183,6 +180,15 @@ class PortSearch {
  private:
   void ShowProgress(int portNo, SearchStep step) {
     ui_.ShowSearchProgress(SearchProgressText(portNo, link_.lineSpeed, static_cast<int>(step)));
+  }
+
+  // A port that took its settings, put in its place: the dialog lists the
+  // ports in number order whichever was asked first.
+  void NoteFoundPort(int portNo) {
+    std::vector<Text>& found = selection_.foundPorts;
+    const auto later =
+        std::find_if(found.begin(), found.end(), [&](const Text& name) { return SerialPortNumber(name) > portNo; });
+    found.insert(later, PortName(portNo));
   }
 
   // The model answered at `address`: its factory address, or the one its
@@ -285,7 +291,7 @@ class PortSearch {
     } else {
       report_.Port(portNo).outcome = PortOutcome::kNotAsked;
     }
-    selection_.foundPorts.push_back(portName);
+    NoteFoundPort(portNo);
     return true;
   }
 
@@ -428,7 +434,7 @@ class PortSearch {
       const Probe probe = ProbeModel(portNo, model, FoundBy::kFactoryAddress);
       if (probe == Probe::kWriteFailed) break;
       if (probe == Probe::kAnswered || AskTransceiverIdAtOnce({portNo})) {
-        selection_.foundPorts.push_back(PortName(portNo));
+        NoteFoundPort(portNo);
         return true;
       }
     }
