@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <functional>
-#include <map>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "config/ConfigEntries.h"
@@ -107,7 +107,7 @@ std::vector<std::reference_wrapper<const KnownModel>> ModelsWithoutIdCommand() {
 struct PortTurns {
   std::vector<std::pair<int, const KnownModel*>> radioPorts;  // asked first
   std::vector<int> bluetoothPorts;                            // asked last
-  std::map<int, PortDescription> listed;
+  std::vector<std::pair<int, PortDescription>> listed;        // in number order
 
   explicit PortTurns(PortLister* lister) {
     const auto ports = lister ? lister->ListPorts() : std::nullopt;
@@ -116,7 +116,7 @@ struct PortTurns {
       if (description.kind == PortKind::kUnknown) continue;
       if (description.kind == PortKind::kIcomRadio) radioPorts.emplace_back(portNo, description.model);
       if (description.kind == PortKind::kBluetooth) bluetoothPorts.push_back(portNo);
-      listed.emplace(portNo, std::move(description));
+      listed.emplace_back(portNo, std::move(description));
     }
   }
 
@@ -169,9 +169,9 @@ class PortSearch {
     report_.saved = saved;
     if (turns_.MovesTurns()) {
       for (PortReport& port : report_.ports) {
-        if (const auto listed = turns_.listed.find(port.portNo); listed != turns_.listed.end()) {
-          port.device = listed->second.device;
-        }
+        const auto listed = std::find_if(turns_.listed.begin(), turns_.listed.end(),
+                                         [&](const auto& entry) { return entry.first == port.portNo; });
+        if (listed != turns_.listed.end()) port.device = listed->second.device;
       }
     }
     WriteSearchReport(programDir, report_);
