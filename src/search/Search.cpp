@@ -81,6 +81,14 @@ std::optional<IdAnswer> TransceiverIdAnswer(std::span<const std::uint8_t> receiv
   return std::nullopt;
 }
 
+// A reply to a round's try: the model that answered `probed`'s address, or
+// the transceiver ID when that is null, and the address it answered at.
+std::optional<IdAnswer> AnswerTo(const KnownModel* probed, std::span<const std::uint8_t> received) {
+  if (!probed) return TransceiverIdAnswer(received);
+  if (IsProbeAnswered(received, probed->address)) return IdAnswer{probed, probed->address};
+  return std::nullopt;
+}
+
 void ResetLinkSelection(LinkSelection& selection) {
   selection.catPortName = kNoPort;
   selection.modelName = kNoModel;
@@ -295,20 +303,18 @@ class PortSearch {
     return true;
   }
 
-  // Accepts one port's reply to a round's try, or not.
-  using AcceptReply = std::function<bool(int portNo, std::span<const std::uint8_t> received)>;
-
-  // One try on every port of `ports` at once: the frame is written to each in
-  // port order, then each is read in that order, all within one shared read
-  // window, until `accept` takes a reply. Each port gets the try it would get
+  // One try on every port of `ports` at once, for `probed`'s address or, when
+  // that is null, the transceiver ID: the frame is written to each in port
+  // order, then each is read in that order, all within one shared read
+  // window, until a reply answers it. Each port gets the try it would get
   // asked alone, and a port before another wins as when they were asked one
   // after the other. The ports after the one that answered got the try too,
   // but are not read: the report says of them what it said before the round.
   // A port whose write failed is dropped from `ports`, as asked alone it
   // would have ended its tries there. With `step`, the progress names each
   // port as its try goes. True when a reply was accepted.
-  bool AskAtOnce(std::vector<int>& ports, std::span<const std::uint8_t> frame, std::optional<SearchStep> step,
-                 const AcceptReply& accept) {
+  bool AskAtOnce(std::vector<int>& ports, const KnownModel* probed, std::optional<SearchStep> step, FoundBy foundBy) {
+    const Frame frame = probed ? ProbeFrame(probed->address) : TransceiverIdRequest();
     std::vector<bool> written;
     for (const int portNo : ports) {
       if (step) ShowProgress(portNo, *step);
@@ -323,7 +329,10 @@ class PortSearch {
       const RoundRead read = ReadInRound(link_, link_.portHandles[portNo], windowOver);
       windowOver = read.windowOver;
       if (EchoedBack(read.received, frame)) report_.Port(portNo).echoes = true;
-      if (accept(portNo, read.received)) return true;
+      if (const auto answer = AnswerTo(probed, read.received)) {
+        AcceptModel(portNo, *answer->model, answer->address, foundBy);
+        return true;
+      }
     }
     std::vector<int> stillAsked;
     for (std::size_t k = 0; k < ports.size(); ++k) {
@@ -336,12 +345,7 @@ class PortSearch {
   // The transceiver ID, asked at the broadcast address: a question every
   // port finds any radio with. True when a model this program knows answered.
   bool AskTransceiverIdAtOnce(std::vector<int> ports) {
-    return AskAtOnce(ports, TransceiverIdRequest(), SearchStep::kTransceiverId,
-                     [this](int portNo, std::span<const std::uint8_t> received) {
-                       const auto answer = TransceiverIdAnswer(received);
-                       if (answer) AcceptModel(portNo, *answer->model, answer->address, FoundBy::kTransceiverId);
-                       return answer.has_value();
-                     });
+    return AskAtOnce(ports, nullptr, SearchStep::kTransceiverId, FoundBy::kTransceiverId);
   }
 
   // The models' addresses in order, each asked of every port at once; a port
@@ -351,13 +355,7 @@ class PortSearch {
     for (const KnownModel& model : models) {
       if (ports.empty()) break;
       selection_.radioAddress = model.address;
-      const bool answered = AskAtOnce(ports, ProbeFrame(model.address), firstTry ? std::optional(step) : std::nullopt,
-                                      [&](int portNo, std::span<const std::uint8_t> received) {
-                                        if (!IsProbeAnswered(received, model.address)) return false;
-                                        AcceptModel(portNo, model, model.address, foundBy);
-                                        return true;
-                                      });
-      if (answered) return true;
+      if (AskAtOnce(ports, &model, firstTry ? std::optional(step) : std::nullopt, foundBy)) return true;
       firstTry = false;
     }
     return false;
