@@ -1,7 +1,6 @@
 #include "search/PortLister.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace pcat {
 namespace {
@@ -23,11 +22,13 @@ bool EqualsNoCase(std::string_view a, std::string_view b) { return a.size() == b
 // "VID_10C4" with `tag` "VID_": exactly four hex digits after the tag.
 std::optional<std::uint16_t> HexField(std::string_view field, std::string_view tag) {
   if (!StartsWithNoCase(field, tag) || field.size() != tag.size() + 4) return std::nullopt;
+  constexpr std::string_view kHexDigits = "0123456789ABCDEF";
   std::uint16_t value = 0;
-  const char* first = field.data() + tag.size();
-  const char* last = field.data() + field.size();
-  const auto [end, error] = std::from_chars(first, last, value, 16);
-  if (error != std::errc{} || end != last) return std::nullopt;
+  for (const char c : field.substr(tag.size())) {
+    const std::size_t digit = kHexDigits.find(Upper(c));
+    if (digit == std::string_view::npos) return std::nullopt;
+    value = static_cast<std::uint16_t>(value * 16 + digit);
+  }
   return value;
 }
 
