@@ -271,18 +271,21 @@ class PortSearch {
     }
   }
 
+  // Opens COMn into its slot for the search. A port that takes time to open
+  // (a Bluetooth port reaching its device) says so in the title meanwhile.
+  PortOpening OpenPort(int portNo) {
+    return OpenPortInSlot(link_, ui_, portNo, PortName(portNo), PortUse::Search,
+                          [&] { ui_.ShowSearchProgress(OpeningProgressText(portNo)); });
+  }
+
   // One pass of the port loop, for COMn: open it, mark it, set it up, probe it
   // with the first-pass models while no model is known yet, and list it. True
   // when it took the line settings: a radio may be behind it.
   bool TryPort(int portNo) {
-    const Text portName = PortName(portNo);
     // A port that cannot be opened or set up is skipped quietly; one that
     // refuses the line settings cannot carry the link and is closed and passed
     // over, keeping its mark, and the search goes on.
-    // A port that takes time to open (a Bluetooth port reaching its device)
-    // says so in the title meanwhile.
-    const PortOpening opening = OpenPortInSlot(link_, ui_, portNo, portName, PortUse::Search,
-                                               [&] { ui_.ShowSearchProgress(OpeningProgressText(portNo)); });
+    const PortOpening opening = OpenPort(portNo);
     if (opening == PortOpening::NotOpened || opening == PortOpening::SetUpRefused) {
       NoteRefusedOpen(portNo, opening);
       return false;
@@ -417,10 +420,7 @@ class PortSearch {
     // A port that does not open or take its settings is released, and its
     // turn in number order says why; one the list names but that is gone
     // has no line, as any absent port.
-    if (OpenPortInSlot(link_, ui_, portNo, PortName(portNo), PortUse::Search,
-                       [&] { ui_.ShowSearchProgress(OpeningProgressText(portNo)); }) != PortOpening::Ready) {
-      return false;
-    }
+    if (OpenPort(portNo) != PortOpening::Ready) return false;
     if (portNo <= kPortCount) entries_[portNo] = MarkedAsOpened(entries_[portNo]);
     PortReport& port = report_.Port(portNo);
     port.turn = PortTurn::kFirst;
