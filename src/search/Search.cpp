@@ -168,6 +168,10 @@ class PortSearch {
     }
     if (selection_.modelName == kNoModel) SearchLaterModels();
     AskBluetoothPortsLast();
+    // The dialog lists the ports in number order whichever was asked first.
+    for (int portNo = 1; portNo <= kHighestPortNumber; ++portNo) {
+      if (found_[portNo]) selection_.foundPorts.push_back(PortName(portNo));
+    }
   }
 
   // Written before the stop's box or after the file: the user may read it
@@ -188,15 +192,6 @@ class PortSearch {
  private:
   void ShowProgress(int portNo, SearchStep step) {
     ui_.ShowSearchProgress(SearchProgressText(portNo, link_.lineSpeed, static_cast<int>(step)));
-  }
-
-  // A port that took its settings, put in its place: the dialog lists the
-  // ports in number order whichever was asked first.
-  void NoteFoundPort(int portNo) {
-    std::vector<Text>& found = selection_.foundPorts;
-    const auto later =
-        std::find_if(found.begin(), found.end(), [&](const Text& name) { return SerialPortNumber(name) > portNo; });
-    found.insert(later, PortName(portNo));
   }
 
   // The model answered at `address`: its factory address, or the one its
@@ -302,7 +297,7 @@ class PortSearch {
     } else {
       report_.Port(portNo).outcome = PortOutcome::kNotAsked;
     }
-    NoteFoundPort(portNo);
+    found_[portNo] = true;
     return true;
   }
 
@@ -432,7 +427,7 @@ class PortSearch {
       const Probe probe = ProbeModel(portNo, model, FoundBy::kFactoryAddress);
       if (probe == Probe::kWriteFailed) break;
       if (probe == Probe::kAnswered || AskTransceiverIdAtOnce({portNo})) {
-        NoteFoundPort(portNo);
+        found_[portNo] = true;
         return true;
       }
     }
@@ -466,7 +461,8 @@ class PortSearch {
   LinkSelection& selection_;
   Ui& ui_;
   const std::int64_t startMillis_;
-  std::vector<int> settledPorts_;  // took their line settings: a radio may be behind them
+  std::vector<int> settledPorts_;                     // took their line settings: a radio may be behind them
+  std::array<bool, kHighestPortNumber + 1> found_{};  // took their settings: the dialog lists them
   SearchReport report_;
   const PortTurns turns_;
 };
