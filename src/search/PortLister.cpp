@@ -1,7 +1,6 @@
 #include "search/PortLister.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace pcat {
 namespace {
@@ -23,22 +22,23 @@ bool EqualsNoCase(std::string_view a, std::string_view b) { return a.size() == b
 // "VID_10C4" with `tag` "VID_": exactly four hex digits after the tag.
 std::optional<std::uint16_t> HexField(std::string_view field, std::string_view tag) {
   if (!StartsWithNoCase(field, tag) || field.size() != tag.size() + 4) return std::nullopt;
+  constexpr std::string_view kHexDigits = "0123456789ABCDEF";
   std::uint16_t value = 0;
-  const char* first = field.data() + tag.size();
-  const char* last = field.data() + field.size();
-  const auto [end, error] = std::from_chars(first, last, value, 16);
-  if (error != std::errc{} || end != last) return std::nullopt;
+  for (const char c : field.substr(tag.size())) {
+    const std::size_t digit = kHexDigits.find(Upper(c));
+    if (digit == std::string_view::npos) return std::nullopt;
+    value = static_cast<std::uint16_t>(value * 16 + digit);
+  }
   return value;
 }
 
-std::vector<std::string_view> Split(std::string_view text, char separator) {
-  std::vector<std::string_view> parts;
-  for (std::size_t start = 0;;) {
-    const std::size_t end = text.find(separator, start);
-    parts.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-    if (end == std::string_view::npos) return parts;
-    start = end + 1;
-  }
+// The text before the first `separator`, taken off `rest` with the
+// separator; all of `rest` when it has none.
+std::string_view TakeField(std::string_view& rest, char separator) {
+  const std::size_t end = rest.find(separator);
+  const std::string_view field = rest.substr(0, end);
+  rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+  return field;
 }
 
 // The report is ASCII: a name with other characters (a friendly name in
@@ -79,11 +79,16 @@ std::string DeviceText(const ListedPort& port, const std::optional<UsbIdentity>&
 }  // namespace
 
 std::optional<UsbIdentity> UsbIdentityOf(std::string_view instanceId) {
-  const std::vector<std::string_view> parts = Split(instanceId, '\\');
-  if (parts.size() != 3 || !EqualsNoCase(parts[0], "USB")) return std::nullopt;
+  // Three parts: the enumerator, the ids joined by '&', the instance.
+  if (std::count(instanceId.begin(), instanceId.end(), '\\') != 2) return std::nullopt;
+  std::string_view instance = instanceId;
+  const std::string_view enumerator = TakeField(instance, '\\');
+  std::string_view ids = TakeField(instance, '\\');
+  if (!EqualsNoCase(enumerator, "USB")) return std::nullopt;
   std::optional<std::uint16_t> vendor;
   std::optional<std::uint16_t> product;
-  for (const std::string_view field : Split(parts[1], '&')) {
+  while (!ids.empty()) {
+    const std::string_view field = TakeField(ids, '&');
     if (const auto value = HexField(field, "VID_")) vendor = value;
     if (const auto value = HexField(field, "PID_")) product = value;
   }
@@ -91,7 +96,7 @@ std::optional<UsbIdentity> UsbIdentityOf(std::string_view instanceId) {
   UsbIdentity usb{*vendor, *product, {}};
   // A device without a usable serial number gets an instance part the
   // system makes up, with '&' in it ("5&2A3B4C5D&0&2").
-  if (parts[2].find('&') == std::string_view::npos) usb.serialNumber = parts[2];
+  if (instance.find('&') == std::string_view::npos) usb.serialNumber = instance;
   return usb;
 }
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <functional>
-#include <map>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "config/ConfigEntries.h"
@@ -77,6 +77,14 @@ std::optional<IdAnswer> TransceiverIdAnswer(std::span<const std::uint8_t> receiv
   return std::nullopt;
 }
 
+// A reply to a round's try: the model that answered `probed`'s address, or
+// the transceiver ID when that is null, and the address it answered at.
+std::optional<IdAnswer> AnswerTo(const KnownModel* probed, std::span<const std::uint8_t> received) {
+  if (!probed) return TransceiverIdAnswer(received);
+  if (IsProbeAnswered(received, probed->address)) return IdAnswer{probed, probed->address};
+  return std::nullopt;
+}
+
 void ResetLinkSelection(LinkSelection& selection) {
   selection.catPortName = kNoPort;
   selection.modelName = kNoModel;
@@ -103,7 +111,7 @@ std::vector<std::reference_wrapper<const KnownModel>> ModelsWithoutIdCommand() {
 struct PortTurns {
   std::vector<std::pair<int, const KnownModel*>> radioPorts;  // asked first
   std::vector<int> bluetoothPorts;                            // asked last
-  std::map<int, PortDescription> listed;
+  std::vector<std::pair<int, PortDescription>> listed;        // in number order
 
   explicit PortTurns(PortLister* lister) {
     const auto ports = lister ? lister->ListPorts() : std::nullopt;
@@ -112,7 +120,7 @@ struct PortTurns {
       if (description.kind == PortKind::kUnknown) continue;
       if (description.kind == PortKind::kIcomRadio) radioPorts.emplace_back(portNo, description.model);
       if (description.kind == PortKind::kBluetooth) bluetoothPorts.push_back(portNo);
-      listed.emplace(portNo, std::move(description));
+      listed.emplace_back(portNo, std::move(description));
     }
   }
 
@@ -157,8 +165,9 @@ class PortSearch {
     if (selection_.modelName == kNoModel) SearchLaterModels();
     AskBluetoothPortsLast();
     // The dialog lists the ports in number order whichever was asked first.
-    std::stable_sort(selection_.foundPorts.begin(), selection_.foundPorts.end(),
-                     [](const Text& a, const Text& b) { return SerialPortNumber(a) < SerialPortNumber(b); });
+    for (int portNo = 1; portNo <= kHighestPortNumber; ++portNo) {
+      if (found_[portNo]) selection_.foundPorts.push_back(PortName(portNo));
+    }
   }
 
   // Written before the stop's box or after the file: the user may read it
@@ -168,9 +177,9 @@ class PortSearch {
     report_.saved = saved;
     if (turns_.MovesTurns()) {
       for (PortReport& port : report_.ports) {
-        if (const auto listed = turns_.listed.find(port.portNo); listed != turns_.listed.end()) {
-          port.device = listed->second.device;
-        }
+        const auto listed = std::find_if(turns_.listed.begin(), turns_.listed.end(),
+                                         [&](const auto& entry) { return entry.first == port.portNo; });
+        if (listed != turns_.listed.end()) port.device = listed->second.device;
       }
     }
     WriteSearchReport(programDir, report_);
@@ -253,18 +262,21 @@ class PortSearch {
     }
   }
 
+  // Opens COMn into its slot for the search. A port that takes time to open
+  // (a Bluetooth port reaching its device) says so in the title meanwhile.
+  PortOpened OpenPort(int portNo) {
+    return OpenPortInSlot(link_, ui_, portNo, PortName(portNo), PortUse::Search,
+                          [&] { ui_.ShowSearchProgress(OpeningProgressText(portNo)); });
+  }
+
   // One pass of the port loop, for COMn: open it, mark it, set it up, probe it
   // with the first-pass models while no model is known yet, and list it. True
   // when it took the line settings: a radio may be behind it.
   bool TryPort(int portNo) {
-    const Text portName = PortName(portNo);
     // A port that cannot be opened or set up is skipped quietly; one that
     // refuses the line settings cannot carry the link and is closed and passed
     // over, keeping its mark, and the search goes on.
-    // A port that takes time to open (a Bluetooth port reaching its device)
-    // says so in the title meanwhile.
-    const PortOpened opened = OpenPortInSlot(link_, ui_, portNo, portName, PortUse::Search,
-                                             [&] { ui_.ShowSearchProgress(OpeningProgressText(portNo)); });
+    const PortOpened opened = OpenPort(portNo);
     const PortOpening opening = opened.opening;
     if (opening == PortOpening::NotOpened || opening == PortOpening::SetUpRefused) {
       NoteRefusedOpen(portNo, opened);
@@ -282,24 +294,22 @@ class PortSearch {
     } else {
       report_.Port(portNo).outcome = PortOutcome::kNotAsked;
     }
-    selection_.foundPorts.push_back(portName);
+    found_[portNo] = true;
     return true;
   }
 
-  // Accepts one port's reply to a round's try, or not.
-  using AcceptReply = std::function<bool(int portNo, std::span<const std::uint8_t> received)>;
-
-  // One try on every port of `ports` at once: the frame is written to each in
-  // port order, then each is read in that order, all within one shared read
-  // window, until `accept` takes a reply. Each port gets the try it would get
+  // One try on every port of `ports` at once, for `probed`'s address or, when
+  // that is null, the transceiver ID: the frame is written to each in port
+  // order, then each is read in that order, all within one shared read
+  // window, until a reply answers it. Each port gets the try it would get
   // asked alone, and a port before another wins as when they were asked one
   // after the other. The ports after the one that answered got the try too,
   // but are not read: the report says of them what it said before the round.
   // A port whose write failed is dropped from `ports`, as asked alone it
   // would have ended its tries there. With `step`, the progress names each
   // port as its try goes. True when a reply was accepted.
-  bool AskAtOnce(std::vector<int>& ports, std::span<const std::uint8_t> frame, std::optional<SearchStep> step,
-                 const AcceptReply& accept) {
+  bool AskAtOnce(std::vector<int>& ports, const KnownModel* probed, std::optional<SearchStep> step, FoundBy foundBy) {
+    const Frame frame = probed ? ProbeFrame(probed->address) : TransceiverIdRequest();
     std::vector<bool> written;
     for (const int portNo : ports) {
       if (step) ShowProgress(portNo, *step);
@@ -314,7 +324,10 @@ class PortSearch {
       const RoundRead read = ReadInRound(link_, link_.portHandles[portNo], windowOver);
       windowOver = read.windowOver;
       if (EchoedBack(read.received, frame)) report_.Port(portNo).echoes = true;
-      if (accept(portNo, read.received)) return true;
+      if (const auto answer = AnswerTo(probed, read.received)) {
+        AcceptModel(portNo, *answer->model, answer->address, foundBy);
+        return true;
+      }
     }
     std::vector<int> stillAsked;
     for (std::size_t k = 0; k < ports.size(); ++k) {
@@ -327,12 +340,7 @@ class PortSearch {
   // The transceiver ID, asked at the broadcast address: a question every
   // port finds any radio with. True when a model this program knows answered.
   bool AskTransceiverIdAtOnce(std::vector<int> ports) {
-    return AskAtOnce(ports, TransceiverIdRequest(), SearchStep::kTransceiverId,
-                     [this](int portNo, std::span<const std::uint8_t> received) {
-                       const auto answer = TransceiverIdAnswer(received);
-                       if (answer) AcceptModel(portNo, *answer->model, answer->address, FoundBy::kTransceiverId);
-                       return answer.has_value();
-                     });
+    return AskAtOnce(ports, nullptr, SearchStep::kTransceiverId, FoundBy::kTransceiverId);
   }
 
   // The models' addresses in order, each asked of every port at once; a port
@@ -342,13 +350,7 @@ class PortSearch {
     for (const KnownModel& model : models) {
       if (ports.empty()) break;
       selection_.radioAddress = model.address;
-      const bool answered = AskAtOnce(ports, ProbeFrame(model.address), firstTry ? std::optional(step) : std::nullopt,
-                                      [&](int portNo, std::span<const std::uint8_t> received) {
-                                        if (!IsProbeAnswered(received, model.address)) return false;
-                                        AcceptModel(portNo, model, model.address, foundBy);
-                                        return true;
-                                      });
-      if (answered) return true;
+      if (AskAtOnce(ports, &model, firstTry ? std::optional(step) : std::nullopt, foundBy)) return true;
       firstTry = false;
     }
     return false;
@@ -410,11 +412,7 @@ class PortSearch {
     // A port that does not open or take its settings is released, and its
     // turn in number order says why; one the list names but that is gone
     // has no line, as any absent port.
-    if (OpenPortInSlot(link_, ui_, portNo, PortName(portNo), PortUse::Search, [&] {
-          ui_.ShowSearchProgress(OpeningProgressText(portNo));
-        }).opening != PortOpening::Ready) {
-      return false;
-    }
+    if (OpenPort(portNo).opening != PortOpening::Ready) return false;
     if (portNo <= kPortCount) entries_[portNo] = MarkedAsOpened(entries_[portNo]);
     PortReport& port = report_.Port(portNo);
     port.turn = PortTurn::kFirst;
@@ -426,7 +424,7 @@ class PortSearch {
       const Probe probe = ProbeModel(portNo, model, FoundBy::kFactoryAddress);
       if (probe == Probe::kWriteFailed) break;
       if (probe == Probe::kAnswered || AskTransceiverIdAtOnce({portNo})) {
-        selection_.foundPorts.push_back(PortName(portNo));
+        found_[portNo] = true;
         return true;
       }
     }
@@ -460,7 +458,8 @@ class PortSearch {
   LinkSelection& selection_;
   Ui& ui_;
   const std::int64_t startMillis_;
-  std::vector<int> settledPorts_;  // took their line settings: a radio may be behind them
+  std::vector<int> settledPorts_;                     // took their line settings: a radio may be behind them
+  std::array<bool, kHighestPortNumber + 1> found_{};  // took their settings: the dialog lists them
   SearchReport report_;
   const PortTurns turns_;
 };

@@ -30,17 +30,6 @@ constexpr int kDroppedListHeight = 150;  // room for the nine ports when the lis
 // What a selector lists.
 enum class Items { None, Models, Ports, PttPorts };
 
-// "COM1" to "COM9", then the ports above them that the last search found:
-// the others may come and go, and the user can still type one.
-std::vector<std::wstring> PortNames(const std::vector<Text>& foundPorts) {
-  std::vector<std::wstring> names;
-  for (int portNo = 1; portNo <= kPortCount; ++portNo) names.push_back(WideFromCp1251(PortName(portNo)));
-  for (const Text& port : foundPorts) {
-    if (SerialPortNumber(port) > kPortCount) names.push_back(WideFromCp1251(port));
-  }
-  return names;
-}
-
 std::vector<std::wstring> ItemsOf(Items items, const std::vector<Text>& foundPorts = {}) {
   std::vector<std::wstring> texts;
   switch (items) {
@@ -50,7 +39,12 @@ std::vector<std::wstring> ItemsOf(Items items, const std::vector<Text>& foundPor
       break;
     case Items::PttPorts: texts.push_back(WideFromCp1251(Text(kNoPttPort))); [[fallthrough]];
     case Items::Ports:
-      for (std::wstring& name : PortNames(foundPorts)) texts.push_back(std::move(name));
+      // "COM1" to "COM9", then the ports above them that the last search
+      // found: the others may come and go, and the user can still type one.
+      for (int portNo = 1; portNo <= kPortCount; ++portNo) texts.push_back(WideFromCp1251(PortName(portNo)));
+      for (const Text& port : foundPorts) {
+        if (SerialPortNumber(port) > kPortCount) texts.push_back(WideFromCp1251(port));
+      }
       break;
   }
   return texts;

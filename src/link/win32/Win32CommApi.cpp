@@ -80,7 +80,7 @@ DWORD WINAPI RunOpens(void* parameter) {
 }  // namespace
 
 Win32CommApi::~Win32CommApi() {
-  while (!tickets_.empty()) AbandonOpen(tickets_.begin()->first);
+  while (!tickets_.empty()) AbandonOpen(tickets_.front().id);
   if (worker_) {
     worker_->quit = true;
     ::SetEvent(worker_->jobReady);
@@ -108,13 +108,13 @@ CommApi::OpenTicket Win32CommApi::BeginOpen(const std::string& name, std::uint32
   // Only the serial ports COM1..COM255: a typed port text never opens a file.
   const int portNo = SerialPortNumber(name);
   if (portNo == 0) {
-    tickets_[ticket] = Ticket{portNo, nullptr, kErrorFileNotFound};
+    tickets_.push_back(Ticket{ticket, portNo, nullptr, kErrorFileNotFound});
     return ticket;
   }
   const bool alreadyOpen =
-      std::any_of(openPorts_.begin(), openPorts_.end(), [&](const auto& entry) { return entry.second == portNo; });
+      std::any_of(openPorts_.begin(), openPorts_.end(), [&](const HeldPort& held) { return held.portNo == portNo; });
   if (alreadyOpen) {
-    tickets_[ticket] = Ticket{portNo, nullptr, kErrorAccessDenied};
+    tickets_.push_back(Ticket{ticket, portNo, nullptr, kErrorAccessDenied});
     return ticket;
   }
   auto* pending = new PendingOpen{name, access, shareMode, creationDisposition, flagsAndAttributes};
@@ -129,14 +129,18 @@ CommApi::OpenTicket Win32CommApi::BeginOpen(const std::string& name, std::uint32
     pending->state = PendingOpen::kFinished;
     if (pending->finished) ::SetEvent(pending->finished);
   }
-  tickets_[ticket] = Ticket{portNo, pending, 0};
+  tickets_.push_back(Ticket{ticket, portNo, pending, 0});
   return ticket;
 }
 
+std::vector<Win32CommApi::Ticket>::iterator Win32CommApi::FindTicket(OpenTicket ticket) {
+  return std::find_if(tickets_.begin(), tickets_.end(), [&](const Ticket& t) { return t.id == ticket; });
+}
+
 std::optional<OpenResult> Win32CommApi::AwaitOpen(OpenTicket ticket, std::uint32_t waitMs) {
-  const auto it = tickets_.find(ticket);
+  const auto it = FindTicket(ticket);
   if (it == tickets_.end()) return OpenResult{kInvalidHandle, kErrorFileNotFound};
-  const Ticket taken = it->second;
+  const Ticket taken = *it;
   PendingOpen* pending = taken.pending;
   // The event, not the state: setting it is the worker's last touch of the
   // open, so once it is set the open is the backend's to free.
@@ -146,16 +150,17 @@ std::optional<OpenResult> Win32CommApi::AwaitOpen(OpenTicket ticket, std::uint32
   // file; a port this program holds already is denied, as Windows denies it.
   if (!pending) return OpenResult{kInvalidHandle, taken.refusal};
   const OpenResult result{FromHandle(pending->handle), pending->error};
-  if (result.handle != kInvalidHandle && result.handle != kNoHandle) openPorts_[result.handle] = taken.portNo;
+  if (result.handle != kInvalidHandle && result.handle != kNoHandle)
+    openPorts_.push_back({result.handle, taken.portNo});
   pending->handle = INVALID_HANDLE_VALUE;  // the backend holds it now
   pending->Discard();
   return result;
 }
 
 void Win32CommApi::AbandonOpen(OpenTicket ticket) {
-  const auto it = tickets_.find(ticket);
+  const auto it = FindTicket(ticket);
   if (it == tickets_.end()) return;
-  PendingOpen* pending = it->second.pending;
+  PendingOpen* pending = it->pending;
   tickets_.erase(it);
   if (!pending) return;
   int running = PendingOpen::kRunning;
@@ -168,6 +173,11 @@ void Win32CommApi::AbandonOpen(OpenTicket ticket) {
     ::WaitForSingleObject(pending->finished, INFINITE);  // the worker is setting it now
     pending->Discard();
   }
+}
+
+std::vector<Win32CommApi::HeldPort>::iterator Win32CommApi::FindHeld(CommHandle handle) {
+  return std::find_if(openPorts_.begin(), openPorts_.end(),
+                      [&](const HeldPort& held) { return held.handle == handle; });
 }
 
 bool Win32CommApi::SetupComm(CommHandle handle, std::uint32_t inQueue, std::uint32_t outQueue) {
@@ -249,9 +259,9 @@ bool Win32CommApi::PurgeComm(CommHandle handle, std::uint32_t flags) {
 }
 
 bool Win32CommApi::CloseHandle(CommHandle handle) {
-  const auto it = openPorts_.find(handle);
-  if (it == openPorts_.end()) return false;
-  openPorts_.erase(it);
+  const auto held = FindHeld(handle);
+  if (held == openPorts_.end()) return false;
+  openPorts_.erase(held);
   return ::CloseHandle(ToHandle(handle)) != FALSE;
 }
 

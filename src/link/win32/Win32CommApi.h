@@ -2,9 +2,9 @@
 // ports it opened itself.
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/CommApi.h"
 
@@ -37,26 +37,34 @@ class Win32CommApi : public CommApi {
 
  private:
   // Ports this program holds open. Windows refuses a second open of a serial
-  // port; Wine does not, so the backend refuses it itself.
-  std::map<CommHandle, int> openPorts_;
+  // port; Wine does not, so the backend refuses it itself. A plain list, as
+  // are the tickets below: it holds a few ports, searched in turn.
+  struct HeldPort {
+    CommHandle handle;
+    int portNo;
+  };
+  std::vector<HeldPort> openPorts_;
   // The worker for the next open; none until the first, and none after one
   // of its opens was given up.
   OpenWorker* worker_ = nullptr;
   OpenWorker* Worker();
   // Opens under way, made by the worker; an open the backend refused itself
-  // has none and only its error.
+  // has none and only its error. The link has one under way at a time.
   struct Ticket {
+    OpenTicket id;
     int portNo;
     PendingOpen* pending;  // null for the backend's own refusals
     std::uint32_t refusal;
   };
-  std::map<OpenTicket, Ticket> tickets_;
+  std::vector<Ticket> tickets_;
   OpenTicket nextTicket_ = 1;
+  std::vector<Ticket>::iterator FindTicket(OpenTicket ticket);
 
   // Only handles this backend opened reach the system. An empty slot (0) or
   // the invalid-handle value, which Windows takes for the current process,
   // fails at once, as the system call would on a handle that is not a port.
-  bool Holds(CommHandle handle) const { return openPorts_.count(handle) != 0; }
+  std::vector<HeldPort>::iterator FindHeld(CommHandle handle);
+  bool Holds(CommHandle handle) { return FindHeld(handle) != openPorts_.end(); }
 };
 
 }  // namespace pcat

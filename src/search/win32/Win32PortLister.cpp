@@ -10,6 +10,7 @@
 #include <setupapi.h>
 
 #include <algorithm>
+#include <span>
 #include <string>
 
 #include "link/PortNames.h"
@@ -55,45 +56,43 @@ std::string Utf8(const wchar_t* text, std::size_t length) {
 
 // A registry string as stored: its size in bytes, with or without the
 // terminating null.
-std::string RegistryText(const std::wstring& buffer, DWORD bytes) {
+std::string RegistryText(std::span<const wchar_t> buffer, DWORD bytes) {
   std::size_t length = std::min<std::size_t>(bytes / sizeof(wchar_t), buffer.size());
   while (length > 0 && buffer[length - 1] == L'\0') --length;
   return Utf8(buffer.data(), length);
 }
 
 // HKLM\HARDWARE\DEVICEMAP\SERIALCOMM: one value a port, its name the
-// device, its data "COMn".
-std::optional<std::vector<ListedPort>> SystemList() {
+// device, its data "COMn". False when the key cannot be read.
+bool ReadSystemList(std::vector<ListedPort>& ports) {
   HKEY opened = nullptr;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_QUERY_VALUE, &opened) !=
       ERROR_SUCCESS) {
-    return std::nullopt;
+    return false;
   }
   const RegistryKey key(opened);
-  std::vector<ListedPort> ports;
   std::wstring name(16384, L'\0');  // the longest value name the registry allows
-  std::wstring data(256, L'\0');
+  wchar_t data[256];
   for (DWORD index = 0;; ++index) {
     DWORD nameLength = static_cast<DWORD>(name.size());
-    DWORD dataBytes = static_cast<DWORD>(data.size() * sizeof(wchar_t));
+    DWORD dataBytes = sizeof(data);
     DWORD type = 0;
     const LONG result = RegEnumValueW(key.get(), index, name.data(), &nameLength, nullptr, &type,
-                                      reinterpret_cast<BYTE*>(data.data()), &dataBytes);
+                                      reinterpret_cast<BYTE*>(data), &dataBytes);
     if (result == ERROR_NO_MORE_ITEMS) break;
     if (result != ERROR_SUCCESS || type != REG_SZ) continue;  // a value too long for a port name is none
     const int portNo = SerialPortNumber(RegistryText(data, dataBytes));
     if (portNo != 0) ports.push_back({portNo, Utf8(name.data(), nameLength), {}, {}});
   }
-  return ports;
+  return true;
 }
 
 std::string FriendlyName(HDEVINFO set, SP_DEVINFO_DATA& device) {
-  std::wstring buffer(512, L'\0');
+  wchar_t buffer[512];
   DWORD type = 0;
   DWORD bytes = 0;
-  if (!SetupDiGetDeviceRegistryPropertyW(set, &device, SPDRP_FRIENDLYNAME, &type,
-                                         reinterpret_cast<BYTE*>(buffer.data()),
-                                         static_cast<DWORD>(buffer.size() * sizeof(wchar_t)), &bytes) ||
+  if (!SetupDiGetDeviceRegistryPropertyW(set, &device, SPDRP_FRIENDLYNAME, &type, reinterpret_cast<BYTE*>(buffer),
+                                         sizeof(buffer), &bytes) ||
       type != REG_SZ) {
     return {};
   }
@@ -101,9 +100,9 @@ std::string FriendlyName(HDEVINFO set, SP_DEVINFO_DATA& device) {
 }
 
 std::string InstanceId(HDEVINFO set, SP_DEVINFO_DATA& device) {
-  std::wstring buffer(MAX_DEVICE_ID_LEN, L'\0');
+  wchar_t buffer[MAX_DEVICE_ID_LEN];
   DWORD length = 0;
-  if (!SetupDiGetDeviceInstanceIdW(set, &device, buffer.data(), static_cast<DWORD>(buffer.size()), &length)) return {};
+  if (!SetupDiGetDeviceInstanceIdW(set, &device, buffer, MAX_DEVICE_ID_LEN, &length)) return {};
   return RegistryText(buffer, length * sizeof(wchar_t));
 }
 
@@ -112,10 +111,10 @@ std::string InstanceId(HDEVINFO set, SP_DEVINFO_DATA& device) {
 int PortNumberOfDevice(HDEVINFO set, SP_DEVINFO_DATA& device) {
   const RegistryKey key(SetupDiOpenDevRegKey(set, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_QUERY_VALUE));
   if (!key.get()) return 0;
-  std::wstring buffer(64, L'\0');
-  DWORD bytes = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
+  wchar_t buffer[64];
+  DWORD bytes = sizeof(buffer);
   DWORD type = 0;
-  if (RegQueryValueExW(key.get(), L"PortName", nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &bytes) !=
+  if (RegQueryValueExW(key.get(), L"PortName", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &bytes) !=
           ERROR_SUCCESS ||
       type != REG_SZ) {
     return 0;
@@ -124,18 +123,23 @@ int PortNumberOfDevice(HDEVINFO set, SP_DEVINFO_DATA& device) {
 }
 
 // The Ports class's present devices: each port's friendly name and
-// instance id.
-std::optional<std::vector<ListedPort>> DeviceList() {
+// instance id, given to the port of its number, which is added when the
+// system's list lacks it. False when the class cannot be read.
+bool ReadDeviceList(std::vector<ListedPort>& ports) {
   const DeviceInfoSet set(SetupDiGetClassDevsW(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT));
-  if (set.get() == INVALID_HANDLE_VALUE) return std::nullopt;
-  std::vector<ListedPort> ports;
+  if (set.get() == INVALID_HANDLE_VALUE) return false;
   SP_DEVINFO_DATA device{};
   device.cbSize = sizeof(device);
   for (DWORD index = 0; SetupDiEnumDeviceInfo(set.get(), index, &device); ++index) {
     const int portNo = PortNumberOfDevice(set.get(), device);
-    if (portNo != 0) ports.push_back({portNo, {}, FriendlyName(set.get(), device), InstanceId(set.get(), device)});
+    if (portNo == 0) continue;
+    const auto known =
+        std::find_if(ports.begin(), ports.end(), [&](const ListedPort& port) { return port.portNo == portNo; });
+    ListedPort& port = known != ports.end() ? *known : ports.emplace_back(ListedPort{portNo, {}, {}, {}});
+    port.friendlyName = FriendlyName(set.get(), device);
+    port.instanceId = InstanceId(set.get(), device);
   }
-  return ports;
+  return true;
 }
 
 }  // namespace
@@ -143,20 +147,10 @@ std::optional<std::vector<ListedPort>> DeviceList() {
 // Either list alone may be missing or incomplete: a port is what both say
 // of its number.
 std::optional<std::vector<ListedPort>> Win32PortLister::ListPorts() {
-  auto ports = SystemList();
-  const auto devices = DeviceList();
-  if (!ports && !devices) return std::nullopt;
-  if (!ports) ports.emplace();
-  for (const ListedPort& device : devices.value_or(std::vector<ListedPort>{})) {
-    const auto known = std::find_if(ports->begin(), ports->end(),
-                                    [&](const ListedPort& port) { return port.portNo == device.portNo; });
-    if (known == ports->end()) {
-      ports->push_back(device);
-      continue;
-    }
-    known->friendlyName = device.friendlyName;
-    known->instanceId = device.instanceId;
-  }
+  std::vector<ListedPort> ports;
+  const bool systemListRead = ReadSystemList(ports);
+  const bool deviceListRead = ReadDeviceList(ports);
+  if (!systemListRead && !deviceListRead) return std::nullopt;
   return ports;
 }
 
