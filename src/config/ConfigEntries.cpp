@@ -58,7 +58,7 @@ LinkEntryReading ParseLinkEntry(const Text& entry) {
 Text FormatLinkEntry(const LinkEntry& link) { return link.portName + kLinkFieldSeparator + std::to_string(link.speed); }
 
 bool NeedsLinkEntry(const LinkEntry& link) {
-  return SerialPortNumber(link.portName) > kPortCount || link.speed != kFirstLineSpeed;
+  return SerialPortNumber(link.portName) > kPortsWithEntries || link.speed != kFirstLineSpeed;
 }
 
 PortEntry ParsePortEntry(const Text& entry) {

@@ -133,7 +133,7 @@ void NoteLinkEntry(ConfigEntries& entries, const Text& catPortName, std::uint32_
 
 SavedLink ReadSavedLink(const ConfigEntries& entries) {
   SavedLink saved;
-  for (int entry = kFirstPortEntry; entry <= kPortCount; ++entry) {
+  for (int entry = kFirstPortEntry; entry <= kPortsWithEntries; ++entry) {
     const PortEntry port = ParsePortEntry(entries[entry]);
     if (port.role == PortRole::kCat) saved.catPortName = port.portName;
     if (port.role == PortRole::kPtt) saved.pttPortNames.push_back(port.portName);

@@ -39,7 +39,7 @@ Text PortName(int portNo) { return Text(kPortPrefix) + std::to_string(portNo); }
 
 int PortNumberOf(const Text& portText) {
   const int serialPort = SerialPortNumber(portText);
-  if (serialPort > kPortCount) return serialPort;
+  if (serialPort > kPortsWithEntries) return serialPort;
   return TextToInt(RightText(portText, 1));
 }
 
@@ -51,7 +51,7 @@ int SerialPortNumber(const std::string& name) {
 
 std::string DevicePath(const std::string& name) {
   const std::string_view text(name);
-  if (text.starts_with(kDevicePrefix) || NumberOfPlainPortName(text) <= kPortCount) return name;
+  if (text.starts_with(kDevicePrefix) || NumberOfPlainPortName(text) <= kPortsWithEntries) return name;
   return std::string(kDevicePrefix) + name;
 }
 

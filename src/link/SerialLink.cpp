@@ -151,10 +151,10 @@ void ClosePort(SerialLink& link, int portNo) {
 // Empty slots and ones holding the invalid-handle value go through the same
 // calls, which then fail quietly.
 void CloseAllPorts(SerialLink& link) {
-  for (int portNo = 1; portNo <= kPortCount; ++portNo) ClosePort(link, portNo);
+  for (int portNo = 1; portNo <= kPortsWithEntries; ++portNo) ClosePort(link, portNo);
   // Above COM9 only the ports the program holds: 246 empty slots would
   // cost two failing system calls each.
-  for (int portNo = kPortCount + 1; portNo <= kHighestPortNumber; ++portNo) {
+  for (int portNo = kPortsWithEntries + 1; portNo <= kHighestPortNumber; ++portNo) {
     if (link.portHandles[portNo] != kNoHandle) ClosePort(link, portNo);
   }
 }

@@ -34,9 +34,9 @@ enum class Items { None, Models, Ports, PttPorts };
 // the others may come and go, and the user can still type one.
 std::vector<std::wstring> PortNames(const std::vector<Text>& foundPorts) {
   std::vector<std::wstring> names;
-  for (int portNo = 1; portNo <= kPortCount; ++portNo) names.push_back(WideFromCp1251(PortName(portNo)));
+  for (int portNo = 1; portNo <= kPortsWithEntries; ++portNo) names.push_back(WideFromCp1251(PortName(portNo)));
   for (const Text& port : foundPorts) {
-    if (SerialPortNumber(port) > kPortCount) names.push_back(WideFromCp1251(port));
+    if (SerialPortNumber(port) > kPortsWithEntries) names.push_back(WideFromCp1251(port));
   }
   return names;
 }
