@@ -53,8 +53,6 @@ constexpr PortPolicy PolicyOf(PortUse use) {
 // once with what the port has received, nothing too.
 CommTimeouts ReadArrivedOnly() { return CommTimeouts{0xFFFFFFFFu, 0, 0, 0, kTimeoutMillis}; }
 
-bool IsOpenHandle(CommHandle handle) { return handle != kNoHandle && handle != kInvalidHandle; }
-
 // The open and the first set-up steps, the same for every use: the queue
 // sizes and a read of the port state. Gives the handle and whether the
 // port took them.
@@ -85,7 +83,7 @@ void ApplyLineSettings(CommState& state, std::uint32_t speed) {
 CommTimeouts LinkTimeouts() { return CommTimeouts{0xFFFFFFFFu, 0, kTimeoutMillis, 0, kTimeoutMillis}; }
 
 void ReleaseUnstoredHandle(CommApi& comm, CommHandle handle) {
-  if (handle != kNoHandle && handle != kInvalidHandle) comm.CloseHandle(handle);
+  if (IsOpenHandle(handle)) comm.CloseHandle(handle);
 }
 
 CommHandle OpenPortByName(CommApi& comm, Ui& ui, const Text& name, const std::function<void()>& whileSlow) {

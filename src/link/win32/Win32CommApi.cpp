@@ -148,7 +148,7 @@ std::optional<CommHandle> Win32CommApi::AwaitOpen(OpenTicket ticket, std::uint32
   }
   const CommHandle result = FromHandle(pending->handle);
   if (result == kInvalidHandle) lastOpenError_ = pending->error;
-  if (result != kInvalidHandle && result != kNoHandle) openPorts_[result] = taken.portNo;
+  if (IsOpenHandle(result)) openPorts_[result] = taken.portNo;
   pending->handle = INVALID_HANDLE_VALUE;  // the backend holds it now
   pending->Discard();
   return result;
