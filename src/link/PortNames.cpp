@@ -10,24 +10,14 @@ constexpr std::string_view kDevicePrefix = "\\\\.\\";
 // The longest number a port name carries: COM255.
 constexpr std::size_t kMostNumberDigits = 3;
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool StartsWithPortPrefix(std::string_view name) {
-  if (name.size() < kPortPrefix.size()) return false;
-  for (std::size_t i = 0; i < kPortPrefix.size(); ++i) {
-    if (UpperAscii(name[i]) != kPortPrefix[i]) return false;
-  }
-  return true;
-}
-
 // "COMn" with n from 1 to 255 written without a leading zero; 0 otherwise.
 int NumberOfPlainPortName(std::string_view name) {
-  if (!StartsWithPortPrefix(name)) return 0;
+  if (!StartsWithNoCase(name, kPortPrefix)) return 0;
   const std::string_view digits = name.substr(kPortPrefix.size());
   if (digits.empty() || digits.size() > kMostNumberDigits || digits.front() == '0') return 0;
   int number = 0;
   for (const char digit : digits) {
-    if (digit < '0' || digit > '9') return 0;
+    if (!IsDecimalDigit(digit)) return 0;
     number = number * 10 + (digit - '0');
   }
   return number <= kHighestPortNumber ? number : 0;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "text/TextHelpers.h"
+
 namespace pcat {
 namespace {
 
@@ -11,13 +13,6 @@ constexpr std::uint16_t kSiliconLabsVendor = 0x10C4;
 constexpr std::uint16_t kCp210xProduct = 0xEA60;
 
 // Windows spells enumerators, ids and device names in any letter case.
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) { return Upper(a) == Upper(b); });
-}
-
 bool EqualsNoCase(std::string_view a, std::string_view b) { return a.size() == b.size() && StartsWithNoCase(a, b); }
 
 // "VID_10C4" with `tag` "VID_": exactly four hex digits after the tag.
@@ -105,7 +100,7 @@ const KnownModel* IcomRadioModelOf(const UsbIdentity& usb) {
   const std::string_view word = serial.substr(0, serial.find(' '));
   if (word.size() == kPrefix.size()) return nullptr;
   std::string name = "IC";
-  for (const char c : word.substr(kPrefix.size())) name += Upper(c);
+  for (const char c : word.substr(kPrefix.size())) name += UpperAscii(c);
   return ModelNamed(name);
 }
 
