@@ -22,7 +22,6 @@ PortRole RoleOfText(const Text& role) {
 }
 
 constexpr char kLinkFieldSeparator = ' ';
-constexpr std::string_view kPortPrefix = "COM";
 
 bool IsDigits(std::string_view text) { return !text.empty() && std::all_of(text.begin(), text.end(), IsDecimalDigit); }
 

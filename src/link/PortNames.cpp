@@ -5,7 +5,6 @@
 namespace pcat {
 namespace {
 
-constexpr std::string_view kPortPrefix = "COM";
 constexpr std::string_view kDevicePrefix = "\\\\.\\";
 // The longest number a port name carries: COM255.
 constexpr std::size_t kMostNumberDigits = 3;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "link/PortNames.h"
 #include "text/TextHelpers.h"
 
 namespace pcat {
@@ -45,7 +46,7 @@ bool IsPrintableAscii(std::string_view text) {
 // "Silicon Labs CP210x USB to UART Bridge (COM11)" without its port, which
 // the report's line names already.
 std::string_view WithoutPortSuffix(std::string_view name, int portNo) {
-  const std::string suffix = " (COM" + std::to_string(portNo) + ")";
+  const std::string suffix = " (" + PortName(portNo) + ")";
   if (name.size() > suffix.size() && EqualsNoCase(name.substr(name.size() - suffix.size()), suffix)) {
     name.remove_suffix(suffix.size());
   }
