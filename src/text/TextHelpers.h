@@ -1,5 +1,6 @@
 // Small operations on single-byte (Windows-1251) texts. A zero byte is an
-// ordinary character: CI-V frames travel in these texts.
+// ordinary character: the configuration table's records and the export
+// record are built in these texts, byte values and zero bytes among them.
 #pragma once
 
 #include <cstdint>
