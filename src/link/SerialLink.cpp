@@ -80,6 +80,9 @@ void ApplyLineSettings(CommState& state, std::uint32_t speed) {
   state.flags = kBinaryModeOnly;
 }
 
+// The interval time-out at its most (MAXDWORD) means "return at once" only
+// with both totals zero (ReadArrivedOnly); beside a 70 ms total it never
+// fires: a read waits the window out, or ends with a full buffer.
 CommTimeouts LinkTimeouts() { return CommTimeouts{0xFFFFFFFFu, 0, kTimeoutMillis, 0, kTimeoutMillis}; }
 
 void ReleaseUnstoredHandle(CommApi& comm, CommHandle handle) {
