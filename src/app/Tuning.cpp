@@ -1,10 +1,11 @@
 #include "app/Tuning.h"
 
+#include "text/TextHelpers.h"
+
 namespace pcat {
 namespace {
 
 bool IsSeparator(char c) { return c == '.' || c == ','; }
-bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 

@@ -9,7 +9,7 @@ void OnConfigOk(const Text& pttPortText, LinkSelection& selection, ConfigEntries
   CloseAllPorts(link);  // the CAT port that the search left open too
   // The PTT role, in memory only, for the entry whose name is exactly the PTT
   // text, whether or not its port opened.
-  for (int entry = kFirstPortEntry; entry <= kPortCount; ++entry) {
+  for (int entry = kFirstPortEntry; entry <= kPortsWithEntries; ++entry) {
     Text& portEntry = entries[entry];
     if (ParsePortEntry(portEntry).portName == pttPortText) portEntry = WithRole(portEntry, PortRole::kPtt);
   }

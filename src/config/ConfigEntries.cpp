@@ -22,11 +22,8 @@ PortRole RoleOfText(const Text& role) {
 }
 
 constexpr char kLinkFieldSeparator = ' ';
-constexpr std::string_view kPortPrefix = "COM";
 
-bool IsDigits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
+bool IsDigits(std::string_view text) { return !text.empty() && std::all_of(text.begin(), text.end(), IsDecimalDigit); }
 
 // The number the digits make, or 0 when it would not fit a speed.
 std::uint32_t SpeedOf(std::string_view digits) {
@@ -58,7 +55,7 @@ LinkEntryReading ParseLinkEntry(const Text& entry) {
 Text FormatLinkEntry(const LinkEntry& link) { return link.portName + kLinkFieldSeparator + std::to_string(link.speed); }
 
 bool NeedsLinkEntry(const LinkEntry& link) {
-  return SerialPortNumber(link.portName) > kPortCount || link.speed != kFirstLineSpeed;
+  return SerialPortNumber(link.portName) > kPortsWithEntries || link.speed != kFirstLineSpeed;
 }
 
 PortEntry ParsePortEntry(const Text& entry) {

@@ -30,6 +30,8 @@ constexpr DefaultEntry kDefaultEntries[] = {
     {7, "nCOM7      No "},
     {8, "nCOM8      No "},
     {9, "nCOM9      No "},
+    // Texts the file has always carried, written again by every search; the
+    // program reads none of them.
     {127, "F01010100005  "},
     {131, "0018400000011 "},
     {132, "0036000000011 "},
@@ -51,6 +53,7 @@ constexpr DefaultEntry kDefaultEntries[] = {
     {154, "014100000     "},
 };
 
+// The routine name in parentheses ends the text as users have always seen it.
 const Text kReadFailedMessage = Cp1251FromUtf8("Ошибка ввода/вывода!  Перезагрузите программу! (ReadCatFile)");
 const Text kWriteFailedMessage = Cp1251FromUtf8("Ошибка ввода/вывода!!!");
 
@@ -133,7 +136,7 @@ void NoteLinkEntry(ConfigEntries& entries, const Text& catPortName, std::uint32_
 
 SavedLink ReadSavedLink(const ConfigEntries& entries) {
   SavedLink saved;
-  for (int entry = kFirstPortEntry; entry <= kPortCount; ++entry) {
+  for (int entry = kFirstPortEntry; entry <= kPortsWithEntries; ++entry) {
     const PortEntry port = ParsePortEntry(entries[entry]);
     if (port.role == PortRole::kCat) saved.catPortName = port.portName;
     if (port.role == PortRole::kPtt) saved.pttPortNames.push_back(port.portName);

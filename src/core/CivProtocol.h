@@ -27,6 +27,9 @@ inline constexpr std::uint8_t kCmdVfoMode = 0x26;   // with kSubSelectedVfo: mod
 inline constexpr std::uint8_t kSubSelectedVfo = 0x00;
 
 // Sizes of the frames this program sends.
+// A poll write is always 11 bytes, the length of a frequency frame with five
+// digit pairs; the zeros after a shorter request a radio passes over as bytes
+// outside any frame.
 inline constexpr int kRequestFrameSize = 11;  // six frame bytes and five zero fillers
 inline constexpr int kProbeFrameSize = 6;
 inline constexpr int kReadBufferSize = 32;

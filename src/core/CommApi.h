@@ -13,6 +13,10 @@ using CommHandle = std::uint64_t;
 inline constexpr CommHandle kInvalidHandle = ~CommHandle{0};
 inline constexpr CommHandle kNoHandle = 0;  // an empty port slot
 
+// A handle the system gave for an opened port: neither an empty slot nor the
+// invalid-handle value.
+constexpr bool IsOpenHandle(CommHandle handle) { return handle != kNoHandle && handle != kInvalidHandle; }
+
 inline constexpr std::uint32_t kGenericRead = 0x80000000u;
 inline constexpr std::uint32_t kGenericWrite = 0x40000000u;
 inline constexpr std::uint32_t kShareReadWrite = 3;

@@ -1,5 +1,6 @@
-// The two files that live beside the program's executable, and the few file
-// calls the program makes on them.
+// The three files that live beside the program's executable (the
+// configuration table, the export file and the search's report), and the
+// few file calls the program makes on them.
 //
 // Paths are strings in the platform's own path characters (wide on Windows),
 // joined by hand. The program uses no std::filesystem::path: with mingw's

@@ -5,29 +5,18 @@
 namespace pcat {
 namespace {
 
-constexpr std::string_view kPortPrefix = "COM";
 constexpr std::string_view kDevicePrefix = "\\\\.\\";
 // The longest number a port name carries: COM255.
 constexpr std::size_t kMostNumberDigits = 3;
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool StartsWithPortPrefix(std::string_view name) {
-  if (name.size() < kPortPrefix.size()) return false;
-  for (std::size_t i = 0; i < kPortPrefix.size(); ++i) {
-    if (UpperAscii(name[i]) != kPortPrefix[i]) return false;
-  }
-  return true;
-}
-
 // "COMn" with n from 1 to 255 written without a leading zero; 0 otherwise.
 int NumberOfPlainPortName(std::string_view name) {
-  if (!StartsWithPortPrefix(name)) return 0;
+  if (!StartsWithNoCase(name, kPortPrefix)) return 0;
   const std::string_view digits = name.substr(kPortPrefix.size());
   if (digits.empty() || digits.size() > kMostNumberDigits || digits.front() == '0') return 0;
   int number = 0;
   for (const char digit : digits) {
-    if (digit < '0' || digit > '9') return 0;
+    if (!IsDecimalDigit(digit)) return 0;
     number = number * 10 + (digit - '0');
   }
   return number <= kHighestPortNumber ? number : 0;
@@ -39,7 +28,7 @@ Text PortName(int portNo) { return Text(kPortPrefix) + std::to_string(portNo); }
 
 int PortNumberOf(const Text& portText) {
   const int serialPort = SerialPortNumber(portText);
-  if (serialPort > kPortCount) return serialPort;
+  if (serialPort > kPortsWithEntries) return serialPort;
   return TextToInt(RightText(portText, 1));
 }
 
@@ -51,7 +40,7 @@ int SerialPortNumber(const std::string& name) {
 
 std::string DevicePath(const std::string& name) {
   const std::string_view text(name);
-  if (text.starts_with(kDevicePrefix) || NumberOfPlainPortName(text) <= kPortCount) return name;
+  if (text.starts_with(kDevicePrefix) || NumberOfPlainPortName(text) <= kPortsWithEntries) return name;
   return std::string(kDevicePrefix) + name;
 }
 

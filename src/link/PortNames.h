@@ -2,13 +2,15 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "text/TextHelpers.h"
 
 namespace pcat {
 
-inline constexpr int kPortCount = 9;            // COM1..COM9, the ports with entries of their own
-inline constexpr int kHighestPortNumber = 255;  // the search goes on from COM10 up to this one
+inline constexpr std::string_view kPortPrefix = "COM";  // a serial port's name is this and its number
+inline constexpr int kPortsWithEntries = 9;             // COM1..COM9: entries 1 to 9 of the configuration table
+inline constexpr int kHighestPortNumber = 255;          // the search goes on from COM10 up to this one
 
 // "COM1".."COM255".
 Text PortName(int portNo);

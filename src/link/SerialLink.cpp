@@ -53,8 +53,6 @@ constexpr PortPolicy PolicyOf(PortUse use) {
 // once with what the port has received, nothing too.
 CommTimeouts ReadArrivedOnly() { return CommTimeouts{0xFFFFFFFFu, 0, 0, 0, kTimeoutMillis}; }
 
-bool IsOpenHandle(CommHandle handle) { return handle != kNoHandle && handle != kInvalidHandle; }
-
 // The open and the first set-up steps, the same for every use: the queue
 // sizes and a read of the port state. Gives the handle, why the open gave
 // none, and whether the port took the steps.
@@ -84,10 +82,13 @@ void ApplyLineSettings(CommState& state, std::uint32_t speed) {
   state.flags = kBinaryModeOnly;
 }
 
+// The interval time-out at its most (MAXDWORD) means "return at once" only
+// with both totals zero (ReadArrivedOnly); beside a 70 ms total it never
+// fires: a read waits the window out, or ends with a full buffer.
 CommTimeouts LinkTimeouts() { return CommTimeouts{0xFFFFFFFFu, 0, kTimeoutMillis, 0, kTimeoutMillis}; }
 
 void ReleaseUnstoredHandle(CommApi& comm, CommHandle handle) {
-  if (handle != kNoHandle && handle != kInvalidHandle) comm.CloseHandle(handle);
+  if (IsOpenHandle(handle)) comm.CloseHandle(handle);
 }
 
 OpenResult OpenPortByName(CommApi& comm, Ui& ui, const Text& name, const std::function<void()>& whileSlow) {
@@ -154,10 +155,10 @@ void ClosePort(SerialLink& link, int portNo) {
 // Empty slots and ones holding the invalid-handle value go through the same
 // calls, which then fail quietly.
 void CloseAllPorts(SerialLink& link) {
-  for (int portNo = 1; portNo <= kPortCount; ++portNo) ClosePort(link, portNo);
+  for (int portNo = 1; portNo <= kPortsWithEntries; ++portNo) ClosePort(link, portNo);
   // Above COM9 only the ports the program holds: 246 empty slots would
   // cost two failing system calls each.
-  for (int portNo = kPortCount + 1; portNo <= kHighestPortNumber; ++portNo) {
+  for (int portNo = kPortsWithEntries + 1; portNo <= kHighestPortNumber; ++portNo) {
     if (link.portHandles[portNo] != kNoHandle) ClosePort(link, portNo);
   }
 }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "link/PortNames.h"
+#include "text/TextHelpers.h"
+
 namespace pcat {
 namespace {
 
@@ -10,13 +13,6 @@ constexpr std::uint16_t kSiliconLabsVendor = 0x10C4;
 constexpr std::uint16_t kCp210xProduct = 0xEA60;
 
 // Windows spells enumerators, ids and device names in any letter case.
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) { return Upper(a) == Upper(b); });
-}
-
 bool EqualsNoCase(std::string_view a, std::string_view b) { return a.size() == b.size() && StartsWithNoCase(a, b); }
 
 // "VID_10C4" with `tag` "VID_": exactly four hex digits after the tag.
@@ -25,7 +21,7 @@ std::optional<std::uint16_t> HexField(std::string_view field, std::string_view t
   constexpr std::string_view kHexDigits = "0123456789ABCDEF";
   std::uint16_t value = 0;
   for (const char c : field.substr(tag.size())) {
-    const std::size_t digit = kHexDigits.find(Upper(c));
+    const std::size_t digit = kHexDigits.find(UpperAscii(c));
     if (digit == std::string_view::npos) return std::nullopt;
     value = static_cast<std::uint16_t>(value * 16 + digit);
   }
@@ -50,7 +46,7 @@ bool IsPrintableAscii(std::string_view text) {
 // "Silicon Labs CP210x USB to UART Bridge (COM11)" without its port, which
 // the report's line names already.
 std::string_view WithoutPortSuffix(std::string_view name, int portNo) {
-  const std::string suffix = " (COM" + std::to_string(portNo) + ")";
+  const std::string suffix = " (" + PortName(portNo) + ")";
   if (name.size() > suffix.size() && EqualsNoCase(name.substr(name.size() - suffix.size()), suffix)) {
     name.remove_suffix(suffix.size());
   }
@@ -110,7 +106,7 @@ const KnownModel* IcomRadioModelOf(const UsbIdentity& usb) {
   const std::string_view word = serial.substr(0, serial.find(' '));
   if (word.size() == kPrefix.size()) return nullptr;
   std::string name = "IC";
-  for (const char c : word.substr(kPrefix.size())) name += Upper(c);
+  for (const char c : word.substr(kPrefix.size())) name += UpperAscii(c);
   return ModelNamed(name);
 }
 

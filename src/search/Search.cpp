@@ -160,7 +160,7 @@ class PortSearch {
       // Also after a port that took time to open, refused its set-up or its
       // first write: a run of such ports (a machine with many) would
       // otherwise add up. The absent ports above COM9 go by without a stop.
-      if (portNo <= kPortCount || report_.Lists(portNo)) ui_.KeepDrawn();
+      if (portNo <= kPortsWithEntries || report_.Lists(portNo)) ui_.KeepDrawn();
     }
     if (selection_.modelName == kNoModel) SearchLaterModels();
     AskBluetoothPortsLast();
@@ -197,7 +197,7 @@ class PortSearch {
     selection_.modelName = model.name;
     selection_.radioAddress = address;
     // COM10 and up have no port entry: the link entry names them.
-    if (portNo <= kPortCount) {
+    if (portNo <= kPortsWithEntries) {
       Text& portEntry = entries_[portNo];
       portEntry = WithRole(portEntry, PortRole::kCat);
     }
@@ -282,7 +282,7 @@ class PortSearch {
       NoteRefusedOpen(portNo, opened);
       return false;
     }
-    if (portNo <= kPortCount) entries_[portNo] = MarkedAsOpened(entries_[portNo]);
+    if (portNo <= kPortsWithEntries) entries_[portNo] = MarkedAsOpened(entries_[portNo]);
     if (opening == PortOpening::LineRefused) {
       report_.Port(portNo).outcome = PortOutcome::kLineRefused;
       return false;
@@ -413,7 +413,7 @@ class PortSearch {
     // turn in number order says why; one the list names but that is gone
     // has no line, as any absent port.
     if (OpenPort(portNo).opening != PortOpening::Ready) return false;
-    if (portNo <= kPortCount) entries_[portNo] = MarkedAsOpened(entries_[portNo]);
+    if (portNo <= kPortsWithEntries) entries_[portNo] = MarkedAsOpened(entries_[portNo]);
     PortReport& port = report_.Port(portNo);
     port.turn = PortTurn::kFirst;
     port.outcome = PortOutcome::kNoAnswer;

@@ -45,6 +45,11 @@ Text TrimText(const Text& text) {
   return text.substr(begin, end - begin);
 }
 
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(),
+                                                    [](char a, char b) { return UpperAscii(a) == UpperAscii(b); });
+}
+
 Text CharText(std::uint8_t code) { return Text(1, static_cast<char>(code)); }
 
 Text UpperHex(std::uint64_t value, int digits) {

@@ -1,5 +1,6 @@
 // Small operations on single-byte (Windows-1251) texts. A zero byte is an
-// ordinary character: CI-V frames travel in these texts.
+// ordinary character: the configuration table's records and the export
+// record are built in these texts, byte values and zero bytes among them.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,13 @@ Text MidText(const Text& text, std::int32_t start, std::int32_t count);
 std::int32_t TextToInt(const Text& text);
 // Removes the characters with codes 0 to 32 at both ends.
 Text TrimText(const Text& text);
+// '0' to '9' only: no other byte, Windows-1251 letters neither, counts.
+constexpr bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+// 'a'..'z' as 'A'..'Z'; every other byte as it is, Cyrillic letters too.
+constexpr char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+// True when `text` begins with `prefix`, a letter of either case matching its
+// other case, as Windows reads port names and device ids.
+bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 Text CharText(std::uint8_t code);
 // The value's lowest `digits` hexadecimal digits, upper case, zeros in front:
 // UpperHex(0x0A, 2) is "0A".

@@ -82,7 +82,7 @@ TEST_F(MainWindowLogicTest, CloseStopsPollingClosesPortsDeletesExportFile) {
     OpenCatPort(closing.app.link, closing.app.ui, closing.app.selection.catPortName);
     ASSERT_EQ(closing.bus.OpenHandleCount(), 2);
     // CloseAllPorts closes slot 1 to 9 in turn, the empty ones too.
-    std::vector<CommHandle> closesExpected(kPortCount, kNoHandle);
+    std::vector<CommHandle> closesExpected(kPortsWithEntries, kNoHandle);
     closesExpected[kCatPort - 1] = closing.app.link.portHandles[kCatPort];
     closesExpected[kPttPort - 1] = closing.app.link.portHandles[kPttPort];
     closing.app.catOn = true;
@@ -93,10 +93,11 @@ TEST_F(MainWindowLogicTest, CloseStopsPollingClosesPortsDeletesExportFile) {
     RunEventHandler(closing.app, [&] { OnMainWindowClosing(closing.app); });
 
     EXPECT_FALSE(closing.app.pollingOn);
-    EXPECT_EQ(closing.bus.purges, std::vector<std::uint32_t>(kPortCount, 0x0F)) << "all four purge actions";
+    EXPECT_EQ(closing.bus.purges, std::vector<std::uint32_t>(kPortsWithEntries, 0x0F)) << "all four purge actions";
     EXPECT_EQ(closing.bus.closes, closesExpected);
     EXPECT_EQ(closing.bus.OpenHandleCount(), 0);
-    for (int portNo = 1; portNo <= kPortCount; ++portNo) EXPECT_EQ(closing.app.link.portHandles[portNo], kNoHandle);
+    for (int portNo = 1; portNo <= kPortsWithEntries; ++portNo)
+      EXPECT_EQ(closing.app.link.portHandles[portNo], kNoHandle);
     EXPECT_FALSE(FileExists(closing.ExportFile()));
     EXPECT_EQ(ReadBytes(closing.ConfigFile()), "configuration") << "only the export file goes";
     EXPECT_TRUE(closing.ui.errorBoxes.empty());

@@ -21,9 +21,9 @@ using test::ProgramUnderTest;
 
 std::set<CommHandle> HandlesInSlots(const AppState& app) {
   std::set<CommHandle> held;
-  for (int portNo = 1; portNo <= kPortCount; ++portNo) {
+  for (int portNo = 1; portNo <= kPortsWithEntries; ++portNo) {
     const CommHandle handle = app.link.portHandles[portNo];
-    if (handle != kNoHandle && handle != kInvalidHandle) held.insert(handle);
+    if (IsOpenHandle(handle)) held.insert(handle);
   }
   return held;
 }

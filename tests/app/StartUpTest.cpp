@@ -503,7 +503,7 @@ struct EarlierReading {
 };
 EarlierReading ReadAsEarlierCopies(const Table& table) {
   EarlierReading reading;
-  for (int entry = kFirstPortEntry; entry <= kPortCount; ++entry) {
+  for (int entry = kFirstPortEntry; entry <= kPortsWithEntries; ++entry) {
     if (RightText(table[entry], 3) == "CAT") reading.cat = MidText(table[entry], 2, 4);
   }
   for (int entry = kFirstModelScanEntry; entry <= kLastModelScanEntry; ++entry) {

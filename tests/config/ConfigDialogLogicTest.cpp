@@ -70,7 +70,7 @@ class DialogRun : public test::ProgramUnderTest {
   }
   std::set<int> OpenPorts() const {
     std::set<int> open;
-    for (int portNo = 1; portNo <= kPortCount; ++portNo) {
+    for (int portNo = 1; portNo <= kPortsWithEntries; ++portNo) {
       if (bus.IsOpen(portNo)) open.insert(portNo);
     }
     return open;
@@ -149,7 +149,7 @@ TEST(ConfigDialogTest, PttTextWithoutFinalDigitFailsAndTheDialogStaysOpen) {
     EXPECT_EQ(run.ui.configDialogCloses, 0);
     EXPECT_TRUE(run.OpensSinceShown().empty()) << "the CAT port is not reopened";
     EXPECT_EQ(run.bus.OpenHandleCount(), 0);
-    for (int portNo = 1; portNo <= kPortCount; ++portNo) EXPECT_EQ(run.app.link.portHandles[portNo], kNoHandle);
+    for (int portNo = 1; portNo <= kPortsWithEntries; ++portNo) EXPECT_EQ(run.app.link.portHandles[portNo], kNoHandle);
     EXPECT_EQ(run.app.configEntries, run.tableShown) << "no entry is named COMX";
     EXPECT_EQ(run.ui.quitRequests, 0);
 

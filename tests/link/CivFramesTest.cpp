@@ -107,7 +107,9 @@ TEST(Bcd, PairsLowestFirstAndTheUndecodableCase) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DecodeBcd(c.pairs), c.value) << ::testing::PrintToString(c.pairs);
-    if (c.value) EXPECT_EQ(EncodeBcd(*c.value, static_cast<int>(c.pairs.size())), c.pairs) << *c.value;
+    if (c.value) {
+      EXPECT_EQ(EncodeBcd(*c.value, static_cast<int>(c.pairs.size())), c.pairs) << *c.value;
+    }
   }
   EXPECT_EQ(EncodeBcd(10'000'000'000, 5), std::nullopt) << "more digits than the pairs hold";
   EXPECT_EQ(EncodeBcd(100'000'000, 4), std::nullopt);

@@ -694,7 +694,7 @@ TEST_F(SearchTest, SearchKeepsTheWindowDrawnBetweenEveryTwoTries) {
     c.addPorts(p.bus);
     const auto writesSoFar = [&p] {
       int writes = 0;
-      for (int n = 1; n <= kPortCount; ++n) {
+      for (int n = 1; n <= kPortsWithEntries; ++n) {
         if (p.bus.Port(n).exists) writes += p.bus.Port(n).writeCalls;
       }
       return writes;
@@ -720,7 +720,7 @@ TEST_F(SearchTest, SearchKeepsTheWindowDrawnBetweenEveryTwoTries) {
     }
     EXPECT_LE(longestGap, 250'000);
     EXPECT_GT(samples.back().writes, 0);
-    for (int n = 1; n <= kPortCount; ++n) EXPECT_TRUE(IsSearchTraffic(p.bus.Port(n).written)) << "COM" << n;
+    for (int n = 1; n <= kPortsWithEntries; ++n) EXPECT_TRUE(IsSearchTraffic(p.bus.Port(n).written)) << "COM" << n;
   }
 }
 
@@ -759,7 +759,7 @@ TEST(SearchSlowPorts, WindowIsDrawnAfterEveryPortThatTakesTimeToOpen) {
     SCOPED_TRACE(c.name);
     test::ProgramUnderTest p;
     c.addPorts(p.bus);
-    for (int n = 1; n <= kPortCount; ++n) p.bus.Port(n).openMillis = kOpenMillis;
+    for (int n = 1; n <= kPortsWithEntries; ++n) p.bus.Port(n).openMillis = kOpenMillis;
     p.ui.clockMicros = [&p] { return p.bus.NowMicros(); };
 
     EXPECT_EQ(RunSearch(p.app), c.found);
@@ -982,12 +982,12 @@ TEST_F(SearchTest, RadiosOnPortsAboveNineAndAtOtherSpeeds) {
     EXPECT_NE(report.find("\r\n" + std::string(c.reportLine) + "\r\n"), std::string::npos) << report;
     // Only COM1..COM9 have port entries: one above them is named by the link
     // entry alone, and no model entry takes a port's mark.
-    for (int entry = 1; entry <= kPortCount; ++entry) {
+    for (int entry = 1; entry <= kPortsWithEntries; ++entry) {
       EXPECT_EQ(ParsePortEntry(p.app.configEntries[entry]).role == PortRole::kCat, entry == c.radioPort) << entry;
     }
     test::ProgramUnderTest defaults;
     LoadDefaultTable(defaults.app.configEntries);
-    for (int entry = kPortCount + 1; entry < kConfigEntryCount; ++entry) {
+    for (int entry = kPortsWithEntries + 1; entry < kConfigEntryCount; ++entry) {
       if (entry != c.modelEntry && entry != kLinkEntry) {
         EXPECT_EQ(p.app.configEntries[entry], defaults.app.configEntries[entry]) << entry;
       }
@@ -1037,7 +1037,7 @@ TEST_F(SearchTest, AbsentPortsAboveNineGetOneOpenEach) {
   EXPECT_EQ(opensByName["COM3"], 1);
   EXPECT_EQ(opensByName["\\\\.\\COM11"], 2) << "the search's, then OpenCatPort's refused one";
   // One draw before each exchange, one after each of COM1..COM9, one after COM11.
-  EXPECT_EQ(ui.keepDrawnCalls, exchanges + kPortCount + 1);
+  EXPECT_EQ(ui.keepDrawnCalls, exchanges + kPortsWithEntries + 1);
 }
 
 // After the first pass each try goes to every port at once, and the replies
@@ -1199,13 +1199,13 @@ TEST_F(SearchTest, FailedWriteInARoundDropsThatPortAlone) {
 // their radios off: every port of the first pass waits its own window, every
 // round of the later passes one.
 TEST_F(SearchTest, PortsOfARoundShareOneReadWindow) {
-  for (int n = 1; n <= kPortCount; ++n) bus.AddRadio(n, {.poweredOn = false});
+  for (int n = 1; n <= kPortsWithEntries; ++n) bus.AddRadio(n, {.poweredOn = false});
   constexpr int kLaterRounds = kIdRequests + kSecondPassTries + kWithoutIdTries;
 
   EXPECT_FALSE(RunSearch(app));
-  for (int n = 1; n <= kPortCount; ++n) EXPECT_EQ(bus.Port(n).written, SearchFrames(kEveryLaterExchange)) << n;
-  EXPECT_EQ(bus.readCount, kPortCount * (kFirstPassTries + kLaterRounds));
-  EXPECT_EQ(bus.waitingReads, kPortCount * kFirstPassTries + kLaterRounds);
+  for (int n = 1; n <= kPortsWithEntries; ++n) EXPECT_EQ(bus.Port(n).written, SearchFrames(kEveryLaterExchange)) << n;
+  EXPECT_EQ(bus.readCount, kPortsWithEntries * (kFirstPassTries + kLaterRounds));
+  EXPECT_EQ(bus.waitingReads, kPortsWithEntries * kFirstPassTries + kLaterRounds);
   ExpectFailurePath();
 }
 

@@ -76,6 +76,30 @@ TEST(TrimText, RemovesCodesZeroToBlankAtBothEnds) {
   EXPECT_EQ(TrimText(" \x01 "), "");
 }
 
+// Port names and device ids are matched in ASCII only: a Windows-1251 letter
+// is neither a digit nor a case of another letter.
+TEST(AsciiCharacters, DigitsAndLetterCasesAreAsciiOnly) {
+  for (const char c : "0123456789"s) EXPECT_TRUE(IsDecimalDigit(c)) << c;
+  for (const char c : "/:O \0\xB9\xE0"s) EXPECT_FALSE(IsDecimalDigit(c)) << static_cast<int>(c);
+
+  const struct {
+    char in, out;
+  } upper[] = {{'a', 'A'}, {'z', 'Z'}, {'A', 'A'}, {'`', '`'}, {'{', '{'}, {'3', '3'}, {'\xE0', '\xE0'}};
+  for (const auto& c : upper) EXPECT_EQ(UpperAscii(c.in), c.out) << c.in;
+
+  const struct {
+    std::string_view text, prefix;
+    bool starts;
+  } prefixes[] = {
+      {"com3", "COM", true},   {"CoM255", "com", true},
+      {"COM", "COM", true},    {"CO", "COM", false},
+      {"LPT1", "COM", false},  {"COM3", "", true},
+      {"", "", true},          {"", "C", false},
+      {"xCOM3", "COM", false}, {"\xE0\xE1", "\xC0\xC1", false},
+  };
+  for (const auto& c : prefixes) EXPECT_EQ(StartsWithNoCase(c.text, c.prefix), c.starts) << c.text << " / " << c.prefix;
+}
+
 TEST(Cp1251FromUtf8, CyrillicAndAsciiMapToTheirCodePage) {
   EXPECT_EQ(Cp1251FromUtf8("Ошибка ввода/вывода!!!"),
             "\xCE\xF8\xE8\xE1\xEA\xE0 \xE2\xE2\xEE\xE4\xE0/\xE2\xFB\xE2\xEE\xE4\xE0!!!");

@@ -169,7 +169,7 @@ bool CheckExchange(AppState& app, long long hz) {
 bool CheckPortReleased(AppState& app) {
   CloseAllPorts(app.link);
   const CommHandle again = OpenPortByName(app.link.comm, app.ui, "COM3").handle;
-  const bool ok = Check(again != kInvalidHandle && again != kNoHandle, "COM3 opens again after CloseAllPorts");
+  const bool ok = Check(IsOpenHandle(again), "COM3 opens again after CloseAllPorts");
   app.link.comm.CloseHandle(again);
   return ok;
 }
@@ -229,7 +229,7 @@ int Run(long long hz, std::uint8_t address) {
 
   OpenCatPort(app.link, app.ui, app.selection.catPortName);
   const CommHandle handle = app.link.portHandles[kSmokePort];
-  if (!Check(handle != kNoHandle && handle != kInvalidHandle, "COM3 opens and is set up")) return 1;
+  if (!Check(IsOpenHandle(handle), "COM3 opens and is set up")) return 1;
   bool ok = CheckLineAsSet(handle);
   ok &= CheckSecondOpenRefused(app);
   ok &= CheckExchange(app, hz);

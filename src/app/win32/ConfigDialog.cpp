@@ -41,9 +41,9 @@ std::vector<std::wstring> ItemsOf(Items items, const std::vector<Text>& foundPor
     case Items::Ports:
       // "COM1" to "COM9", then the ports above them that the last search
       // found: the others may come and go, and the user can still type one.
-      for (int portNo = 1; portNo <= kPortCount; ++portNo) texts.push_back(WideFromCp1251(PortName(portNo)));
+      for (int portNo = 1; portNo <= kPortsWithEntries; ++portNo) texts.push_back(WideFromCp1251(PortName(portNo)));
       for (const Text& port : foundPorts) {
-        if (SerialPortNumber(port) > kPortCount) texts.push_back(WideFromCp1251(port));
+        if (SerialPortNumber(port) > kPortsWithEntries) texts.push_back(WideFromCp1251(port));
       }
       break;
   }

@@ -51,8 +51,10 @@ class MainWindow : public Window {
   void Run(void (*handler)(AppState&));
 
   // A display label and the text it shows. The poll cycle sets both labels
-  // ten times a second: comparing with the text kept here asks nothing of the
-  // window system, where Wine would answer each question by a server request.
+  // at each tick of its 100 ms timer, about six times a second as the cycle's
+  // read windows hold the ticks back: comparing with the text kept here asks
+  // nothing of the window system, where Wine would answer each question by a
+  // server request.
   struct DisplayLabel {
     HWND control = nullptr;
     std::wstring shown;

@@ -150,8 +150,7 @@ std::optional<OpenResult> Win32CommApi::AwaitOpen(OpenTicket ticket, std::uint32
   // file; a port this program holds already is denied, as Windows denies it.
   if (!pending) return OpenResult{kInvalidHandle, taken.refusal};
   const OpenResult result{FromHandle(pending->handle), pending->error};
-  if (result.handle != kInvalidHandle && result.handle != kNoHandle)
-    openPorts_.push_back({result.handle, taken.portNo});
+  if (IsOpenHandle(result.handle)) openPorts_.push_back({result.handle, taken.portNo});
   pending->handle = INVALID_HANDLE_VALUE;  // the backend holds it now
   pending->Discard();
   return result;
