@@ -5,7 +5,7 @@
 #include "app/PollCycle.h"
 #include "app/StartUp.h"
 #include "app/Tuning.h"
-#include "config/ConfigDialogLogic.h"
+#include "config/ConfigTable.h"
 #include "core/ProgramFiles.h"
 #include "link/SerialLink.h"
 
@@ -84,9 +84,17 @@ void OnConfigCommand(AppState& app) {
 }
 
 void OnConfigOk(AppState& app, const Text& pttPortText) {
-  OnConfigOk(pttPortText, app.selection, app.configEntries, app.link, app.ui);
+  app.selection.pttPortName = pttPortText;
+  CloseAllPorts(app.link);  // the CAT port that the search left open too
+  NotePttRole(app.configEntries, pttPortText);
+  // The PTT text goes to the open unchanged; without a final digit the
+  // conversion fails here, leaving the CAT port closed and the dialog open.
+  if (pttPortText != kNoPttPort) OpenPttPort(app.link, app.ui, pttPortText);
+  OpenCatPort(app.link, app.ui, app.selection.catPortName);
+  // The modal showing in OnConfigCommand ends, and polling resumes there.
+  app.ui.CloseConfigDialog();
 }
 
-void OnConfigExit(AppState& app) { OnConfigExit(app.ui); }
+void OnConfigExit(AppState& app) { app.ui.RequestQuit(); }
 
 }  // namespace pcat

@@ -30,9 +30,14 @@ void OnExportOff(AppState& app);
 void OnAboutCommand(AppState& app);
 // The hidden Config item: a fresh search, then the configuration dialog.
 void OnConfigCommand(AppState& app);
-// The dialog's OK, with the PTT selector's text as the user picked or typed it.
+// The dialog's OK, with the PTT selector's text as the user picked or typed
+// it: takes the text into the selection, reopens the ports as chosen and
+// closes the dialog. A PTT text that is not "CAT" and does not end in a
+// digit raises ConversionError after the ports were closed: the CAT port
+// stays closed and the dialog open.
 void OnConfigOk(AppState& app, const Text& pttPortText);
-// The dialog's Exit: the program ends at once.
+// The dialog's Exit: the program ends at once, without OnMainWindowClosing,
+// so the export file stays.
 void OnConfigExit(AppState& app);
 
 }  // namespace pcat

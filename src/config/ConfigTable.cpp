@@ -134,6 +134,13 @@ void NoteLinkEntry(ConfigEntries& entries, const Text& catPortName, std::uint32_
   if (NeedsLinkEntry(link)) entries[kLinkEntry] = FormatLinkEntry(link);
 }
 
+void NotePttRole(ConfigEntries& entries, const Text& pttPortText) {
+  for (int entry = kFirstPortEntry; entry <= kPortsWithEntries; ++entry) {
+    Text& portEntry = entries[entry];
+    if (ParsePortEntry(portEntry).portName == pttPortText) portEntry = WithRole(portEntry, PortRole::kPtt);
+  }
+}
+
 SavedLink ReadSavedLink(const ConfigEntries& entries) {
   SavedLink saved;
   for (int entry = kFirstPortEntry; entry <= kPortsWithEntries; ++entry) {

@@ -47,5 +47,9 @@ SavedLink ReadSavedLink(const ConfigEntries& entries);
 // Writes the link entry where the port entries and 9600 cannot say the
 // link: a CAT port above COM9, or another speed. Otherwise it stays empty.
 void NoteLinkEntry(ConfigEntries& entries, const Text& catPortName, std::uint32_t lineSpeed);
+// Marks the PTT role, in memory only, on the port entry whose name is
+// exactly `pttPortText`, whether or not its port opened; the file keeps what
+// the search wrote.
+void NotePttRole(ConfigEntries& entries, const Text& pttPortText);
 
 }  // namespace pcat

@@ -11,7 +11,6 @@
 #include "ProgramUnderTest.h"
 #include "app/MainWindowLogic.h"
 #include "app/StartUp.h"
-#include "config/ConfigDialogLogic.h"
 #include "search/Search.h"
 
 namespace pcat {

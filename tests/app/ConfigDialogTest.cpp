@@ -1,4 +1,4 @@
-#include "config/ConfigDialogLogic.h"
+#include "app/MainWindowLogic.h"
 
 #include <gtest/gtest.h>
 
