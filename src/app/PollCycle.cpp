@@ -21,14 +21,6 @@ const Mode* ModeOfCode(std::uint8_t code) {
   return nullptr;
 }
 
-// Hertz to kilohertz, an exact half going to the even neighbour.
-std::int64_t RoundToKilohertz(std::int64_t hz) {
-  std::int64_t khz = hz / 1000;
-  const std::int64_t rest = hz % 1000;
-  if (rest > 500 || (rest == 500 && khz % 2 != 0)) ++khz;
-  return khz;
-}
-
 Text ZeroPadded(std::int64_t value, std::size_t width) {
   Text digits = std::to_string(value);
   if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
@@ -153,16 +145,15 @@ void TakeFrequency(RadioReading& reading, Ui& ui, std::span<const std::uint8_t> 
   const FrequencyReport report = DecodeFrequency(digitPairs);
   if (const auto* undecodable = std::get_if<UndecodableDigits>(&report)) {
     // The label and value stay as they were.
-    reading.exportFrequency = *undecodable;
+    reading.undecodableDigits = undecodable->hexDigits;
     return;
   }
   const auto* decoded = std::get_if<DecodedFrequency>(&report);
   if (!decoded) return;
   reading.frequencyHz = decoded->hz;
   reading.frequencyDigitPairs = decoded->digitPairs;
+  reading.undecodableDigits.clear();
   ui.SetFrequencyLabel(FrequencyLabel(decoded->hz));
-  // The export file carries whole kilohertz.
-  reading.exportFrequency = WholeKilohertz{RoundToKilohertz(decoded->hz)};
 }
 
 std::optional<ModeReport> DecodeMode(std::span<const std::uint8_t> modeAndFilter) {

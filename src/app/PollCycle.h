@@ -37,6 +37,9 @@ struct DecodedFrequency {
   std::int64_t hz;
   int digitPairs;
 };
+struct UndecodableDigits {
+  Text hexDigits;
+};
 using FrequencyReport = std::variant<std::monostate, DecodedFrequency, UndecodableDigits>;
 // Packed decimal pairs, lowest first: four, five, or six above 10 GHz.
 FrequencyReport DecodeFrequency(std::span<const std::uint8_t> digitPairs);

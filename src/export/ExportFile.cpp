@@ -1,8 +1,8 @@
 #include "export/ExportFile.h"
 
-#include "core/ExportFormat.h"
 #include "core/ProgramFiles.h"
 #include "core/SharedFile.h"
+#include "export/ExportFormat.h"
 
 namespace pcat {
 namespace {
@@ -14,18 +14,24 @@ Text FrequencyField(const Text& digits) {
   return LeftText(digits, n - 3) + "." + RightText(digits, 3);
 }
 
-struct DigitsOf {
-  Text operator()(std::monostate) const { return {}; }
-  Text operator()(const WholeKilohertz& khz) const { return std::to_string(khz.value); }
-  Text operator()(const UndecodableDigits& reply) const { return reply.hexDigits; }
-};
+// Hertz to kilohertz, an exact half going to the even neighbour.
+std::int64_t RoundToKilohertz(std::int64_t hz) {
+  std::int64_t khz = hz / 1000;
+  const std::int64_t rest = hz % 1000;
+  if (rest > 500 || (rest == 500 && khz % 2 != 0)) ++khz;
+  return khz;
+}
 
 }  // namespace
 
-Text ExportFrequencyDigits(const ExportFrequency& frequency) { return std::visit(DigitsOf{}, frequency); }
+Text ExportFrequencyDigits(const RadioReading& reading) {
+  if (!reading.undecodableDigits.empty()) return reading.undecodableDigits;
+  if (!reading.frequencyHz) return {};
+  return std::to_string(RoundToKilohertz(*reading.frequencyHz));
+}
 
 void WriteExportFile(const NativePath& programDir, const RadioReading& reading, ExportState& state) {
-  const Text field = FrequencyField(ExportFrequencyDigits(reading.exportFrequency));
+  const Text field = FrequencyField(ExportFrequencyDigits(reading));
   const Text lengthByte = CharText(static_cast<std::uint8_t>(field.size() + kExportLengthBeyondField));
   const Text key = field + "_" + CharText(reading.modeDigit) + CharText(reading.filterDigit);
   // The key leaves out the fixed bytes and the length byte, which follows

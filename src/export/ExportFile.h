@@ -16,8 +16,10 @@ struct ExportState {
 // from the last one written. A file error is not caught here: it reaches the
 // calling handler as FileIoError.
 void WriteExportFile(const NativePath& programDir, const RadioReading& reading, ExportState& state);
-// The characters the record's frequency field is made of: none, the kHz
-// digits, or the undecodable reply's ten.
-Text ExportFrequencyDigits(const ExportFrequency& frequency);
+// The characters the record's frequency field is made of: none before the
+// first report, the last one in whole kilohertz, or, after a five-pair
+// report with a digit above 9, that report's ten characters as they came,
+// which the record has always carried then.
+Text ExportFrequencyDigits(const RadioReading& reading);
 
 }  // namespace pcat

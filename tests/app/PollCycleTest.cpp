@@ -81,7 +81,7 @@ TEST_F(PollCycleTest, FrequencyWorkedExamples) {
     radio.settings().frequencyHz = c.hz;
     Tick();
     EXPECT_EQ(ui.frequencyLabel, c.label) << c.hz;
-    EXPECT_EQ(ExportFrequencyDigits(app.reading.exportFrequency), c.freqText) << c.hz;
+    EXPECT_EQ(ExportFrequencyDigits(app.reading), c.freqText) << c.hz;
     EXPECT_TRUE(app.pollingOn) << c.hz;
   }
 }
@@ -92,8 +92,13 @@ TEST_F(PollCycleTest, BadBcdDigitKeepsTheLabelAndLeavesTheHexText) {
   radio.settings().frequencyHz = 7'000'000;
   Tick();
   EXPECT_EQ(ui.frequencyLabel, "014.150,000");
-  EXPECT_EQ(ExportFrequencyDigits(app.reading.exportFrequency), "00071A0000");
+  EXPECT_EQ(ExportFrequencyDigits(app.reading), "00071A0000");
   EXPECT_EQ(app.reading.frequencyHz, 14'150'000);
+  // The next report that decodes gives the record whole kilohertz again.
+  radio.settings().badBcdDigit = false;
+  Tick();
+  EXPECT_EQ(ui.frequencyLabel, "007.000,000");
+  EXPECT_EQ(ExportFrequencyDigits(app.reading), "7000");
 }
 
 struct ReplyCase {
@@ -111,7 +116,7 @@ TEST_P(ReplyFoundByItsFrameTest, WholeReplyOnly) {
   Tick();
   Tick();
   EXPECT_EQ(ui.frequencyLabel, c.frequencyDecoded ? "014.150,000" : "000.000,000");
-  EXPECT_EQ(ExportFrequencyDigits(app.reading.exportFrequency), c.frequencyDecoded ? "14150" : "");
+  EXPECT_EQ(ExportFrequencyDigits(app.reading), c.frequencyDecoded ? "14150" : "");
   EXPECT_EQ(ui.modeLabel, c.modeDecoded ? "USB" : "Mode");
   EXPECT_EQ(app.reading.modeDigit, c.modeDecoded ? '1' : 0);
   EXPECT_TRUE(app.pollingOn);
@@ -237,7 +242,7 @@ TEST(DecodeFrequency, FourFiveOrSixDigitPairs) {
     test::RecordingUi ui;
     TakeFrequency(reading, ui, c.pairs);
     EXPECT_EQ(ui.frequencyLabel, c.label) << c.what;
-    EXPECT_EQ(ExportFrequencyDigits(reading.exportFrequency), c.freqText) << c.what;
+    EXPECT_EQ(ExportFrequencyDigits(reading), c.freqText) << c.what;
   }
 }
 

@@ -27,7 +27,7 @@ BENCHMARK(BM_PollCycle);
 void BM_WriteExportFileUnchangedKey(benchmark::State& state) {
   test::ProgramUnderTest program;
   AppState& app = program.app;
-  app.reading.exportFrequency = WholeKilohertz{14150};
+  app.reading.frequencyHz = 14'150'000;
   app.reading.modeDigit = '1';
   app.reading.filterDigit = '1';
   WriteExportFile(app.programDir, app.reading, app.exportFile);
@@ -42,7 +42,7 @@ void BM_WriteExportFileChangedKey(benchmark::State& state) {
   app.reading.filterDigit = '1';
   int khz = 14000;
   for (auto _ : state) {
-    app.reading.exportFrequency = WholeKilohertz{++khz};
+    app.reading.frequencyHz = std::int64_t{++khz} * 1000;
     WriteExportFile(app.programDir, app.reading, app.exportFile);
   }
 }

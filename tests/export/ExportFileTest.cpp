@@ -30,30 +30,33 @@ class ExportFileTest : public CoreFixture {};
 
 TEST_F(ExportFileTest, RecordBytesForEachFieldForm) {
   struct Case {
-    ExportFrequency frequency;
+    std::optional<std::int64_t> hz;
+    Text undecodableDigits;
     std::uint8_t modeChar, filterChar;
     std::string expected;
   } cases[] = {
-      {WholeKilohertz{14150}, '1', '1', kHead + "\x0A" + kFifteenZeros + "14.150_11\0\x1A"s},
-      {std::monostate{}, 0, 0, kHead + "\x05" + kFifteenZeros + ".\x5F\0\0\0\x1A"s},
-      {WholeKilohertz{7074}, '0', '2', kHead + "\x09" + kFifteenZeros + "7.074_02\0\x1A"s},
-      {WholeKilohertz{145500}, '5', '1', kHead + "\x0B" + kFifteenZeros + "145.500_51\0\x1A"s},
-      {WholeKilohertz{136}, '3', '1', kHead + "\x08" + kFifteenZeros + ".136_31\0\x1A"s},
-      {WholeKilohertz{78}, '3', '1', kHead + "\x05" + kFifteenZeros + "._31\0\x1A"s},
-      {UndecodableDigits{"00141A0000"}, '1', '3', kHead + "\x0F" + kFifteenZeros + "00141A0.000_13\0\x1A"s},
+      {14'150'000, "", '1', '1', kHead + "\x0A" + kFifteenZeros + "14.150_11\0\x1A"s},
+      {std::nullopt, "", 0, 0, kHead + "\x05" + kFifteenZeros + ".\x5F\0\0\0\x1A"s},
+      {7'074'000, "", '0', '2', kHead + "\x09" + kFifteenZeros + "7.074_02\0\x1A"s},
+      {145'500'000, "", '5', '1', kHead + "\x0B" + kFifteenZeros + "145.500_51\0\x1A"s},
+      {136'000, "", '3', '1', kHead + "\x08" + kFifteenZeros + ".136_31\0\x1A"s},
+      {78'000, "", '3', '1', kHead + "\x05" + kFifteenZeros + "._31\0\x1A"s},
+      // The undecodable report's characters win over the last decoded frequency.
+      {14'150'000, "00141A0000", '1', '3', kHead + "\x0F" + kFifteenZeros + "00141A0.000_13\0\x1A"s},
   };
   for (const auto& c : cases) {
     test::ProgramUnderTest p;
-    p.app.reading.exportFrequency = c.frequency;
+    p.app.reading.frequencyHz = c.hz;
+    p.app.reading.undecodableDigits = c.undecodableDigits;
     p.app.reading.modeDigit = c.modeChar;
     p.app.reading.filterDigit = c.filterChar;
     WriteExportFile(p.app.programDir, p.app.reading, p.app.exportFile);
-    EXPECT_EQ(test::ReadBytes(p.ExportFile()), c.expected) << ExportFrequencyDigits(c.frequency);
+    EXPECT_EQ(test::ReadBytes(p.ExportFile()), c.expected) << ExportFrequencyDigits(p.app.reading);
   }
 }
 
 TEST_F(ExportFileTest, SameKeyLeavesTheFileUntouched) {
-  app.reading.exportFrequency = WholeKilohertz{14150};
+  app.reading.frequencyHz = 14'150'000;
   app.reading.modeDigit = '1';
   app.reading.filterDigit = '1';
   WriteExportFile(app.programDir, app.reading, app.exportFile);
@@ -74,7 +77,7 @@ TEST_F(ExportFileTest, SameKeyLeavesTheFileUntouched) {
 // Before the first mode digit modeDigit is 00: the key still tells the filters
 // apart, byte for byte.
 TEST_F(ExportFileTest, KeyComparesZeroBytesToo) {
-  app.reading.exportFrequency = WholeKilohertz{14150};
+  app.reading.frequencyHz = 14'150'000;
   app.reading.filterDigit = '1';
   WriteExportFile(app.programDir, app.reading, app.exportFile);
   app.reading.filterDigit = '2';
@@ -87,7 +90,7 @@ TEST_F(ExportFileTest, KeyComparesZeroBytesToo) {
 TEST_F(ExportFileTest, ReadOnlyFileFailsAndKeepsTheOldKey) {
   test::WriteBytes(ExportFile(), "other program");
   test::MakeReadOnly(ExportFile());
-  app.reading.exportFrequency = WholeKilohertz{14150};
+  app.reading.frequencyHz = 14'150'000;
   EXPECT_THROW(WriteExportFile(app.programDir, app.reading, app.exportFile), FileIoError);
   EXPECT_EQ(app.exportFile.lastKey, "");
   EXPECT_EQ(test::ReadBytes(ExportFile()), "other program");
@@ -114,7 +117,7 @@ TEST_F(ExportFileTest, WhileHeldNoOtherProgramMayWriteIt) {
   const std::string path = ExportFile().string();
   ASSERT_LT(path.size(), sizeof exportPathForTheOtherProgram);
   std::strcpy(exportPathForTheOtherProgram, path.c_str());
-  app.reading.exportFrequency = WholeKilohertz{14150};
+  app.reading.frequencyHz = 14'150'000;
 
   const int other = test::RunWithFileSizeLimit(
       0,

@@ -104,8 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   fuzz::Require(fuzz::IsFrequencyLabel(ui.frequencyLabel), "frequency label shape");
   fuzz::Require(fuzz::IsModeLabel(ui.modeLabel), "mode label from the table");
-  fuzz::Require(fuzz::IsExportFrequencyText(ExportFrequencyDigits(app.reading.exportFrequency)),
-                "export frequency shape");
+  fuzz::Require(fuzz::IsExportFrequencyText(ExportFrequencyDigits(app.reading)), "export frequency shape");
   if (ui.frequencyLabel != "000.000,000") {
     const auto reported = fuzz::FrequencyLabelsReported(read, address);
     fuzz::Require(std::find(reported.begin(), reported.end(), ui.frequencyLabel) != reported.end(),

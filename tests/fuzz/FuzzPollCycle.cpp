@@ -74,7 +74,7 @@ void CheckAfterTick(const AppState& app, const test::RecordingUi& ui) {
   Require(app.pollingOn == ui.errorBoxes.empty(), "every cycle but the stopping one re-opens the guard");
   Require(IsFrequencyLabel(ui.frequencyLabel), "frequency label shape");
   Require(IsModeLabel(ui.modeLabel), "mode label from the table");
-  Require(IsExportFrequencyText(ExportFrequencyDigits(app.reading.exportFrequency)), "export frequency shape");
+  Require(IsExportFrequencyText(ExportFrequencyDigits(app.reading)), "export frequency shape");
   Require(app.reading.modeDigit == 0 || IsDigit(static_cast<char>(app.reading.modeDigit)), "modeDigit a digit");
   Require(app.reading.filterDigit == 0 || (app.reading.filterDigit >= '1' && app.reading.filterDigit <= '3'),
           "filterDigit 1 to 3");

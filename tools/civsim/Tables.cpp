@@ -9,11 +9,11 @@
 #include "Options.h"
 #include "core/CivProtocol.h"
 #include "core/ConfigLayout.h"
-#include "core/ExportFormat.h"
 #include "core/KnownModels.h"
 #include "core/LineSpeeds.h"
 #include "core/Modes.h"
 #include "core/ProgramFiles.h"
+#include "export/ExportFormat.h"
 #include "link/SerialLink.h"
 
 namespace pcat::civsim {

@@ -4,11 +4,7 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <string_view>
-#include <variant>
-
-#include "text/TextHelpers.h"
 
 namespace pcat {
 
@@ -21,17 +17,5 @@ inline constexpr std::string_view kExportRecordTail{"\x00\x1A", 2};
 // The length byte counts the field, the three bytes of the key after it and
 // the tail's zero byte.
 inline constexpr std::size_t kExportLengthBeyondField = 4;
-
-// The frequency the record carries: none before the first decoded reply,
-// the last one in whole kilohertz, or, after a five-pair reply with a digit
-// above 9, that reply's ten characters as they came, which the record has
-// always carried then.
-struct WholeKilohertz {
-  std::int64_t value;
-};
-struct UndecodableDigits {
-  Text hexDigits;
-};
-using ExportFrequency = std::variant<std::monostate, WholeKilohertz, UndecodableDigits>;
 
 }  // namespace pcat
