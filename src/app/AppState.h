@@ -35,9 +35,26 @@ struct AppState {
   // program's stop.
   bool catOn = false;
   // The poll timer runs a cycle at each tick. Off while the start-up, the
-  // search, the dialog or a cycle runs, after CAT OFF, and after an error
-  // that left a handler.
+  // search, the dialog or a cycle runs (PollingPause), after CAT OFF, and
+  // after an error that left a handler.
   bool pollingOn = false;
+};
+
+// No poll cycle while a handler that runs the search, opens a modal loop or
+// runs a cycle is under way: the ticks such a loop delivers start none.
+// Polling stays off after it, unless the handler came through and resumes
+// it; an error that leaves the handler leaves polling off.
+class PollingPause {
+ public:
+  explicit PollingPause(bool& pollingOn) : pollingOn_(pollingOn) { pollingOn_ = false; }
+  ~PollingPause() { pollingOn_ = resume_; }
+  PollingPause(const PollingPause&) = delete;
+  PollingPause& operator=(const PollingPause&) = delete;
+  void ResumeAtEnd() { resume_ = true; }
+
+ private:
+  bool& pollingOn_;
+  bool resume_ = false;
 };
 
 }  // namespace pcat

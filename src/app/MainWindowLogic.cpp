@@ -32,11 +32,11 @@ void OnMainWindowClosing(AppState& app) {
 
 void OnPollTimer(AppState& app) {
   if (!app.pollingOn) return;
-  // Ticks delivered by a modal loop inside the cycle (the fatal stop's box)
-  // must not start another one.
-  app.pollingOn = false;
-  // After the stop on a dead link polling stays off: the program is ending.
-  app.pollingOn = PollCycle(app);
+  // Ticks delivered by a modal loop inside the cycle (the stop's box) must
+  // not start another one. After the stop on a dead link polling stays off:
+  // the program is ending.
+  PollingPause pause(app.pollingOn);
+  if (PollCycle(app)) pause.ResumeAtEnd();
 }
 
 void OnExitCommand(AppState& app) { app.ui.CloseMainWindow(); }
@@ -69,7 +69,7 @@ void OnAboutCommand(AppState& app) { app.ui.ShowAboutBox(app.configEntries[kVers
 void OnConfigCommand(AppState& app) {
   // No cycle while the search and the dialog run; a change at the display
   // not yet sent belongs to the radio before them.
-  app.pollingOn = false;
+  PollingPause pause(app.pollingOn);
   app.tuning.pendingHz = 0;
   const Text rememberedPtt = app.selection.pttPortName;
   // On failure the program is ending and the dialog stays shut.
@@ -80,7 +80,7 @@ void OnConfigCommand(AppState& app) {
   // stays the selection's.
   app.selection.pttPortName = app.ui.ShowConfigDialog(ConfigDialogTextsOf(app.selection));
   // Polling resumes whatever CAT shows; catOn decides whether it sends.
-  app.pollingOn = true;
+  pause.ResumeAtEnd();
 }
 
 void OnConfigOk(AppState& app, const Text& pttPortText) {

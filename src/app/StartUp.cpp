@@ -10,28 +10,19 @@
 namespace pcat {
 namespace {
 
-// A saved CAT port that another program holds: the reads that follow go
-// unanswered and end in the stop after 22 of them, as for a radio that is
-// off; the report beside the program says beforehand why. A port the
-// search holds already is refused too, and keeps its handle: nothing to say.
-void NoteRefusedCatPort(const SerialLink& link, const NativePath& programDir, PortOpened catPort) {
-  if (catPort.opening != PortOpening::NotOpened || link.portHandles[link.catPortNumber] != kNoHandle) return;
-  WriteCatPortRefusedReport(programDir, link.catPortNumber, catPort.openError);
-}
-
 // The link the table describes: every PTT port opens now, before the CAT
 // port; the CAT port, the speed and the model follow the table.
-void TakeSavedLink(AppState& app) {
-  const SavedLink saved = ReadSavedLink(app.configEntries);
+void TakeSavedLink(const ConfigEntries& entries, LinkSelection& selection, SerialLink& link, Ui& ui) {
+  const SavedLink saved = ReadSavedLink(entries);
   for (const Text& pttPortName : saved.pttPortNames) {
-    app.selection.pttPortName = pttPortName;
-    OpenPttPort(app.link, app.ui, pttPortName);
+    selection.pttPortName = pttPortName;
+    OpenPttPort(link, ui, pttPortName);
   }
-  if (saved.catPortName) app.selection.catPortName = *saved.catPortName;
-  if (saved.lineSpeed) app.link.lineSpeed = *saved.lineSpeed;
+  if (saved.catPortName) selection.catPortName = *saved.catPortName;
+  if (saved.lineSpeed) link.lineSpeed = *saved.lineSpeed;
   if (saved.model) {
-    app.selection.modelName = saved.model->name;
-    app.selection.radioAddress = saved.model->address;
+    selection.modelName = saved.model->name;
+    selection.radioAddress = saved.model->address;
   }
 }
 
@@ -45,28 +36,37 @@ bool RunSearch(AppState& app) {
 
 void StartUp(AppState& app) {
   // No cycle while the start-up runs: the modal loops of its boxes deliver ticks.
-  app.pollingOn = false;
+  PollingPause pause(app.pollingOn);
   app.selection.pttPortName = kNoPttPort;  // no separate PTT port unless a port entry names one
-  // Without a file the search builds the table and writes the file. When the
-  // file cannot be read or the search finds nothing, the program is ending
-  // and nothing more is done.
+  // Without a file the search builds the table and writes the file, and the
+  // link is the one it found. A table that names no CAT port leads to the
+  // search too. When the file cannot be read or the search finds nothing,
+  // the program is ending and nothing more is done.
   const ConfigFileLoad load = LoadConfigFile(app.configEntries, app.ui, app.programDir);
   if (load == ConfigFileLoad::kFailed) return;
-  if (load == ConfigFileLoad::kNoFile && !RunSearch(app)) return;
-  TakeSavedLink(app);
-  // A table that names no CAT port: the search; on failure the program is ending.
-  if (TrimText(app.selection.catPortName) == kNoPort && !RunSearch(app)) return;
+  bool searchNeeded = load == ConfigFileLoad::kNoFile;
+  if (!searchNeeded) {
+    TakeSavedLink(app.configEntries, app.selection, app.link, app.ui);
+    searchNeeded = TrimText(app.selection.catPortName) == kNoPort;
+  }
+  if (searchNeeded && !RunSearch(app)) return;
   app.ui.SetCaption(MainCaption(app.selection));
   // Refused quietly when the search already holds the port: the link then
-  // runs on the search's handle.
+  // runs on the search's handle. A saved CAT port that another program
+  // holds is refused and stays empty: the reads that follow go unanswered
+  // and end in the stop after 22 of them, as for a radio that is off; the
+  // report beside the program says beforehand why.
   const PortOpened catPort = OpenCatPort(app.link, app.ui, app.selection.catPortName);
-  NoteRefusedCatPort(app.link, app.programDir, catPort);
+  const int catPortNo = app.link.catPortNumber;
+  if (catPort.opening == PortOpening::NotOpened && app.link.portHandles[catPortNo] == kNoHandle) {
+    WriteCatPortRefusedReport(app.programDir, catPortNo, catPort.openError);
+  }
   // This write creates the export file; the poll cycle only rewrites an
   // existing one.
   WriteExportFile(app.programDir, app.reading, app.exportFile);
   // CAT and polling last of all: an error above leaves both off.
   app.catOn = true;
-  app.pollingOn = true;
+  pause.ResumeAtEnd();
 }
 
 }  // namespace pcat
