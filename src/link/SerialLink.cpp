@@ -207,9 +207,9 @@ PollReply PollExchange(SerialLink& link, std::span<const std::uint8_t> frame) {
       ++link.unansweredReads;
     }
   }
-  if (link.unansweredReads < kUnansweredReadsToStop) return {received, false};
-  link.unansweredReads = 0;
-  return {received, true};
+  const bool linkDead = link.unansweredReads >= kUnansweredReadsToStop;
+  if (linkDead) link.unansweredReads = 0;
+  return {ReadBytes(received.begin(), received.end()), linkDead};
 }
 
 void ReadReply(SerialLink& link, CommHandle handle) {
@@ -239,15 +239,16 @@ RoundRead ReadInRound(SerialLink& link, CommHandle handle, bool windowOver) {
   // A read that failed, or came back as soon as the buffer filled, may have
   // ended before the window did: the next port's read waits it out instead.
   const bool waitedOut = read && link.receivedCount < civ::kReadBufferSize;
-  return {ReceivedBytes(link), windowOver || waitedOut};
+  const auto received = ReceivedBytes(link);
+  return {ReadBytes(received.begin(), received.end()), windowOver || waitedOut};
 }
 
-std::optional<std::span<const std::uint8_t>> WriteThenRead(SerialLink& link, CommHandle handle,
-                                                           std::span<const std::uint8_t> frame) {
+std::optional<ReadBytes> WriteThenRead(SerialLink& link, CommHandle handle, std::span<const std::uint8_t> frame) {
   link.receivedCount = 0;
   if (!WriteFrame(link, handle, frame)) return std::nullopt;
   link.received.fill(0);
   ReadReply(link, handle);
-  return ReceivedBytes(link);
+  const auto received = ReceivedBytes(link);
+  return ReadBytes(received.begin(), received.end());
 }
 }  // namespace pcat

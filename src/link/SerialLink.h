@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "core/CivProtocol.h"
 #include "core/CommApi.h"
@@ -88,11 +89,14 @@ bool ChangeLineSpeed(SerialLink& link, int portNo, std::uint32_t speed);
 // Purges and closes one slot and leaves it empty; results are ignored.
 void ClosePort(SerialLink& link, int portNo);
 
-// What a poll exchange brought back, valid until the link's next read, and
-// whether the link is dead: its 22nd unanswered frequency read in a row
-// (the count starts afresh then).
+// The bytes a read brought, the caller's own: they stay as they are
+// whatever the link reads next.
+using ReadBytes = std::vector<std::uint8_t>;
+
+// What a poll exchange brought back, and whether the link is dead: its
+// 22nd unanswered frequency read in a row (the count starts afresh then).
 struct PollReply {
-  std::span<const std::uint8_t> received;
+  ReadBytes received;
   bool linkDead = false;
 };
 // One exchange of the poll: writes `frame` as the poll's 11 bytes, zero
@@ -105,10 +109,10 @@ void ReadReply(SerialLink& link, CommHandle handle);
 // Writes a whole frame of any length; false when the write failed.
 bool WriteFrame(SerialLink& link, CommHandle handle, std::span<const std::uint8_t> frame);
 // What one read of a round brought: several ports were written to first and
-// are read one after another. `received` is valid until the link's next read;
-// `windowOver` says the read window has run out by the read's end.
+// are read one after another. `windowOver` says the read window has run out
+// by the read's end.
 struct RoundRead {
-  std::span<const std::uint8_t> received;
+  ReadBytes received;
   bool windowOver = false;
 };
 // Reads one port of a round into a cleared receive buffer. Until a read has
@@ -117,10 +121,9 @@ struct RoundRead {
 // The port keeps the link's time-outs after it.
 RoundRead ReadInRound(SerialLink& link, CommHandle handle, bool windowOver);
 // An exchange outside the poll's count: writes a whole frame of any length,
-// then reads into a cleared receive buffer and gives what came back, valid
-// until the link's next read. Nothing when the write failed.
-std::optional<std::span<const std::uint8_t>> WriteThenRead(SerialLink& link, CommHandle handle,
-                                                           std::span<const std::uint8_t> frame);
+// then reads into a cleared receive buffer and gives what came back.
+// Nothing when the write failed.
+std::optional<ReadBytes> WriteThenRead(SerialLink& link, CommHandle handle, std::span<const std::uint8_t> frame);
 
 // The bytes the last exchange or probe read brought.
 std::span<const std::uint8_t> ReceivedBytes(const SerialLink& link);

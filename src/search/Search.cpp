@@ -45,8 +45,8 @@ Frame TransceiverIdRequest() {
 
 // One exchange of the search on a port: what came back; nothing when the
 // write failed.
-std::optional<std::span<const std::uint8_t>> SearchExchange(SerialLink& link, Ui& ui, CommHandle handle,
-                                                            std::span<const std::uint8_t> frame) {
+std::optional<ReadBytes> SearchExchange(SerialLink& link, Ui& ui, CommHandle handle,
+                                        std::span<const std::uint8_t> frame) {
   // An exchange takes up to 140 ms; the window is drawn before each.
   ui.KeepDrawn();
   return WriteThenRead(link, handle, frame);
@@ -216,7 +216,7 @@ class PortSearch {
   // One exchange on COMn, noted in the report, echo included: a port whose
   // interface returns what is sent may have a radio without a USB port
   // behind it. Gives what came back; nothing when the write failed.
-  std::optional<std::span<const std::uint8_t>> Exchange(int portNo, std::span<const std::uint8_t> frame) {
+  std::optional<ReadBytes> Exchange(int portNo, std::span<const std::uint8_t> frame) {
     report_.NoteSpeedAsked(portNo, link_.lineSpeed);
     const auto received = SearchExchange(link_, ui_, link_.portHandles[portNo], frame);
     if (received && EchoedBack(*received, frame)) report_.Port(portNo).echoes = true;
