@@ -67,7 +67,8 @@ class CommApi {
   virtual ~CommApi() = default;
   // CreateFileA, made without holding up the caller: a Bluetooth port
   // reaching its device, or a driver that hangs, takes seconds. BeginOpen
-  // starts it; AwaitOpen waits up to `waitMs` for it and, once it has
+  // starts it; AwaitOpen waits up to `waitMs` for it (a first look, with
+  // no wait, may take the backend a moment of its own) and, once it has
   // finished, gives its result (the handle, or kInvalidHandle and the
   // system's reason) and ends the ticket. AbandonOpen gives up an open that
   // has not finished: should it still succeed, its handle is closed at once.

@@ -11,6 +11,12 @@
 namespace pcat {
 namespace {
 
+// The first look at an open (no wait asked) gives the worker this moment:
+// the open of a wired port, or of a number no port has, is back well within
+// it, so the search's 255 opens cost no wait step and no drawing each. A
+// slower open is left to the caller's waits, which keep the window drawn.
+constexpr DWORD kFirstLookMs = 2;
+
 HANDLE ToHandle(CommHandle handle) { return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(handle)); }
 
 CommHandle FromHandle(HANDLE handle) {
@@ -144,7 +150,8 @@ std::optional<OpenResult> Win32CommApi::AwaitOpen(OpenTicket ticket, std::uint32
   PendingOpen* pending = taken.pending;
   // The event, not the state: setting it is the worker's last touch of the
   // open, so once it is set the open is the backend's to free.
-  if (pending && ::WaitForSingleObject(pending->finished, waitMs) != WAIT_OBJECT_0) return std::nullopt;
+  const DWORD wait = waitMs == 0 ? kFirstLookMs : waitMs;
+  if (pending && ::WaitForSingleObject(pending->finished, wait) != WAIT_OBJECT_0) return std::nullopt;
   tickets_.erase(it);
   // The backend's own refusals: a text that names no serial port has no such
   // file; a port this program holds already is denied, as Windows denies it.
