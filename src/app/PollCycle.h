@@ -4,11 +4,11 @@
 
 #include <optional>
 #include <span>
-#include <variant>
 
 #include "app/AppState.h"
 #include "core/RadioReading.h"
 #include "link/CivFrames.h"
+#include "link/CivReports.h"
 #include "link/SerialLink.h"
 
 namespace pcat {
@@ -30,32 +30,9 @@ void SendFrequencyChange(SerialLink& link, std::uint8_t radioAddress, Tuning& tu
 void TakeRadioReports(std::span<const std::uint8_t> received, std::uint8_t radioAddress, std::uint8_t commandAsked,
                       RadioReading& reading, Ui& ui);
 
-// A frequency report: its value in hertz and the pairs it came in; the ten
-// characters of a five-pair report with a half-byte above 9, which the export
-// file carries as they came; or nothing to take.
-struct DecodedFrequency {
-  std::int64_t hz;
-  int digitPairs;
-};
-struct UndecodableDigits {
-  Text hexDigits;
-};
-using FrequencyReport = std::variant<std::monostate, DecodedFrequency, UndecodableDigits>;
-// Packed decimal pairs, lowest first: four, five, or six above 10 GHz.
-FrequencyReport DecodeFrequency(std::span<const std::uint8_t> digitPairs);
 // A decoded frequency is shown and exported; an undecodable one only exported.
 void TakeFrequency(RadioReading& reading, Ui& ui, std::span<const std::uint8_t> digitPairs);
-
-// A mode report: the label to show, and the digits it sets for the export
-// file where it sets them.
-struct ModeReport {
-  Text label;
-  std::optional<std::uint8_t> modeDigit;
-  std::optional<std::uint8_t> filterDigit;
-};
-// A mode code, and the filter code where the frame carries one; nothing for
-// a report of another length.
-std::optional<ModeReport> DecodeMode(std::span<const std::uint8_t> modeAndFilter);
+// A mode is shown, and its digits go to the export where it sets them.
 void TakeMode(RadioReading& reading, Ui& ui, std::span<const std::uint8_t> modeAndFilter);
 
 }  // namespace pcat
