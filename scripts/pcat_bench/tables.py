@@ -256,11 +256,12 @@ def print_search_table(figures, exes):
     print_rows(header, rows)
     spans = {exe: figure(exe, THREE_PORTS) for exe in exes}
     if BEFORE in exes and all(spans.values()):
-        more_ports = 255 - 9
+        absent_ports = 255 - 9
         cost = first_pass_end(spans[NEW].phases)[0] - first_pass_end(spans[BEFORE].phases)[0]
         print(
-            f"three ports: this exe's first pass opens {more_ports} absent ports more than today's "
-            f"(COM10..COM255); it took {cost:+.0f} ms longer, {cost / more_ports:+.2f} ms a port"
+            f"three ports: both exes open the {absent_ports} absent ports COM10..COM255 in the first pass; "
+            f"this exe's first pass took {cost:+.0f} ms more than today's, {cost / absent_ports:+.2f} ms "
+            "an absent port"
         )
     for exe in exes:
         found = figure(exe, NOTHING_FOUND)
