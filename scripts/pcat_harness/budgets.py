@@ -10,7 +10,7 @@ PROCESS_STOP_S = 2 * TERM_GRACE_S
 # kill, then the prefix's removal).
 WINE_KILL_S = 30
 WINE_DESTROY_S = WINE_KILL_S + 15
-WINE_BOOT_S = 175
+WINE_BOOT_S = 250
 # Single Wine and set-up commands.
 WINE_REG_S = 30
 WINE_STRIP_S = 10
