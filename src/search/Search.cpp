@@ -132,6 +132,10 @@ struct PortTurns {
   bool MovesTurns() const { return !radioPorts.empty() || !bluetoothPorts.empty(); }
 };
 
+// A run of ports that each fail at once is drawn at least this often: well
+// within what a user sees as a smooth window.
+constexpr std::int64_t kQuickPortsDrawnEveryMs = 50;
+
 // The steps of the search, as its progress text counts them.
 enum class SearchStep { kFirstPass = 1, kTransceiverId, kLaterModels, kModelsWithoutId };
 
@@ -154,13 +158,20 @@ class PortSearch {
     ResetLinkSelection(selection_);  // radioAddress keeps its value
     link_.lineSpeed = kFirstLineSpeed;
     const int foundFirst = AskRadioPortsFirst();
+    std::int64_t drawnAtMillis = ui_.MillisecondsNow();
     for (int portNo = 1; portNo <= kHighestPortNumber; ++portNo) {
       if (portNo == foundFirst || turns_.IsBluetooth(portNo)) continue;
       if (TryPort(portNo)) settledPorts_.push_back(portNo);
-      // Also after a port that took time to open, refused its set-up or its
-      // first write: a run of such ports (a machine with many) would
-      // otherwise add up. The absent ports above COM9 go by without a stop.
-      if (portNo <= kPortsWithEntries || report_.Lists(portNo)) ui_.KeepDrawn();
+      // After each of COM1..COM9 and each port that took its line settings;
+      // a run of ports that fail at once (absent numbers, refused set-ups)
+      // only now and then: a draw costs about as much as such a port, and a
+      // machine may have a device that opens on every number up to COM255.
+      const std::int64_t nowMillis = ui_.MillisecondsNow();
+      if (portNo <= kPortsWithEntries || link_.portHandles[portNo] != kNoHandle ||
+          nowMillis - drawnAtMillis >= kQuickPortsDrawnEveryMs) {
+        ui_.KeepDrawn();
+        drawnAtMillis = nowMillis;
+      }
     }
     if (selection_.modelName == kNoModel) SearchLaterModels();
     AskBluetoothPortsLast();

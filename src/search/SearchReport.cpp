@@ -58,10 +58,6 @@ PortReport& SearchReport::Port(int portNo) {
   return port;
 }
 
-bool SearchReport::Lists(int portNo) const {
-  return std::any_of(ports.begin(), ports.end(), [portNo](const PortReport& port) { return port.portNo == portNo; });
-}
-
 void SearchReport::NoteSpeedAsked(int portNo, std::uint32_t speed) {
   std::vector<std::uint32_t>& speeds = Port(portNo).speedsAsked;
   if (std::find(speeds.begin(), speeds.end(), speed) == speeds.end()) speeds.push_back(speed);

@@ -62,7 +62,6 @@ struct SearchReport {
 
   // The port's line, made when the search first meets the port.
   PortReport& Port(int portNo);
-  bool Lists(int portNo) const;
   void NoteSpeedAsked(int portNo, std::uint32_t speed);
 };
 

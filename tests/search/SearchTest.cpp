@@ -771,18 +771,33 @@ TEST(SearchSlowPorts, WindowIsDrawnAfterEveryPortThatTakesTimeToOpen) {
 
 // Many ports that open and refuse their set-up, as every unused number of a
 // Wine prefix does and a PC with a multiport card may: each takes a moment,
-// and a run of them above COM9 must not add up to a window left alone.
+// in its open or in its refusal, and a run of them above COM9 must not add up
+// to a window left alone.
 TEST(SearchSlowPorts, ARunOfPortsThatRefuseTheirSetUpNeverLeavesTheWindowAlone) {
-  test::ProgramUnderTest p;
-  p.bus.AddRadio(3, {.address = 0x7A});
-  for (int n = 10; n <= test::VirtualBus::kHighestPortNo; ++n) {
-    p.bus.AddPort(n).failSetupComm = true;
-    p.bus.Port(n).openMillis = 5;
-  }
-  p.ui.clockMicros = [&p] { return p.bus.NowMicros(); };
+  struct Case {
+    const char* name;
+    std::int64_t openMillis;
+    std::int64_t setupCommMicros;
+  };
+  const Case cases[] = {
+      {"each open takes 5 ms", 5, 0},
+      {"each opens at once and takes 2 ms to refuse its set-up", 0, 2'000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ProgramUnderTest p;
+    p.bus.AddRadio(3, {.address = 0x7A});
+    for (int n = 10; n <= test::VirtualBus::kHighestPortNo; ++n) {
+      test::VirtualPort& port = p.bus.AddPort(n);
+      port.failSetupComm = true;
+      port.openMillis = c.openMillis;
+      port.setupCommMicros = c.setupCommMicros;
+    }
+    p.ui.clockMicros = [&p] { return p.bus.NowMicros(); };
 
-  ASSERT_TRUE(RunSearch(p.app));
-  EXPECT_LE(p.ui.LongestUndrawnWhileWaitingMicros(), 250'000);
+    ASSERT_TRUE(RunSearch(p.app));
+    EXPECT_LE(p.ui.LongestUndrawnWhileWaitingMicros(), 250'000);
+  }
 }
 
 // A port whose open never finishes (a Bluetooth device away, a driver that

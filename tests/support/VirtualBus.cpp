@@ -121,7 +121,10 @@ OpenResult VirtualBus::FinishOpen(const std::string& name) {
 
 bool VirtualBus::SetupComm(CommHandle handle, std::uint32_t, std::uint32_t) {
   const OpenPort* open = Find(handle);
-  return open && !ports_.at(open->portNo).failSetupComm;
+  if (!open) return false;
+  const VirtualPort& port = ports_.at(open->portNo);
+  nowMicros_ += port.setupCommMicros;
+  return !port.failSetupComm;
 }
 
 bool VirtualBus::GetCommState(CommHandle handle, CommState& state) {

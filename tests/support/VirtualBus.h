@@ -21,6 +21,7 @@ struct VirtualPort {
   bool refuseOpen = false;
   std::uint32_t openError = kErrorAccessDenied;  // what a refused open reports: another program holds the port
   bool failSetupComm = false;
+  std::int64_t setupCommMicros = 0;  // what SetupComm takes, done or refused
   bool failFirstGetState = false;
   bool failSecondGetState = false;
   bool failSetState = false;
