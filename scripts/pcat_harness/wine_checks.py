@@ -10,6 +10,9 @@ private prefix, its Wine session, no display).
               an IC-7600, found in the first pass, then to an IC-7300, found
               in the second pass after COM1 and COM2 have had theirs; the
               times are printed, never judged
+  opens       open_churn.exe begins opens of COM3 (the radio) and of unused
+              numbers and gives them up at every moment: every port taken
+              opens again, and no handle or thread is left behind
 
 Each ends with the stage's clean-up: every process by its id, the prefix
 removed, also when a check fails or a stop signal comes.
@@ -122,10 +125,17 @@ def search(check_run, exe):
         print(f"the second pass on COM{port_no} (radio off) cost {costs[0]}", flush=True)
 
 
+def opens(check_run, exe):
+    check_run.start_radio(3)
+    lines = check_run.run(exe)
+    check(lines and lines[-1] == "ok", "open_churn lost no open, handle or thread")
+
+
 # name: (the check, its worst case in seconds: the stage, its radios, its programs' runs, the clean-up)
 CHECKS = {
     "smoke": (smoke, STAGE_UP_S + RADIO_S + PROGRAM_LIMIT_S + RADIO_S + STAGE_DOWN_S + ROOM_S),
     "search": (search, STAGE_UP_S + 5 * RADIO_S + 2 * PROGRAM_LIMIT_S + STAGE_DOWN_S + ROOM_S),
+    "opens": (opens, STAGE_UP_S + RADIO_S + PROGRAM_LIMIT_S + STAGE_DOWN_S + ROOM_S),
 }
 
 

@@ -3,6 +3,7 @@
 
   wine_check.py smoke --civsim PATH --exe wine_smoke.exe [--killed-after S]
   wine_check.py search --civsim PATH --exe search_timing.exe [--killed-after S]
+  wine_check.py opens --civsim PATH --exe open_churn.exe [--killed-after S]
 
 --killed-after: when the caller (ctest) kills the run with SIGKILL, which no
 clean-up survives; a check whose worst case does not fit inside is refused.

@@ -3,7 +3,8 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
+#include <cassert>
+#include <utility>
 
 #include "link/PortNames.h"
 #include "link/win32/DcbFlags.h"
@@ -24,21 +25,35 @@ CommHandle FromHandle(HANDLE handle) {
   return static_cast<CommHandle>(reinterpret_cast<std::uintptr_t>(handle));
 }
 
+std::int64_t CounterNow() {
+  LARGE_INTEGER now;
+  ::QueryPerformanceCounter(&now);
+  return now.QuadPart;
+}
+
+// Milliseconds from the counter reading `start` to `waitMs` after it, none
+// once that has passed. The counter, not the tick count: ticks of 15.6 ms
+// are far coarser than a first look.
+DWORD MillisLeft(std::int64_t start, DWORD waitMs) {
+  LARGE_INTEGER frequency;
+  ::QueryPerformanceFrequency(&frequency);
+  const std::int64_t passedMs = (CounterNow() - start) * 1000 / frequency.QuadPart;
+  return passedMs >= waitMs ? 0 : static_cast<DWORD>(waitMs - passedMs);
+}
+
 }  // namespace
 
-// One open, shared by the thread that makes it and the backend: whichever
-// of them is last to need it frees it. The thread never touches the
-// backend, which may be gone when a hung open finally returns.
+// One open. While it runs, its state belongs to the worker's lock; once it
+// has finished or was given up, to whichever side frees it. The worker
+// never touches the backend, which may be gone when a hung open returns.
 struct Win32CommApi::PendingOpen {
-  enum State : int { kRunning, kFinished, kAbandoned };
+  enum State { kQueued, kRunning, kFinished, kAbandoned };
   std::string name;
   DWORD access, shareMode, creationDisposition, flagsAndAttributes;
-  // An event the worker sets once the result is there, as its last touch of
-  // the open; the backend frees the open only after it is set.
-  HANDLE finished = nullptr;
   HANDLE handle = INVALID_HANDLE_VALUE;
   DWORD error = 0;
-  std::atomic<int> state{kRunning};
+  State state = kQueued;
+  OpenWorker* worker = nullptr;  // none for an open made in the caller's thread
 
   void Open() {
     handle = ::CreateFileA(name.c_str(), access, shareMode, nullptr, creationDisposition, flagsAndAttributes, nullptr);
@@ -47,39 +62,69 @@ struct Win32CommApi::PendingOpen {
   // Frees an open whose result nobody takes, closing the port it got.
   void Discard() {
     if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
-    if (finished) ::CloseHandle(finished);
     delete this;
   }
 };
 
 // The thread that makes the opens, one after another: a thread for each
 // open would cost more than the open of a port that does not exist, and the
-// search asks for 255 of them. A worker whose open was given up is left to
-// it and ends when it returns; the next open gets a new worker. Each worker
-// frees itself.
+// search asks for 255 of them. A slim lock and a condition variable hand
+// each open over and back: under Wine they wait in the kernel without a
+// round trip through the Wine server, which events make, so a search's 255
+// opens cost it tens of milliseconds instead of about a hundred. A worker
+// whose open was given up is left to it and ends when it returns; the next
+// open gets a new worker. The backend and the thread each hold the worker;
+// the last to let go frees it. Every wake is made under the lock, so the
+// other side cannot free the worker in between.
 struct Win32CommApi::OpenWorker {
-  HANDLE jobReady = nullptr;  // auto-reset: a job, or the call to quit
-  std::atomic<PendingOpen*> job{nullptr};
-  std::atomic<bool> quit{false};
+  SRWLOCK lock = SRWLOCK_INIT;
+  CONDITION_VARIABLE changed = CONDITION_VARIABLE_INIT;  // a job, a finished open or the call to quit
+  PendingOpen* job = nullptr;                            // handed over, not yet taken
+  bool quit = false;
+  int holders = 2;
+
+  // Under the lock: lets go of the worker, and says whether it is to be freed.
+  bool LetGo() { return --holders == 0; }
 };
 
 namespace {
 
+class Locked {
+ public:
+  explicit Locked(SRWLOCK& lock) : lock_(lock) { ::AcquireSRWLockExclusive(&lock_); }
+  ~Locked() { ::ReleaseSRWLockExclusive(&lock_); }
+  Locked(const Locked&) = delete;
+  Locked& operator=(const Locked&) = delete;
+
+ private:
+  SRWLOCK& lock_;
+};
+
 DWORD WINAPI RunOpens(void* parameter) {
   auto* worker = static_cast<Win32CommApi::OpenWorker*>(parameter);
-  while (::WaitForSingleObject(worker->jobReady, INFINITE) == WAIT_OBJECT_0 && !worker->quit.load()) {
-    Win32CommApi::PendingOpen* pending = worker->job.exchange(nullptr);
-    if (!pending) continue;
-    pending->Open();
-    int running = Win32CommApi::PendingOpen::kRunning;
-    if (!pending->state.compare_exchange_strong(running, Win32CommApi::PendingOpen::kFinished)) {
-      pending->Discard();  // given up meanwhile: the backend has a new worker by now
-      break;
+  using Pending = Win32CommApi::PendingOpen;
+  bool freeWorker = false;
+  {
+    const Locked locked(worker->lock);
+    for (;;) {
+      while (!worker->job && !worker->quit) ::SleepConditionVariableSRW(&worker->changed, &worker->lock, INFINITE, 0);
+      if (worker->quit) break;
+      Pending* pending = std::exchange(worker->job, nullptr);
+      pending->state = Pending::kRunning;
+      // The open itself runs unlocked: the backend may look, or give it up, meanwhile.
+      ::ReleaseSRWLockExclusive(&worker->lock);
+      pending->Open();
+      ::AcquireSRWLockExclusive(&worker->lock);
+      if (pending->state == Pending::kAbandoned) {
+        pending->Discard();  // given up meanwhile: the backend has a new worker by now
+        break;
+      }
+      pending->state = Pending::kFinished;
+      ::WakeAllConditionVariable(&worker->changed);
     }
-    ::SetEvent(pending->finished);
+    freeWorker = worker->LetGo();
   }
-  ::CloseHandle(worker->jobReady);
-  delete worker;
+  if (freeWorker) delete worker;
   return 0;
 }
 
@@ -87,19 +132,29 @@ DWORD WINAPI RunOpens(void* parameter) {
 
 Win32CommApi::~Win32CommApi() {
   while (!tickets_.empty()) AbandonOpen(tickets_.front().id);
-  if (worker_) {
-    worker_->quit = true;
-    ::SetEvent(worker_->jobReady);
+  LetGoOfWorker(/*quit=*/true);
+}
+
+// The backend's hold on its worker ends; told to quit, an idle worker ends
+// too, while one still in an open ends when the open returns.
+void Win32CommApi::LetGoOfWorker(bool quit) {
+  OpenWorker* worker = std::exchange(worker_, nullptr);
+  if (!worker) return;
+  bool freeWorker = false;
+  {
+    const Locked locked(worker->lock);
+    if (quit) worker->quit = true;
+    ::WakeAllConditionVariable(&worker->changed);
+    freeWorker = worker->LetGo();
   }
+  if (freeWorker) delete worker;
 }
 
 Win32CommApi::OpenWorker* Win32CommApi::Worker() {
   if (worker_) return worker_;
   auto* worker = new OpenWorker;
-  worker->jobReady = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  HANDLE thread = worker->jobReady ? ::CreateThread(nullptr, 0, RunOpens, worker, 0, nullptr) : nullptr;
+  HANDLE thread = ::CreateThread(nullptr, 0, RunOpens, worker, 0, nullptr);
   if (!thread) {
-    if (worker->jobReady) ::CloseHandle(worker->jobReady);
     delete worker;
     return nullptr;
   }
@@ -124,16 +179,17 @@ CommApi::OpenTicket Win32CommApi::BeginOpen(const std::string& name, std::uint32
     return ticket;
   }
   auto* pending = new PendingOpen{name, access, shareMode, creationDisposition, flagsAndAttributes};
-  pending->finished = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  OpenWorker* worker = pending->finished ? Worker() : nullptr;
-  if (worker) {
+  // One open under way at a time (the link's way): the worker takes one job.
+  assert(std::none_of(tickets_.begin(), tickets_.end(), [](const Ticket& t) { return t.pending; }));
+  if (OpenWorker* worker = Worker()) {
+    pending->worker = worker;
+    const Locked locked(worker->lock);
     worker->job = pending;
-    ::SetEvent(worker->jobReady);
+    ::WakeAllConditionVariable(&worker->changed);
   } else {
     // No thread to spare: the open holds the caller up, as a plain open does.
     pending->Open();
     pending->state = PendingOpen::kFinished;
-    if (pending->finished) ::SetEvent(pending->finished);
   }
   tickets_.push_back(Ticket{ticket, portNo, pending, 0});
   return ticket;
@@ -148,10 +204,17 @@ std::optional<OpenResult> Win32CommApi::AwaitOpen(OpenTicket ticket, std::uint32
   if (it == tickets_.end()) return OpenResult{kInvalidHandle, kErrorFileNotFound};
   const Ticket taken = *it;
   PendingOpen* pending = taken.pending;
-  // The event, not the state: setting it is the worker's last touch of the
-  // open, so once it is set the open is the backend's to free.
-  const DWORD wait = waitMs == 0 ? kFirstLookMs : waitMs;
-  if (pending && ::WaitForSingleObject(pending->finished, wait) != WAIT_OBJECT_0) return std::nullopt;
+  if (pending && pending->worker) {
+    OpenWorker& worker = *pending->worker;
+    const DWORD wait = waitMs == 0 ? kFirstLookMs : waitMs;
+    const std::int64_t start = CounterNow();
+    const Locked locked(worker.lock);
+    while (pending->state != PendingOpen::kFinished) {
+      const DWORD left = MillisLeft(start, wait);
+      if (left == 0) return std::nullopt;
+      ::SleepConditionVariableSRW(&worker.changed, &worker.lock, left, 0);
+    }
+  }
   tickets_.erase(it);
   // The backend's own refusals: a text that names no serial port has no such
   // file; a port this program holds already is denied, as Windows denies it.
@@ -169,14 +232,23 @@ void Win32CommApi::AbandonOpen(OpenTicket ticket) {
   PendingOpen* pending = it->pending;
   tickets_.erase(it);
   if (!pending) return;
-  int running = PendingOpen::kRunning;
-  // Still running: its worker frees it when the open returns, and ends; the
-  // next open gets a new worker. Finished in the meantime: the port it got
-  // is closed here.
-  if (pending->state.compare_exchange_strong(running, PendingOpen::kAbandoned)) {
-    worker_ = nullptr;
+  bool stillRunning = false;
+  if (OpenWorker* worker = pending->worker) {
+    const Locked locked(worker->lock);
+    if (pending->state == PendingOpen::kQueued) {
+      worker->job = nullptr;  // never started: the worker goes on with the next
+    } else if (pending->state == PendingOpen::kRunning) {
+      pending->state = PendingOpen::kAbandoned;
+      stillRunning = true;
+    }
+  }
+  // Still running: its worker frees it when the open returns, closing the
+  // port it got, and ends; the next open gets a new worker. Otherwise the
+  // open is this side's to free.
+  if (stillRunning) {
+    assert(pending->worker == worker_);
+    LetGoOfWorker(/*quit=*/false);
   } else {
-    ::WaitForSingleObject(pending->finished, INFINITE);  // the worker is setting it now
     pending->Discard();
   }
 }

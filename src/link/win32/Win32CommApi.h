@@ -48,6 +48,7 @@ class Win32CommApi : public CommApi {
   // of its opens was given up.
   OpenWorker* worker_ = nullptr;
   OpenWorker* Worker();
+  void LetGoOfWorker(bool quit);
   // Opens under way, made by the worker; an open the backend refused itself
   // has none and only its error. The link has one under way at a time.
   struct Ticket {
