@@ -177,6 +177,21 @@ std::span<const std::uint8_t> ReceivedBytes(const SerialLink& link) {
   return std::span(link.received).first(std::min<std::size_t>(link.receivedCount, link.received.size()));
 }
 
+namespace {
+
+// What a read into the receive buffer says it brought, never past the buffer.
+void NoteReceivedCount(SerialLink& link, std::uint32_t transferred) {
+  link.receivedCount = static_cast<int>(std::min<std::uint32_t>(transferred, civ::kReadBufferSize));
+}
+
+// The receive buffer's bytes, the caller's own to keep.
+ReadBytes CopyOfReceived(const SerialLink& link) {
+  const auto received = ReceivedBytes(link);
+  return {received.begin(), received.end()};
+}
+
+}  // namespace
+
 bool IsAnsweredByRadio(std::span<const std::uint8_t> received, std::uint8_t address) {
   const auto frames = SplitFrames(received);
   return std::any_of(frames.begin(), frames.end(), [&](const CivFrame& f) { return IsFromRadio(f, address); }) ||
@@ -209,13 +224,13 @@ PollReply PollExchange(SerialLink& link, std::span<const std::uint8_t> frame) {
   }
   const bool linkDead = link.unansweredReads >= kUnansweredReadsToStop;
   if (linkDead) link.unansweredReads = 0;
-  return {ReadBytes(received.begin(), received.end()), linkDead};
+  return {CopyOfReceived(link), linkDead};
 }
 
 void ReadReply(SerialLink& link, CommHandle handle) {
   std::uint32_t transferred = 0;
   link.comm.ReadFile(handle, link.received.data(), civ::kReadBufferSize, transferred);
-  link.receivedCount = static_cast<int>(std::min<std::uint32_t>(transferred, civ::kReadBufferSize));
+  NoteReceivedCount(link, transferred);
 }
 
 bool WriteFrame(SerialLink& link, CommHandle handle, std::span<const std::uint8_t> frame) {
@@ -235,12 +250,11 @@ RoundRead ReadInRound(SerialLink& link, CommHandle handle, bool windowOver) {
   std::uint32_t transferred = 0;
   const bool read = link.comm.ReadFile(handle, link.received.data(), civ::kReadBufferSize, transferred);
   if (readsAtOnce) link.comm.SetCommTimeouts(handle, LinkTimeouts());
-  link.receivedCount = static_cast<int>(std::min<std::uint32_t>(transferred, civ::kReadBufferSize));
+  NoteReceivedCount(link, transferred);
   // A read that failed, or came back as soon as the buffer filled, may have
   // ended before the window did: the next port's read waits it out instead.
   const bool waitedOut = read && link.receivedCount < civ::kReadBufferSize;
-  const auto received = ReceivedBytes(link);
-  return {ReadBytes(received.begin(), received.end()), windowOver || waitedOut};
+  return {CopyOfReceived(link), windowOver || waitedOut};
 }
 
 std::optional<ReadBytes> WriteThenRead(SerialLink& link, CommHandle handle, std::span<const std::uint8_t> frame) {
@@ -248,7 +262,7 @@ std::optional<ReadBytes> WriteThenRead(SerialLink& link, CommHandle handle, std:
   if (!WriteFrame(link, handle, frame)) return std::nullopt;
   link.received.fill(0);
   ReadReply(link, handle);
-  const auto received = ReceivedBytes(link);
-  return ReadBytes(received.begin(), received.end());
+  return CopyOfReceived(link);
 }
+
 }  // namespace pcat
